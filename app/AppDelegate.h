@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/DesktopServices.h"
+#include "app/EventBus.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AlbumList;
+
+// The application delegate: the launch hook, the edited flag on every "move", and the
+// application's requests (open a file from outside, may it quit).
+//
+// Interface thread only.
+class AppDelegate {
+public:
+    enum TerminateReply { TerminateCancel = 0, TerminateNow = 1 };
+
+    // quit ends the main loop; it is called only once the quit request has been granted.
+    AppDelegate(AlbumList& bank, EventBus& bus, Desktop& desktop, std::function<void()> quit);
+
+    // Observes "move" and "open", then clears pendingOpenPath.
+    void applicationDidFinishLaunching();
+    // Once its last window has closed, the application quits.
+    static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
+    TerminateReply applicationShouldTerminate();
+    // The desktop asks to open an album document; the answer is always yes.
+    bool openFile(const QString& path);
+
+    // The quit command, from a menu, a key or the window manager.
+    void terminate();
+
+    // "move": the album holds edits that are not saved.
+    void news();
+    // "open": a dropped album document.
+    void load(const Event& event);
+
+    const std::optional<QString>& pendingOpenPath() const { return pendingOpenPath_; }
+
+private:
+    AlbumList& bank_;
+    EventBus& bus_;
+    Desktop& desktop_;
+    std::function<void()> quit_;
+    std::optional<QString> pendingOpenPath_;
+};

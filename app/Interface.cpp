@@ -1,0 +1,61 @@
+#include "app/Interface.h"
+
+#include "linux/DesktopBrowser.h"
+#include "linux/FreedesktopTrash.h"
+#include "linux/QtLocalizer.h"
+#include "linux/QtSheets.h"
+#include "linux/ThemeFileIcons.h"
+#include "window/CoverImageView.h"
+#include "window/CoverWindow.h"
+#include "window/TuneView.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+namespace {
+class NoRecentDocuments : public RecentDocuments {
+public:
+    void noteNewRecentDocument(const QString&) override {}
+};
+} // namespace
+
+struct Interface::Services {
+    explicit Services(QWidget* window) : sheets(window) {}
+    QtSheets sheets;
+    QtLocalizer text;
+    ThemeFileIcons icons;
+    FreedesktopTrash trash;
+    DesktopBrowser browser;
+    NoRecentDocuments recent;
+};
+
+Interface::Interface()
+{
+    // Objects and outlets.
+    window_ = std::make_unique<CoverWindow>();
+    tuneView_ = new TuneView(bank_, bus_, window_.get());
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tuneView_);
+    tuneView_->pics().setImageNamed(QStringLiteral("drop"));
+
+    services_ = std::make_unique<Services>(window_.get());
+    desktop_ = std::make_unique<Desktop>(Desktop{services_->sheets, *window_, services_->text,
+                                                 tuneView_->pics(), services_->icons,
+                                                 services_->trash, services_->browser,
+                                                 services_->recent});
+    delegate_ = std::make_unique<AppDelegate>(bank_, bus_, *desktop_,
+                                              [] { QCoreApplication::quit(); });
+    window_->setCloseRequest([this] { delegate_->terminate(); });
+
+    // Awake hooks, then the launch hook.
+    tuneView_->awakeFromNib();
+    delegate_->applicationDidFinishLaunching();
+}
+
+Interface::~Interface() = default;
+
+void Interface::show()
+{
+    window_->show();
+}

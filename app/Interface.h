@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "app/EventBus.h"
+#include "core/AlbumList.h"
+
+#include <memory>
+
+class CoverWindow;
+class TuneView;
+
+// Builds the application's objects, connects them and runs their awake hooks, then the
+// launch hook: what a layout file does on other desktops. Owns everything it builds.
+class Interface {
+public:
+    Interface();
+    ~Interface();
+    Interface(const Interface&) = delete;
+    Interface& operator=(const Interface&) = delete;
+
+    void show();
+
+    AppDelegate& delegate() { return *delegate_; }
+    CoverWindow& window() { return *window_; }
+    TuneView& tuneView() { return *tuneView_; }
+    AlbumList& bank() { return bank_; }
+    EventBus& bus() { return bus_; }
+
+private:
+    struct Services;
+
+    EventBus bus_;
+    AlbumList bank_;
+    std::unique_ptr<CoverWindow> window_;
+    TuneView* tuneView_ = nullptr; // owned by window_
+    std::unique_ptr<Services> services_;
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<AppDelegate> delegate_;
+};

@@ -1,0 +1,202 @@
+#include "core/AlbumList.h"
+
+#include <algorithm>
+
+namespace {
+// Inside its own scope an operation ends by restoring the invariant itself.
+class Changing {
+public:
+    explicit Changing(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~Changing() { flag_ = was_; }
+    Changing(const Changing&) = delete;
+    Changing& operator=(const Changing&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+} // namespace
+
+AlbumList::AlbumList(QObject* parent) : QAbstractTableModel(parent), selection_(this)
+{
+    // The table may ask for an empty selection (a Ctrl+click on the last selected row).
+    connect(&selection_, &QItemSelectionModel::selectionChanged, this,
+            &AlbumList::onSelectionChanged);
+}
+
+Index AlbumList::selectionIndex() const
+{
+    Index lowest = NoIndex;
+    for (const QItemSelectionRange& range : selection_.selection())
+        lowest = std::min(lowest, Index(range.top()));
+    return lowest;
+}
+
+IndexSet AlbumList::selectionIndexes() const
+{
+    IndexSet rows;
+    for (const QItemSelectionRange& range : selection_.selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.insert(Index(row));
+    return rows;
+}
+
+void AlbumList::setSelectionIndex(Index index)
+{
+    if (index >= count())
+        return;
+    selectRows({index});
+}
+
+void AlbumList::setSelectionIndexes(const IndexSet& indexes)
+{
+    IndexSet valid;
+    for (Index i : indexes)
+        if (i < count())
+            valid.insert(i);
+    // A non-empty album keeps its selection rather than lose it to an empty request.
+    if (valid.empty() && !records_.isEmpty())
+        return;
+    selectRows(valid);
+}
+
+void AlbumList::addObject(const TrackRecord& record)
+{
+    addObjects({record});
+}
+
+void AlbumList::addObjects(const TrackRecords& records)
+{
+    if (records.isEmpty())
+        return;
+    Changing changing(changing_);
+    const int first = records_.size();
+    beginInsertRows({}, first, first + records.size() - 1);
+    records_.append(records);
+    endInsertRows();
+    ensureSelection(0);
+}
+
+void AlbumList::insertObject(const TrackRecord& record, Index at)
+{
+    if (at > count())
+        return;
+    Changing changing(changing_);
+    const int row = int(at);
+    beginInsertRows({}, row, row);
+    records_.insert(row, record);
+    endInsertRows();
+    ensureSelection(at);
+}
+
+void AlbumList::removeObjectsAtArrangedObjectIndexes(const IndexSet& indexes)
+{
+    Changing changing(changing_);
+    Index firstRemoved = NoIndex;
+    // Remove runs of adjacent rows from the last to the first, so earlier rows keep their place.
+    for (auto it = indexes.rbegin(); it != indexes.rend();) {
+        if (*it >= count()) {
+            ++it;
+            continue;
+        }
+        const Index last = *it;
+        Index first = last;
+        for (++it; it != indexes.rend() && *it + 1 == first; ++it)
+            first = *it;
+        beginRemoveRows({}, int(first), int(last));
+        records_.remove(qsizetype(first), qsizetype(last - first + 1));
+        endRemoveRows();
+        firstRemoved = first;
+    }
+    if (firstRemoved != NoIndex)
+        ensureSelection(firstRemoved);
+}
+
+void AlbumList::removeObjects(const TrackRecords& records)
+{
+    if (records_.isEmpty() || records.isEmpty())
+        return;
+    Changing changing(changing_);
+    if (records == records_) { // the usual caller: the whole list
+        beginResetModel();
+        records_.clear();
+        endResetModel();
+        selection_.clear();
+        return;
+    }
+    IndexSet doomed;
+    for (qsizetype i = 0; i < records_.size(); ++i)
+        if (records.contains(records_[i]))
+            doomed.insert(Index(i));
+    removeObjectsAtArrangedObjectIndexes(doomed);
+}
+
+int AlbumList::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(records_.size());
+}
+
+int AlbumList::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant AlbumList::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= records_.size())
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    static const QString* const keys[ColumnCount] = {&TrackKey::Title, &TrackKey::Artist,
+                                                     &TrackKey::Album};
+    return records_[index.row()].value(*keys[index.column()]);
+}
+
+QVariant AlbumList::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case TitleColumn: return tr("Title");
+    case ArtistColumn: return tr("Artist");
+    case AlbumColumn: return tr("Album");
+    default: return {};
+    }
+}
+
+void AlbumList::selectRows(const IndexSet& rows)
+{
+    Changing changing(changing_);
+    QItemSelection wanted;
+    for (auto it = rows.begin(); it != rows.end();) {
+        const Index first = *it;
+        Index last = first;
+        for (++it; it != rows.end() && *it == last + 1; ++it)
+            last = *it;
+        wanted.select(index(int(first), 0), index(int(last), ColumnCount - 1));
+    }
+    selection_.select(wanted, QItemSelectionModel::ClearAndSelect);
+    if (!rows.empty())
+        selection_.setCurrentIndex(index(int(*rows.begin()), 0), QItemSelectionModel::NoUpdate);
+}
+
+void AlbumList::ensureSelection(Index preferred)
+{
+    if (records_.isEmpty()) {
+        if (selection_.hasSelection())
+            selection_.clear();
+        return;
+    }
+    if (selection_.hasSelection())
+        return;
+    selectRows({std::min(preferred, count() - 1)});
+}
+
+void AlbumList::onSelectionChanged()
+{
+    if (changing_)
+        return;
+    Changing changing(changing_);
+    const QModelIndex current = selection_.currentIndex();
+    ensureSelection(current.isValid() ? Index(current.row()) : 0);
+}

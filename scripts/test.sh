@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds and runs the whole suite headless, in a private home, on a private D-Bus
+# session bus and against a private PulseAudio server with a null sink.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build"
+
+"$root/scripts/build.sh" "$build"
+
+sandbox="$(mktemp -d /tmp/platterly-test.XXXXXX)"
+cleanup() {
+    if [ -n "${PULSE_PID:-}" ]; then kill "$PULSE_PID" 2>/dev/null || true; fi
+    rm -rf "$sandbox"
+}
+trap cleanup EXIT
+
+export HOME="$sandbox/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CACHE_HOME="$HOME/.cache" XDG_STATE_HOME="$HOME/.local/state"
+export XDG_RUNTIME_DIR="$sandbox/run" TMPDIR="$sandbox/tmp"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$TMPDIR"
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+# A real sound server whose only sink discards what it plays; its monitor can be recorded.
+"$root/scripts/start-pulse.sh" "$sandbox/pulse.log"
+PULSE_PID="$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null || true)"
+export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+
+cd "$build"
+dbus-run-session -- ctest --output-on-failure --progress --timeout 300 -j2

@@ -1,0 +1,152 @@
+#include "core/AlbumList.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+TrackRecord rec(const QString& name)
+{
+    return makeTrackRecord(QStringLiteral("/m/") + name, name, {}, {});
+}
+
+// The album as the letters of its records, e.g. "WXYZ".
+QString letters(const AlbumList& list)
+{
+    QString out;
+    for (const TrackRecord& r : list.arrangedObjects())
+        out += r.value(TrackKey::Title);
+    return out;
+}
+
+AlbumList* makeList(const QString& names, const IndexSet& selected)
+{
+    auto* list = new AlbumList;
+    for (QChar c : names)
+        list->addObject(rec(QString(c)));
+    if (!selected.empty())
+        list->setSelectionIndexes(selected);
+    return list;
+}
+
+struct Case {
+    const char* name;
+    const char* start;
+    IndexSet selected;
+    std::function<void(AlbumList&)> operation;
+    const char* records;
+    IndexSet selection; // afterwards
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AlbumListCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AlbumListCases, KeepsOrderAndInvariants)
+{
+    const Case& c = GetParam();
+    std::unique_ptr<AlbumList> list(makeList(QString::fromLatin1(c.start), c.selected));
+    c.operation(*list);
+    EXPECT_EQ(letters(*list), QString::fromLatin1(c.records));
+    EXPECT_EQ(list->selectionIndexes(), c.selection);
+    const Index expectedIndex = c.selection.empty() ? NoIndex : *c.selection.begin();
+    EXPECT_EQ(list->selectionIndex(), expectedIndex);
+    if (list->count() > 0) { // invariant 1
+        EXPECT_FALSE(list->selectionIndexes().empty());
+        EXPECT_LT(*list->selectionIndexes().rbegin(), list->count());
+    } else { // invariant 2
+        EXPECT_TRUE(list->selectionIndexes().empty());
+    }
+}
+
+const TrackRecord W = rec(QStringLiteral("W"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, AlbumListCases,
+    ::testing::Values(
+        Case{"SelectIndexOnEmptyListKeepsNone", "", {}, [](AlbumList& l) { l.setSelectionIndex(0); },
+             "", {}},
+        Case{"SelectIndexPastEndChangesNothing", "WXY", {1},
+             [](AlbumList& l) { l.setSelectionIndex(3); }, "WXY", {1}},
+        Case{"SelectNoneIndexChangesNothing", "WXY", {2},
+             [](AlbumList& l) { l.setSelectionIndex(NoIndex); }, "WXY", {2}},
+        Case{"SeveralSelectedLowestIsIndex", "WXYZ", {}, [](AlbumList& l) { l.setSelectionIndexes({3, 1, 2}); },
+             "WXYZ", {1, 2, 3}},
+        Case{"EmptySelectionRequestKeepsOne", "WXYZ", {2},
+             [](AlbumList& l) { l.setSelectionIndexes({}); }, "WXYZ", {2}},
+        Case{"AppendingToEmptyListSelectsIt", "", {}, [](AlbumList& l) { l.addObject(rec(QStringLiteral("W"))); },
+             "W", {0}},
+        Case{"AppendingKeepsSelection", "WX", {1}, [](AlbumList& l) { l.addObject(rec(QStringLiteral("Y"))); },
+             "WXY", {1}},
+        Case{"AddObjectsInOrder", "W", {0},
+             [](AlbumList& l) { l.addObjects({rec(QStringLiteral("X")), rec(QStringLiteral("Y"))}); }, "WXY", {0}},
+        Case{"AddNoObjectsChangesNothing", "", {}, [](AlbumList& l) { l.addObjects({}); }, "", {}},
+        Case{"InsertAtCountAppends", "WX", {0},
+             [](AlbumList& l) { l.insertObject(rec(QStringLiteral("Y")), 2); }, "WXY", {0}},
+        Case{"InsertAtZero", "WX", {1},
+             [](AlbumList& l) { l.insertObject(rec(QStringLiteral("Y")), 0); }, "YWX", {2}},
+        Case{"InsertPastCountChangesNothing", "WX", {1},
+             [](AlbumList& l) { l.insertObject(rec(QStringLiteral("Y")), 3); }, "WX", {1}},
+        Case{"RemoveUnselectedKeepsSelectionOnItsRecord", "WXYZ", {3},
+             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({0, 1}); }, "YZ", {1}},
+        Case{"RemoveSelectedRowsSelectsTheNextOne", "WXYZ", {1, 3},
+             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({1, 3}); }, "WY", {1}},
+        Case{"RemoveLastSelectedSelectsNewLast", "WXYZ", {3},
+             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({3}); }, "WXY", {2}},
+        Case{"RemoveEveryRowEmptiesSelection", "WXYZ", {0},
+             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({0, 1, 2, 3}); }, "", {}},
+        Case{"RemoveIgnoresIndexesPastEnd", "WX", {0},
+             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({1, 7, NoIndex}); }, "W", {0}},
+        Case{"RemoveOneOfTwoEqualRecordsRemovesOnlyThatRow", "WW", {1},
+             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({1}); }, "W", {0}},
+        Case{"RemoveObjectsWholeListWithEqualRecords", "WWXW", {2},
+             [](AlbumList& l) { l.removeObjects(TrackRecords(l.arrangedObjects())); }, "", {}},
+        Case{"RemoveObjectsRemovesEveryEqualRecord", "WXWY", {3},
+             [](AlbumList& l) { l.removeObjects({W}); }, "XY", {1}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(AlbumList, TellsViewsOfRecordsAndSelection)
+{
+    AlbumList list;
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy selected(list.selectionModel(), &QItemSelectionModel::selectionChanged);
+
+    list.addObject(rec(QStringLiteral("W")));
+    list.addObject(rec(QStringLiteral("X")));
+    list.setSelectionIndex(1);
+    list.removeObjectsAtArrangedObjectIndexes({0});
+
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_GE(selected.count(), 2);
+    EXPECT_EQ(list.data(list.index(0, AlbumList::TitleColumn), Qt::DisplayRole).toString(),
+              QStringLiteral("X"));
+}
+
+TEST(AlbumList, SelectionFromTheTableIsTheListsSelection)
+{
+    std::unique_ptr<AlbumList> list(makeList(QStringLiteral("WXYZ"), {0}));
+    QItemSelectionModel* table = list->selectionModel();
+
+    table->select(list->index(2, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(list->selectionIndex(), 2u);
+
+    // Ctrl+click on the only selected row: the list keeps one selected.
+    table->select(list->index(2, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    EXPECT_EQ(list->selectionIndexes().size(), 1u);
+}
+
+TEST(AlbumList, MakeTrackRecordFillsMissingTags)
+{
+    const TrackRecord r = makeTrackRecord(QStringLiteral("/a.mp3"), {}, QStringLiteral("B"), QString());
+    EXPECT_EQ(r.value(TrackKey::Title), QStringLiteral("Unknown"));
+    EXPECT_EQ(r.value(TrackKey::Artist), QStringLiteral("B"));
+    EXPECT_EQ(r.value(TrackKey::Album), QStringLiteral("Unknown"));
+    EXPECT_EQ(r.size(), 4);
+}
+} // namespace

@@ -1,0 +1,36 @@
+#include "linux/FreedesktopTrash.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(FreedesktopTrash, MovesFilesAndFoldersIntoTheHomeTrashAndReportsLater)
+{
+    TempHome home;
+    QDir(home.path()).mkpath(QStringLiteral("Downloads/__MACOSX/x"));
+    QFile file(home.file(QStringLiteral("Downloads/a.zip")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QDir().rmdir(home.file(QStringLiteral(".local/share"))); // Qt's missing-folder trap
+
+    FreedesktopTrash trash;
+    int reports = 0;
+    bool ok = false;
+    trash.recycle({file.fileName(), home.file(QStringLiteral("Downloads/__MACOSX"))},
+                  [&](bool result) { ++reports, ok = result; });
+    EXPECT_EQ(reports, 0);
+    QTRY_COMPARE(reports, 1);
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(QFile::exists(file.fileName()));
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral(".local/share/Trash/files/a.zip"))));
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral(".local/share/Trash/files/__MACOSX/x"))));
+}
+
+TEST(FreedesktopTrash, MissingFileIsAFailure)
+{
+    TempHome home;
+    FreedesktopTrash trash;
+    EXPECT_FALSE(FreedesktopTrash::moveToTrash(home.file(QStringLiteral("nothing"))));
+}

@@ -1,0 +1,54 @@
+#include "window/CoverImageView.h"
+
+#include "resources/Images.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+CoverImageView::CoverImageView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(128, 128);
+}
+
+CoverImageView::~CoverImageView() = default;
+
+void CoverImageView::setImage(const QImage& image)
+{
+    image_ = image;
+    name_.clear();
+    delete artwork_;
+    artwork_ = nullptr;
+    update();
+}
+
+void CoverImageView::setImageNamed(const QString& name)
+{
+    delete artwork_;
+    artwork_ = new QSvgRenderer(applicationImagePath(name), this);
+    image_ = renderApplicationImage(name, QSize(512, 512));
+    name_ = name;
+    update();
+}
+
+QImage CoverImageView::image() const
+{
+    return image_;
+}
+
+void CoverImageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window).darker(180));
+    if (artwork_ && artwork_->isValid()) {
+        artwork_->render(&painter, QRectF(rect()));
+        return;
+    }
+    if (image_.isNull())
+        return;
+    QSize size = image_.size().scaled(this->size(), Qt::KeepAspectRatio);
+    QRect target(QPoint(0, 0), size);
+    target.moveCenter(rect().center());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image_);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/DesktopServices.h"
+
+#include <QImage>
+#include <QWidget>
+
+class QSvgRenderer;
+
+// The cover, `pics`: fills its widget, keeping the picture's proportions. Application images
+// are drawn from their vector artwork, so they stay sharp at any scale.
+class CoverImageView : public QWidget, public CoverView {
+    Q_OBJECT
+public:
+    explicit CoverImageView(QWidget* parent = nullptr);
+    ~CoverImageView() override;
+
+    void setImage(const QImage& image) override;
+    void setImageNamed(const QString& name) override;
+    QImage image() const override;
+
+    QString imageName() const { return name_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage image_;
+    QString name_;
+    QSvgRenderer* artwork_ = nullptr; // owned, set while an application image shows
+};
