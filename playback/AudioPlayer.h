@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class AudioPlayer;
+
+// Receives the end of a player's track.
+class AudioPlayerDelegate {
+public:
+    virtual ~AudioPlayerDelegate() = default;
+    // Called once per player, on the interface thread, after the last sample has been played
+    // (not merely decoded); successfully is false when decoding failed part-way.
+    virtual void audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully) = 0;
+};
+
+// One track file being played. The transport holds at most one; destroying a player ends
+// its playback at once, and a destroyed player never reports.
+//
+// Interface thread only: no call blocks on decoding or on the sound server.
+class AudioPlayer {
+public:
+    virtual ~AudioPlayer() = default;
+    virtual void setDelegate(AudioPlayerDelegate* delegate) = 0;
+    // Gets output and decoding under way so that play starts without delay.
+    virtual bool prepareToPlay() = 0;
+    // From the start of the file for a new player, from where it paused for a paused one.
+    virtual bool play() = 0;
+    // Keeps the position; output falls silent at once.
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual bool isPlaying() const = 0;
+    // The path the player was created for, exactly as given.
+    virtual QString path() const = 0;
+};
+
+// Makes players. Creation opens and probes the file, so a missing, unreadable or non-audio
+// file fails here rather than later.
+class AudioPlayerFactory {
+public:
+    enum class Failure { None, CannotOpen, NoSoundOutput };
+
+    virtual ~AudioPlayerFactory() = default;
+    // Null on failure, with the reason in *failure when given.
+    virtual std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) = 0;
+    // The track that would play next, so it can be opened and decoded ahead; empty for none.
+    virtual void setNextPath(const QString& path) { (void)path; }
+};
