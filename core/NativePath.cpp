@@ -1,0 +1,80 @@
+#include "core/NativePath.h"
+
+namespace {
+constexpr char16_t EscapeBase = 0xDC80; // lone low surrogates stand for the bytes 0x80..0xFF
+
+// Length of the valid UTF-8 sequence starting at p, or 0 when it is not valid.
+int validSequence(const unsigned char* p, qsizetype left)
+{
+    const unsigned char c = p[0];
+    int length;
+    char32_t min;
+    if (c < 0x80)
+        return 1;
+    if ((c & 0xE0) == 0xC0)
+        length = 2, min = 0x80;
+    else if ((c & 0xF0) == 0xE0)
+        length = 3, min = 0x800;
+    else if ((c & 0xF8) == 0xF0)
+        length = 4, min = 0x10000;
+    else
+        return 0;
+    if (left < length)
+        return 0;
+    char32_t code = c & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+} // namespace
+
+QString pathFromNative(const QByteArray& bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const int length = validSequence(p + i, size - i);
+        if (length == 0) {
+            out.append(QChar(char16_t(EscapeBase + (p[i] - 0x80))));
+            ++i;
+            continue;
+        }
+        out.append(QString::fromUtf8(reinterpret_cast<const char*>(p + i), length));
+        i += length;
+    }
+    return out;
+}
+
+QByteArray nativePath(const QString& path)
+{
+    QByteArray out;
+    out.reserve(path.size());
+    const qsizetype size = path.size();
+    for (qsizetype i = 0; i < size;) {
+        const char16_t u = path.at(i).unicode();
+        if (u >= EscapeBase && u <= 0xDCFF) {
+            out.append(char(u - EscapeBase + 0x80));
+            ++i;
+            continue;
+        }
+        const qsizetype length = QChar::isHighSurrogate(u) && i + 1 < size ? 2 : 1;
+        out.append(path.mid(i, length).toUtf8());
+        i += length;
+    }
+    return out;
+}
+
+bool hasUndecodableBytes(const QString& path)
+{
+    for (QChar c : path)
+        if (c.unicode() >= EscapeBase && c.unicode() <= 0xDCFF)
+            return true;
+    return false;
+}
