@@ -1,12 +1,19 @@
 #include "window/CoverWindow.h"
 
+#include "window/CoverDrag.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
 
 CoverWindow::CoverWindow(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("%1[*]").arg(QCoreApplication::applicationName()));
     resize(360, 360);
+    systemMove_ = QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
 }
 
 void CoverWindow::setDocumentEdited(bool edited)
@@ -27,4 +34,62 @@ void CoverWindow::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     closeRequest_();
+}
+
+QPointF CoverWindow::windowPosition(const QMouseEvent* event) const
+{
+    // From the global position and where the window is now: window systems that move windows
+    // asynchronously may report local positions against an older place.
+    return mapFromGlobal(event->globalPosition());
+}
+
+void CoverWindow::mouseDown(QPointF location)
+{
+    dragAnchor_ = location;
+}
+
+void CoverWindow::mouseDragged(QPointF location)
+{
+    if (systemMove_) {
+        if (windowHandle())
+            windowHandle()->startSystemMove();
+        return;
+    }
+    // The screen of the window with keyboard focus, as the user sees it.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    const QScreen* screen = focus ? focus->screen() : this->screen();
+    if (!screen)
+        return;
+    move(draggedWindowOrigin(screen->availableGeometry(), frameGeometry(), location, dragAnchor_));
+}
+
+void CoverWindow::moveByDragging(QWidget* view)
+{
+    view->installEventFilter(this);
+}
+
+void CoverWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mouseDown(windowPosition(event));
+}
+
+void CoverWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        mouseDragged(windowPosition(event));
+}
+
+bool CoverWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* view = qobject_cast<QWidget*>(watched);
+    if (!view || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPointF location = windowPosition(mouse);
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+        mouseDown(location);
+    else if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton))
+        mouseDragged(location);
+    return false;
 }

@@ -19,9 +19,25 @@ public:
     // Called instead of closing; quitting closes the window for good.
     void setCloseRequest(std::function<void()> request) { closeRequest_ = std::move(request); }
 
+    // Moving by the background: a press keeps the anchor, a drag moves the window so the
+    // pressed point follows the pointer, its top held below the top of the usable screen.
+    // Positions are in the window's own coordinates.
+    void mouseDown(QPointF location);
+    void mouseDragged(QPointF location);
+    // Presses and drags on this view and its children move the window too; the view still
+    // gets them.
+    void moveByDragging(QWidget* view);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPointF windowPosition(const QMouseEvent* event) const;
+
     std::function<void()> closeRequest_;
+    QPointF dragAnchor_;
+    bool systemMove_ = false; // the window system places windows itself (Wayland)
 };

@@ -1,0 +1,137 @@
+#include "editing/ListView.h"
+
+#include "app/EventBus.h"
+#include "core/AlbumList.h"
+#include "editing/RowDrag.h"
+
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+
+ListView::ListView(AlbumList& bank, EventBus& bus, QWidget* parent)
+    : QTableView(parent), bank_(bank), bus_(bus)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragEnabled(true);
+    setDropIndicatorShown(false); // drawn here: drops always land between rows
+    setAlternatingRowColors(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setHighlightSections(false);
+}
+
+void ListView::awakeFromNib()
+{
+    setModel(&bank_);
+    setSelectionModel(bank_.selectionModel());
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    horizontalHeader()->resizeSection(AlbumList::TitleColumn, 200);
+    horizontalHeader()->resizeSection(AlbumList::ArtistColumn, 130);
+}
+
+void ListView::startDrag(Qt::DropActions)
+{
+    IndexSet rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.insert(Index(index.row()));
+    if (rows.empty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(RowDrag::Type, RowDrag::encode(rows));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void ListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasFormat(RowDrag::Type)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasFormat(RowDrag::Type)) {
+        event->ignore();
+        return;
+    }
+    dropRow_ = RowDrag::validateDrop(proposedRow(event->position().toPoint()));
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    viewport()->update();
+}
+
+void ListView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropRow_ = NoIndex;
+    viewport()->update();
+}
+
+void ListView::dropEvent(QDropEvent* event)
+{
+    const Index row = RowDrag::validateDrop(proposedRow(event->position().toPoint()));
+    dropRow_ = NoIndex;
+    viewport()->update();
+    const QByteArray payload = event->mimeData()->data(RowDrag::Type);
+    if (!RowDrag::acceptDrop(bank_, bus_, payload, row)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ListView::keyPressEvent(QKeyEvent* event)
+{
+    // Modifiers are not looked at: Shift, Ctrl or Alt with these keys act the same.
+    const int key = event->key();
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && !bank_.selectionIndexes().empty()) {
+        bank_.removeObjectsAtArrangedObjectIndexes(bank_.selectionIndexes());
+        bus_.post(Events::Move);
+        return;
+    }
+    if (key == Qt::Key_Space) {
+        bus_.post(Events::Whip);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ListView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (dropRow_ == NoIndex)
+        return;
+    const int rows = model() ? model()->rowCount() : 0;
+    int y = 0;
+    if (rows > 0)
+        y = dropRow_ < Index(rows) ? rowViewportPosition(int(dropRow_))
+                                   : rowViewportPosition(rows - 1) + rowHeight(rows - 1);
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawLine(0, y, viewport()->width(), y);
+}
+
+Index ListView::proposedRow(QPoint position) const
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    const int row = rowAt(position.y());
+    if (row < 0)
+        return position.y() < 0 ? 0 : Index(rows);
+    const bool lowerHalf = position.y() > rowViewportPosition(row) + rowHeight(row) / 2;
+    return Index(row) + (lowerHalf ? 1 : 0);
+}
