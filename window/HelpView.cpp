@@ -18,8 +18,9 @@ void HelpView::awakeFromNib()
 
 void HelpView::clue()
 {
-    auto* document = new QTextDocument(this);
-    QTextCursor cursor(document);
+    QTextDocument* content = document();
+    content->clear();
+    QTextCursor cursor(content);
     for (const HelpPiece& piece : composeHelp(text_)) {
         QFont font = this->font();
         font.setPointSize(piece.pointSize);
@@ -28,8 +29,4 @@ void HelpView::clue()
         format.setFont(font);
         cursor.insertText(piece.text + QStringLiteral("\n\n"), format);
     }
-    QTextDocument* old = this->document();
-    setDocument(document);
-    if (old && old->parent() == this)
-        old->deleteLater();
 }

@@ -1,0 +1,41 @@
+#include "documents/AlbumInfo.h"
+#include "documents/AlbumPopover.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct FakePopover : Popover {
+    bool shown = false;
+    int shows = 0;
+    bool isShown() const override { return shown; }
+    void close() override { shown = false; }
+    void showBesideDish() override { shown = true, ++shows; }
+};
+} // namespace
+
+TEST(AlbumInfo, TogglesAndReopensAfterAnOutsideClose)
+{
+    FakePopover pops;
+    info(pops);
+    EXPECT_TRUE(pops.shown);
+    info(pops);
+    EXPECT_FALSE(pops.shown);
+    info(pops);
+    pops.shown = false; // Esc or a click outside
+    info(pops);
+    EXPECT_TRUE(pops.shown);
+    EXPECT_EQ(pops.shows, 3);
+}
+
+TEST(AlbumInfo, OpensBesideTheRightEdgeOfTheDish)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(480, 320);
+    EXPECT_EQ(AlbumPopover::placement({100, 100, 360, 360}, size, screen).left(), 100 + 360 + 6);
+    EXPECT_NEAR(AlbumPopover::placement({100, 100, 360, 360}, size, screen).center().y(),
+                QRect(100, 100, 360, 360).center().y(), 1);
+    // No room on the right: the left edge instead.
+    EXPECT_EQ(AlbumPopover::placement({1500, 100, 360, 360}, size, screen).right(), 1500 - 1 - 6);
+    // Kept on the screen vertically.
+    EXPECT_EQ(AlbumPopover::placement({100, 900, 360, 100}, size, screen).bottom(), 1079);
+}
