@@ -1,0 +1,238 @@
+#include "updater/MendView.h"
+
+#include "updater/BundleMove.h"
+#include "updater/RunAside.h"
+#include "updater/UpdateNumbers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+// The feed is a few lines; an archive holds one application.
+constexpr qint64 maxFeedBytes = 1 << 20;
+constexpr qint64 maxArchiveBytes = qint64(1) << 30;
+constexpr std::chrono::minutes archiveTimeout{15};
+
+bool exists(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+} // namespace
+
+const QString MendView::checkOffKey = QStringLiteral("VQ");
+const QString MendView::serverKey = QStringLiteral("UpdateServer");
+const QString MendView::applicationsKey = QStringLiteral("ApplicationsFolder");
+const QString MendView::defaultServer = QStringLiteral("https://updates.platterly.org/");
+const QString MendView::defaultApplications = QStringLiteral("/opt");
+
+MendView::MendView(BundleInfo bundle, std::uint64_t system, Services services, QObject* parent)
+    : QObject(parent), bundle_(std::move(bundle)), system_(system), services_(services)
+{
+}
+
+MendView::~MendView()
+{
+    // The file work refers to the verifier and the private folder: let it end first.
+    if (worker_)
+        worker_->wait();
+}
+
+void MendView::VQVers()
+{
+    if (services_.defaults.value(checkOffKey, 0).toInt() != 0) {
+        Q_EMIT checkFinished();
+        return;
+    }
+    const std::int64_t installed = update::versionNumber(pullFrom(QStringLiteral("."),
+                                                                  bundle_.shortVersion));
+    QPointer<MendView> self(this);
+    load([self, installed](std::optional<QJsonValue> feed) {
+        if (!self)
+            return;
+        if (feed && update::offersUpdate(*feed, self->apps(), installed, self->system_))
+            self->services_.panel.makeKeyAndOrderFront();
+        Q_EMIT self->checkFinished();
+    });
+}
+
+void MendView::load(std::function<void(std::optional<QJsonValue>)> completion)
+{
+    const QUrl url(baseUrl() + QStringLiteral("xapp.json"));
+    services_.web.fetch(url, FetchLimits{maxFeedBytes, feedTimeout_},
+                        [completion](std::optional<QByteArray> body) {
+                            if (!body)
+                                return completion(std::nullopt);
+                            const QJsonDocument document = QJsonDocument::fromJson(*body);
+                            if (document.isArray())
+                                return completion(QJsonValue(document.array()));
+                            if (document.isObject())
+                                return completion(QJsonValue(document.object()));
+                            completion(std::nullopt);
+                        });
+}
+
+QString MendView::flat() const
+{
+    return update::flatName(apps().value_or(QString()));
+}
+
+std::optional<QString> MendView::pullFrom(const QString& remove,
+                                          const std::optional<QString>& source)
+{
+    return update::pullFrom(remove, source);
+}
+
+QString MendView::down() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + u'/';
+}
+
+QString MendView::baseUrl() const
+{
+    return services_.defaults.value(serverKey, defaultServer).toString();
+}
+
+QString MendView::applicationsFolder() const
+{
+    QString folder = services_.defaults.value(applicationsKey, defaultApplications).toString();
+    if (folder == u'~' || folder.startsWith(QStringLiteral("~/")))
+        folder.replace(0, 1, QDir::homePath());
+    return folder;
+}
+
+void MendView::revs(const void*)
+{
+    if (apps())
+        services_.browser.openUrl(QUrl(baseUrl() + flat() + QStringLiteral(".html")));
+}
+
+void MendView::setMessage(const char* english)
+{
+    services_.panel.setMessage(services_.text.text(english));
+}
+
+void MendView::QXUPSave(const void*)
+{
+    if (installStarted_)
+        return;
+    installStarted_ = true;
+    services_.panel.hideInstallButton();
+    services_.panel.startSpinning();
+
+    const QString downloads = down();
+    if (!apps() || !QDir().mkpath(downloads)) {
+        setMessage(QT_TRANSLATE_NOOP("Platterly", "Error. Try later."));
+        return finishInstall();
+    }
+    archive_ = QDir::cleanPath(downloads + u'/' + flat() + QStringLiteral(".zip"));
+    installed_ = QDir::cleanPath(applicationsFolder() + u'/' + *apps() + QStringLiteral(".app"));
+    const QUrl url(baseUrl() + QStringLiteral("apps/") + flat() + QStringLiteral(".zip"));
+    QPointer<MendView> self(this);
+    services_.web.download(url, archive_, FetchLimits{maxArchiveBytes, archiveTimeout},
+                           [self](bool ok) {
+                               if (self)
+                                   self->unpack(ok);
+                           });
+}
+
+void MendView::unpack(bool downloaded)
+{
+    if (!downloaded) {
+        setMessage(QT_TRANSLATE_NOOP("Platterly", "Error. Try later."));
+        return finishInstall();
+    }
+    // A fresh private folder for each attempt: whatever an earlier archive left in the
+    // Downloads folder (a link above all) cannot steer where this one is written.
+    unpacked_ = std::make_unique<QTemporaryDir>(QFileInfo(archive_).absolutePath()
+                                                + QStringLiteral("/.platterly-update-XXXXXX"));
+    if (!unpacked_->isValid())
+        return replace(false);
+    candidate_ = unpacked_->filePath(*apps() + QStringLiteral(".app"));
+    QPointer<MendView> self(this);
+    services_.unpacker.unzip(archive_, unpacked_->path(), [self] {
+        if (self)
+            self->verify();
+    });
+}
+
+void MendView::verify()
+{
+    const BundleVerifier& verifier = services_.verifier;
+    worker_ = runAside(
+        this, [&verifier, candidate = candidate_] { return verifier.verify(candidate); },
+        [this](bool ok) { replace(ok); });
+}
+
+void MendView::replace(bool verified)
+{
+    if (!verified) {
+        // Nothing of a rejected download is kept.
+        QFile::remove(archive_);
+        setMessage(QT_TRANSLATE_NOOP("Platterly", "Error. Try later."));
+        return finishInstall();
+    }
+    // The installed copy goes first, so that its place is free for the new one.
+    QPointer<MendView> self(this);
+    services_.trash.recycle({installed_}, [self](bool) {
+        if (self)
+            self->moveIntoPlace();
+    });
+}
+
+void MendView::moveIntoPlace()
+{
+    worker_ = runAside(
+        this, [from = candidate_, to = installed_] { return bundle::move(from, to); },
+        [this](bool ok) { moved(ok); });
+}
+
+void MendView::moved(bool ok)
+{
+    services_.trash.recycle({archive_, QDir::cleanPath(down() + QStringLiteral("__MACOSX"))},
+                            [](bool) {});
+    setMessage(QT_TRANSLATE_NOOP("Platterly", "Done. New Version Will Run in The Next Launch."));
+    if (ok)
+        return finishInstall();
+    setMessage(QT_TRANSLATE_NOOP("Platterly",
+                                 "Could not move the app from Downloads Folder. Move manually."));
+    keepInDownloads();
+}
+
+void MendView::keepInDownloads()
+{
+    // The verified copy waits in the Downloads folder for the user to move it; an earlier
+    // copy there goes to the Trash first.
+    const QString kept = QDir::cleanPath(down() + *apps() + QStringLiteral(".app"));
+    auto keep = [this, kept] {
+        ::rename(QFile::encodeName(candidate_).constData(), QFile::encodeName(kept).constData());
+        finishInstall();
+    };
+    if (!exists(kept))
+        return keep();
+    QPointer<MendView> self(this);
+    services_.trash.recycle({kept}, [self, keep](bool) {
+        if (self)
+            keep();
+    });
+}
+
+void MendView::finishInstall()
+{
+    services_.panel.stopSpinning();
+    unpacked_.reset(); // the private folder goes, whatever the outcome
+    Q_EMIT installFinished();
+}

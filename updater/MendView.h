@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/DesktopServices.h"
+#include "updater/UpdateServices.h"
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QSettings;
+class QTemporaryDir;
+class QThread;
+
+// What the running application says about itself.
+struct BundleInfo {
+    std::optional<QString> name;         // the bundle name, "Platterly"
+    std::optional<QString> shortVersion; // digits and dots, "1.2.3"
+};
+
+// The update panel's view: at start-up it asks the update server whether a newer version
+// for this system exists and, if so, brings the update panel forward; the panel's install
+// action then downloads, unpacks, verifies and installs that version, and its release-notes
+// action opens the notes in the browser.
+//
+// Interface thread only. Nothing waits on the network: the check and the installation run
+// in steps as their transfers, the archive tool and the file work complete.
+class MendView : public QObject {
+    Q_OBJECT
+public:
+    // Not owned; each must outlive the view.
+    struct Services {
+        QSettings& defaults;
+        UpdatePanel& panel;
+        WebFetcher& web;
+        Unpacker& unpacker;
+        const BundleVerifier& verifier;
+        Trash& trash;
+        Browser& browser;
+        const Localizer& text;
+    };
+
+    // Settings keys: any "VQ" but 0 switches the check off; the update server's base URL,
+    // ending in "/"; the folder that holds the installed application.
+    static const QString checkOffKey;
+    static const QString serverKey;
+    static const QString applicationsKey;
+    static const QString defaultServer;
+    static const QString defaultApplications;
+
+    // system: the running system's number (major x 100 + minor).
+    MendView(BundleInfo bundle, std::uint64_t system, Services services, QObject* parent = nullptr);
+    ~MendView() override;
+
+    void awakeFromNib() { VQVers(); }
+    // The update check; returns at once, checkFinished() follows.
+    void VQVers();
+    // The parsed update feed, or none.
+    void load(std::function<void(std::optional<QJsonValue> feed)> completion);
+    std::optional<QString> apps() const { return bundle_.name; }
+    QString flat() const;
+    static std::optional<QString> pullFrom(const QString& remove,
+                                           const std::optional<QString>& source);
+    // The user's Downloads folder, ending in "/".
+    QString down() const;
+
+    // The install action; once per run. installFinished() follows.
+    void QXUPSave(const void* sender);
+    // The release-notes action.
+    void revs(const void* sender);
+
+    QString baseUrl() const;
+    QString applicationsFolder() const;
+    void setFeedTimeout(std::chrono::milliseconds timeout) { feedTimeout_ = timeout; }
+
+Q_SIGNALS:
+    void checkFinished();
+    void installFinished();
+
+private:
+    void unpack(bool downloaded);
+    void verify();
+    void replace(bool verified);
+    void moveIntoPlace();
+    void moved(bool ok);
+    void keepInDownloads();
+    void setMessage(const char* english);
+    void finishInstall();
+
+    BundleInfo bundle_;
+    std::uint64_t system_;
+    Services services_;
+    std::chrono::milliseconds feedTimeout_{std::chrono::seconds(10)};
+    bool installStarted_ = false;
+    // One installation attempt: the archive, the private unpacking folder, the candidate.
+    QString archive_;
+    std::unique_ptr<QTemporaryDir> unpacked_;
+    QString candidate_;
+    QString installed_;
+    QPointer<QThread> worker_;
+};
