@@ -1,0 +1,218 @@
+#include "BundleFixture.h"
+#include "UpdaterRig.h"
+#include "ZipWriter.h"
+
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace {
+
+const QString done = QStringLiteral("Done. New Version Will Run in The Next Launch.");
+const QString error = QStringLiteral("Error. Try later.");
+const QString couldNotMove =
+    QStringLiteral("Could not move the app from Downloads Folder. Move manually.");
+
+struct InstallerRig : UpdaterRig {
+    InstallerRig()
+    {
+        fixture::writeBundle(installed(), "old player");
+        QDir().mkpath(downloads());
+    }
+
+    QString installed() const { return home.file(QStringLiteral("Applications/Platterly.app")); }
+    QString downloads() const { return home.file(QStringLiteral("Downloads")); }
+    QString trashed(const QString& name) const
+    {
+        return home.file(QStringLiteral(".local/share/Trash/files/") + name);
+    }
+
+    // A signed bundle of the next version, changed by `change` after signing, as an archive.
+    QByteArray archive(const std::function<void(const QString& root)>& change = {},
+                       const QString& name = QStringLiteral("Platterly.app"))
+    {
+        QTemporaryDir build;
+        const QString root = build.filePath(name);
+        fixture::writeBundle(root, "new player");
+        fixture::sign(root, keys.secretKey, testAppId, "2.0.0");
+        if (change)
+            change(root);
+        return fixture::pack(root);
+    }
+
+    // Runs the install action to its end.
+    void install(MendView& view)
+    {
+        QSignalSpy finished(&view, &MendView::installFinished);
+        view.QXUPSave(nullptr);
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(20000));
+    }
+
+    // The Downloads folder holds no private unpacking folder any more.
+    bool noUnpackingLeft() const
+    {
+        return QDir(downloads()).entryList({QStringLiteral(".platterly-update-*")},
+                                           QDir::AllEntries | QDir::Hidden).isEmpty();
+    }
+};
+
+} // namespace
+
+TEST(Installer, GoodBundleReplacesTheInstalledOneWhichGoesToTheTrash)
+{
+    InstallerRig rig;
+    // What earlier runs and the user left in Downloads: an old archive, an archiver's side
+    // folder, and a link named like the bundle that leads out of the folder.
+    fixture::writeFile(rig.downloads() + QStringLiteral("/platterly.zip"), "old archive");
+    fixture::writeFile(rig.downloads() + QStringLiteral("/__MACOSX/._x"), "side");
+    QTemporaryDir outside;
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
+                        QFile::encodeName(rig.downloads() + QStringLiteral("/Platterly.app")).constData()), 0);
+    rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});
+
+    MendView& view = rig.makeView();
+    rig.install(view);
+
+    EXPECT_EQ(rig.panel.messages, QStringList{done});
+    EXPECT_TRUE(rig.panel.pushHidden);
+    EXPECT_EQ(rig.panel.spinStarts, 1);
+    EXPECT_FALSE(rig.panel.spinning);
+    EXPECT_EQ(rig.server.requests, QStringList{QStringLiteral("/apps/platterly.zip")});
+    EXPECT_EQ(fixture::readFile(rig.installed() + QStringLiteral("/bin/platterly")), "new player");
+    EXPECT_TRUE(QFileInfo(rig.installed() + QStringLiteral("/bin/platterly")).isExecutable());
+    EXPECT_EQ(fixture::readFile(rig.trashed(QStringLiteral("Platterly.app/bin/platterly"))), "old player");
+    EXPECT_FALSE(QFile::exists(rig.downloads() + QStringLiteral("/platterly.zip")));
+    EXPECT_TRUE(QFile::exists(rig.trashed(QStringLiteral("platterly.zip"))));
+    EXPECT_TRUE(QFile::exists(rig.trashed(QStringLiteral("__MACOSX/._x"))));
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_TRUE(rig.noUnpackingLeft());
+
+    // Once per run: the button stays hidden and the action does nothing more.
+    QSignalSpy finished(&view, &MendView::installFinished);
+    view.QXUPSave(nullptr);
+    EXPECT_FALSE(finished.wait(300));
+    EXPECT_EQ(rig.server.requests.size(), 1);
+    EXPECT_EQ(rig.panel.spinStarts, 1);
+}
+
+TEST(Installer, NamesComeFromTheBundleName)
+{
+    InstallerRig rig;
+    rig.server.route(QStringLiteral("/apps/sounddeck.zip"),
+                     {200, rig.archive({}, QStringLiteral("Sound Deck.app"))});
+    rig.install(rig.makeView(QStringLiteral("Sound Deck")));
+    // Nothing was installed under that name: the new copy simply goes there.
+    EXPECT_EQ(rig.panel.messages, QStringList{done});
+    EXPECT_EQ(fixture::readFile(rig.home.file(QStringLiteral("Applications/Sound Deck.app/bin/platterly"))),
+              "new player");
+    EXPECT_EQ(fixture::readFile(rig.installed() + QStringLiteral("/bin/platterly")), "old player");
+    EXPECT_TRUE(QFile::exists(rig.trashed(QStringLiteral("sounddeck.zip"))));
+}
+
+TEST(Installer, ForgedOrBrokenArchivesLeaveTheInstalledApplicationAlone)
+{
+    InstallerRig rig;
+    const QByteArray good = rig.archive();
+    QTemporaryDir outside;
+    fixture::writeFile(outside.filePath(QStringLiteral("player")), "new player");
+    const signer::KeyPair otherKeys = signer::makeKeyPair();
+
+    ZipWriter climbing;
+    climbing.addFile("../../Applications/Platterly.app/bin/platterly", "evil", 0755);
+    climbing.addFile("../evil.txt", "evil");
+    climbing.addFile("Platterly.app/../../evil2.txt", "evil");
+
+    const struct {
+        const char* name;
+        LocalHttpServer::Reply reply;
+    } rows[] = {
+        {"tampered file", {200, rig.archive([](const QString& r) {
+             fixture::writeFile(r + QStringLiteral("/bin/platterly"), "evil player");
+         })}},
+        {"extra file", {200, rig.archive([](const QString& r) {
+             fixture::writeFile(r + QStringLiteral("/lib/libextra.so"), "code");
+         })}},
+        {"link escaping the bundle", {200, rig.archive([&](const QString& r) {
+             QFile::remove(r + QStringLiteral("/bin/platterly"));
+             ::symlink(QFile::encodeName(outside.filePath(QStringLiteral("player"))).constData(),
+                       QFile::encodeName(r + QStringLiteral("/bin/platterly")).constData());
+         })}},
+        {"signed by another key", {200, rig.archive([&](const QString& r) {
+             fixture::sign(r, otherKeys.secretKey, testAppId, "2.0.0");
+         })}},
+        {"not newer", {200, rig.archive([&](const QString& r) {
+             fixture::sign(r, rig.keys.secretKey, testAppId, "1.0.0");
+         })}},
+        {"missing manifest", {200, rig.archive([](const QString& r) {
+             QFile::remove(r + QStringLiteral("/MANIFEST"));
+         })}},
+        {"bundle under another name", {200, rig.archive({}, QStringLiteral("Other.app"))}},
+        {"HTML error page", {200, "<html><body>Service unavailable</body></html>"}},
+        {"not found", {404, good}},
+        {"truncated archive", {200, good.left(good.size() / 2)}},
+        {"connection cut mid-body", {200, good, 0, good.size() / 2}},
+        {"entries climbing out with ../", {200, climbing.bytes()}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        rig.panel = FakePanel();
+        rig.server.route(QStringLiteral("/apps/platterly.zip"), row.reply);
+        rig.install(rig.makeView());
+        EXPECT_EQ(rig.panel.messages, QStringList{error});
+        EXPECT_FALSE(rig.panel.spinning);
+        EXPECT_EQ(fixture::readFile(rig.installed() + QStringLiteral("/bin/platterly")), "old player");
+        EXPECT_FALSE(QFile::exists(rig.home.file(QStringLiteral(".local/share/Trash/files"))));
+        // Nothing of the attempt is left in Downloads, and nothing was written outside it.
+        EXPECT_TRUE(QDir(rig.downloads()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        EXPECT_FALSE(QFile::exists(rig.home.file(QStringLiteral("evil.txt"))));
+        EXPECT_FALSE(QFile::exists(rig.home.file(QStringLiteral("evil2.txt"))));
+        EXPECT_EQ(fixture::readFile(outside.filePath(QStringLiteral("player"))), "new player");
+    }
+}
+
+TEST(Installer, UnwritableDestinationLeavesTheVerifiedCopyInDownloads)
+{
+    InstallerRig rig;
+    // A path below a regular file cannot be created, not even by root.
+    fixture::writeFile(rig.home.file(QStringLiteral("blocker")), "a file");
+    rig.settings.setValue(MendView::applicationsKey, rig.home.file(QStringLiteral("blocker/Applications")));
+    // An earlier copy in Downloads makes way for the new one.
+    fixture::writeBundle(rig.downloads() + QStringLiteral("/Platterly.app"), "earlier copy");
+    rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});
+
+    rig.install(rig.makeView());
+
+    EXPECT_EQ(rig.panel.messages, (QStringList{done, couldNotMove}));
+    EXPECT_FALSE(rig.panel.spinning);
+    EXPECT_EQ(fixture::readFile(rig.downloads() + QStringLiteral("/Platterly.app/bin/platterly")), "new player");
+    EXPECT_TRUE(QFile::exists(rig.downloads() + QStringLiteral("/Platterly.app/MANIFEST")));
+    EXPECT_EQ(fixture::readFile(rig.trashed(QStringLiteral("Platterly.app/bin/platterly"))), "earlier copy");
+    EXPECT_TRUE(rig.noUnpackingLeft());
+}
+
+TEST(Installer, MovesAcrossFileSystems)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/platterly-apps-XXXXXX"));
+    InstallerRig rig;
+    struct stat a {}, b {};
+    if (!other.isValid() || ::stat("/dev/shm", &a) != 0
+        || ::stat(QFile::encodeName(rig.home.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "needs /dev/shm on a file system apart from the temporary home";
+    rig.settings.setValue(MendView::applicationsKey, other.path());
+    rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});
+
+    rig.install(rig.makeView());
+
+    EXPECT_EQ(rig.panel.messages, QStringList{done});
+    EXPECT_EQ(fixture::readFile(other.filePath(QStringLiteral("Platterly.app/bin/platterly"))), "new player");
+    EXPECT_TRUE(QFileInfo(other.filePath(QStringLiteral("Platterly.app/bin/platterly"))).isExecutable());
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Platterly.app")});
+    EXPECT_TRUE(rig.noUnpackingLeft());
+}
