@@ -5,11 +5,14 @@
 #include "linux/QtLocalizer.h"
 #include "linux/QtSheets.h"
 #include "linux/ThemeFileIcons.h"
+#include "updater/MendView.h"
+#include "updater/UpdaterParts.h"
 #include "window/CoverImageView.h"
 #include "window/CoverWindow.h"
 #include "window/TuneView.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,6 +50,7 @@ Interface::Interface()
     delegate_ = std::make_unique<AppDelegate>(bank_, bus_, *desktop_,
                                               [] { QCoreApplication::quit(); });
     window_->setCloseRequest([this] { delegate_->terminate(); });
+    updater_ = std::make_unique<UpdaterParts>(services_->trash, services_->browser, services_->text);
 
     // Awake hooks, then the launch hook.
     tuneView_->awakeFromNib();
@@ -58,4 +62,9 @@ Interface::~Interface() = default;
 void Interface::show()
 {
     window_->show();
+    // The update check once the window is up; it never waits on the network.
+    if (!updateCheckStarted_) {
+        updateCheckStarted_ = true;
+        QTimer::singleShot(0, &updater_->view(), [this] { updater_->view().awakeFromNib(); });
+    }
 }

@@ -8,6 +8,7 @@
 
 class CoverWindow;
 class TuneView;
+class UpdaterParts;
 
 // Builds the application's objects, connects them and runs their awake hooks, then the
 // launch hook: what a layout file does on other desktops. Owns everything it builds.
@@ -25,6 +26,7 @@ public:
     TuneView& tuneView() { return *tuneView_; }
     AlbumList& bank() { return bank_; }
     EventBus& bus() { return bus_; }
+    UpdaterParts& updater() { return *updater_; }
 
 private:
     struct Services;
@@ -36,4 +38,6 @@ private:
     std::unique_ptr<Services> services_;
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<UpdaterParts> updater_;
+    bool updateCheckStarted_ = false;
 };
