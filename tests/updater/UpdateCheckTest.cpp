@@ -3,6 +3,8 @@
 #include "updater/UpdatePanelWindow.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -228,4 +230,30 @@ TEST(UpdateCheck, UnansweredFeedTimesOut)
     clock.start();
     EXPECT_FALSE(runCheck(rig, view));
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// The assembled panel: its buttons send the two actions, and the installation hides the
+// install button and shows the status text.
+TEST(UpdatePanel, ButtonsSendTheActions)
+{
+    UpdaterRig rig;
+    UpdatePanelWindow window(rig.text);
+    SignedBundleVerifier verifier(rig.keys.publicKey, testAppId, QStringLiteral("1.0"));
+    MendView view(BundleInfo{QStringLiteral("Platterly"), QStringLiteral("1.0")}, 601,
+                  MendView::Services{rig.settings, window, rig.web, rig.unpacker, verifier,
+                                     rig.trash, rig.browser, rig.text});
+    window.setActions([&] { view.QXUPSave(&window); }, [&] { view.revs(&window); });
+    window.makeKeyAndOrderFront();
+
+    QTest::mouseClick(window.notesButton(), Qt::LeftButton);
+    EXPECT_EQ(rig.browser.opened, QList<QUrl>{QUrl(rig.server.base() + QStringLiteral("platterly.html"))});
+
+    QSignalSpy finished(&view, &MendView::installFinished);
+    QTest::mouseClick(window.installButton(), Qt::LeftButton);
+    EXPECT_FALSE(window.installButton()->isVisible());
+    EXPECT_TRUE(window.spinner()->isVisible());
+    ASSERT_TRUE(finished.wait(10000)); // nothing is served: the download fails
+    EXPECT_FALSE(window.spinner()->isVisible());
+    EXPECT_EQ(window.message()->text(), QStringLiteral("Error. Try later."));
+    EXPECT_EQ(rig.server.requests, QStringList{QStringLiteral("/apps/platterly.zip")});
 }
