@@ -1,0 +1,49 @@
+#pragma once
+
+#include "linux/audio/CaptureLog.h"
+#include "playback/AudioPlayer.h"
+
+#include <QString>
+#include <memory>
+
+class PulseConnection;
+
+// Makes players that decode with FFmpeg and play through one kind of output, chosen when the
+// factory is made: the sound server (the application's), a capture that keeps the exact PCM
+// (tests), or nothing (a null output that still keeps time).
+//
+// The sound server connection starts when the factory is made and never blocks anything:
+// create() fails with NoSoundOutput while the connection is known to have failed (and starts a
+// fresh one for the next try). A player made while the connection is still being set up plays
+// once it is ready, or ends unsuccessfully if it fails.
+//
+// Interface thread only; players report on the thread that created them.
+class EnginePlayerFactory final : public AudioPlayerFactory {
+public:
+    enum class Output { Pulse, Capture, Null };
+    // How the capture and null outputs take PCM: at a real device's pace, or as fast as it is
+    // decoded (tests that only look at the samples).
+    enum class Pace { RealTime, AsFastAsPossible };
+
+    explicit EnginePlayerFactory(Output output = Output::Pulse, Pace pace = Pace::RealTime);
+    ~EnginePlayerFactory() override;
+    EnginePlayerFactory(const EnginePlayerFactory&) = delete;
+    EnginePlayerFactory& operator=(const EnginePlayerFactory&) = delete;
+
+    std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) override;
+    // Remembered only, for now: a gapless change opens and decodes it ahead (a DecodeThread
+    // whose queue the next player takes over).
+    void setNextPath(const QString& path) override { nextPath_ = path; }
+
+    // What the capture output played; null for the other outputs.
+    std::shared_ptr<CaptureLog> capture() const { return capture_; }
+
+private:
+    bool soundOutputAvailable();
+
+    const Output output_;
+    const Pace pace_;
+    std::shared_ptr<PulseConnection> connection_;
+    std::shared_ptr<CaptureLog> capture_;
+    QString nextPath_;
+};

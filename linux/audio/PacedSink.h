@@ -1,0 +1,42 @@
+#pragma once
+
+#include "linux/audio/AudioSink.h"
+#include "linux/audio/CaptureLog.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// An output without a sound server: it takes PCM in 10 ms blocks on a thread of its own, at the
+// pace of a real device or as fast as the decoder delivers, and hands each block to a capture
+// log when it has one (the capture output) or drops it (the null output). A block counts as
+// played once its time has passed (at once when unpaced), so "finished" keeps the same promise
+// as the sound server's drain.
+class PacedSink final : public AudioSink {
+public:
+    enum class Pace { RealTime, AsFastAsPossible };
+
+    PacedSink(Pace pace, std::shared_ptr<CaptureLog> log); // null log: the null output
+    ~PacedSink() override;
+
+    void start(std::shared_ptr<PcmQueue> queue, const PcmFormat& format,
+               Finished finished) override;
+    void setPlaying(bool playing) override;
+
+private:
+    void run();
+    void wake();
+
+    const Pace pace_;
+    const std::shared_ptr<CaptureLog> log_;
+    std::shared_ptr<PcmQueue> queue_;
+    PcmFormat format_;
+    Finished finished_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool playing_ = false;
+    bool woken_ = false;
+    bool abort_ = false;
+    std::thread thread_;
+};

@@ -1,0 +1,288 @@
+#include "linux/audio/PulseSink.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include <bit>
+
+namespace {
+
+constexpr pa_usec_t targetLatency = 200 * PA_USEC_PER_MSEC;
+
+pa_sample_format_t sampleFormat(SampleType type)
+{
+    switch (type) {
+    case SampleType::U8:
+        return PA_SAMPLE_U8;
+    case SampleType::S16:
+        return PA_SAMPLE_S16LE;
+    case SampleType::S32:
+        return PA_SAMPLE_S32LE;
+    case SampleType::F32:
+        return PA_SAMPLE_FLOAT32LE;
+    }
+    return PA_SAMPLE_FLOAT32LE;
+}
+
+pa_channel_position_t position(std::uint64_t bit)
+{
+    switch (bit) {
+    case AV_CH_FRONT_LEFT:
+        return PA_CHANNEL_POSITION_FRONT_LEFT;
+    case AV_CH_FRONT_RIGHT:
+        return PA_CHANNEL_POSITION_FRONT_RIGHT;
+    case AV_CH_FRONT_CENTER:
+        return PA_CHANNEL_POSITION_FRONT_CENTER;
+    case AV_CH_LOW_FREQUENCY:
+        return PA_CHANNEL_POSITION_LFE;
+    case AV_CH_BACK_LEFT:
+        return PA_CHANNEL_POSITION_REAR_LEFT;
+    case AV_CH_BACK_RIGHT:
+        return PA_CHANNEL_POSITION_REAR_RIGHT;
+    case AV_CH_FRONT_LEFT_OF_CENTER:
+        return PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER;
+    case AV_CH_FRONT_RIGHT_OF_CENTER:
+        return PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER;
+    case AV_CH_BACK_CENTER:
+        return PA_CHANNEL_POSITION_REAR_CENTER;
+    case AV_CH_SIDE_LEFT:
+        return PA_CHANNEL_POSITION_SIDE_LEFT;
+    case AV_CH_SIDE_RIGHT:
+        return PA_CHANNEL_POSITION_SIDE_RIGHT;
+    case AV_CH_TOP_CENTER:
+        return PA_CHANNEL_POSITION_TOP_CENTER;
+    case AV_CH_TOP_FRONT_LEFT:
+        return PA_CHANNEL_POSITION_TOP_FRONT_LEFT;
+    case AV_CH_TOP_FRONT_CENTER:
+        return PA_CHANNEL_POSITION_TOP_FRONT_CENTER;
+    case AV_CH_TOP_FRONT_RIGHT:
+        return PA_CHANNEL_POSITION_TOP_FRONT_RIGHT;
+    case AV_CH_TOP_BACK_LEFT:
+        return PA_CHANNEL_POSITION_TOP_REAR_LEFT;
+    case AV_CH_TOP_BACK_CENTER:
+        return PA_CHANNEL_POSITION_TOP_REAR_CENTER;
+    case AV_CH_TOP_BACK_RIGHT:
+        return PA_CHANNEL_POSITION_TOP_REAR_RIGHT;
+    default:
+        return PA_CHANNEL_POSITION_INVALID;
+    }
+}
+
+pa_channel_map channelMap(const PcmFormat& format)
+{
+    pa_channel_map map;
+    if (format.channelMask == AV_CH_FRONT_CENTER && format.channels == 1) {
+        pa_channel_map_init_mono(&map);
+        return map;
+    }
+    if (format.channelMask != 0 && std::popcount(format.channelMask) == format.channels) {
+        map.channels = static_cast<std::uint8_t>(format.channels);
+        int aux = 0, i = 0;
+        for (std::uint64_t mask = format.channelMask; mask != 0; mask &= mask - 1) {
+            pa_channel_position_t p = position(mask & ~(mask - 1));
+            if (p == PA_CHANNEL_POSITION_INVALID)
+                p = static_cast<pa_channel_position_t>(PA_CHANNEL_POSITION_AUX0 + aux++);
+            map.map[i++] = p;
+        }
+        if (pa_channel_map_valid(&map))
+            return map;
+    }
+    pa_channel_map_init_extend(&map, static_cast<unsigned>(format.channels), PA_CHANNEL_MAP_WAVEEX);
+    return map;
+}
+
+pa_sample_spec sampleSpec(const PcmFormat& format)
+{
+    return {sampleFormat(format.type), static_cast<std::uint32_t>(format.rate),
+            static_cast<std::uint8_t>(format.channels)};
+}
+
+} // namespace
+
+PulseSink::PulseSink(std::shared_ptr<PulseConnection> connection)
+    : connection_(std::move(connection))
+{
+}
+
+PulseSink::~PulseSink()
+{
+    if (queue_)
+        queue_->setWake(nullptr);
+    pulse::MainloopLock lock(connection_->mainloop());
+    if (listener_ != 0)
+        connection_->removeListener(listener_);
+    if (drain_) {
+        pa_operation_cancel(drain_);
+        pa_operation_unref(drain_);
+    }
+    if (stream_) {
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+    }
+}
+
+PcmFormat PulseSink::accept(const PcmFormat& wanted) const
+{
+    if (wanted.channels > 0 && wanted.channels <= static_cast<int>(PA_CHANNELS_MAX)) {
+        const pa_sample_spec spec = sampleSpec(wanted);
+        if (pa_sample_spec_valid(&spec))
+            return wanted;
+    }
+    // The server takes no such stream: stereo at a rate every server plays.
+    return {SampleType::F32, 48000, 2, AV_CH_LAYOUT_STEREO};
+}
+
+void PulseSink::start(std::shared_ptr<PcmQueue> queue, const PcmFormat& format, Finished finished)
+{
+    queue_ = std::move(queue);
+    format_ = format;
+    finished_ = std::move(finished);
+    queue_->setWake([this] { wake(); });
+    pulse::MainloopLock lock(connection_->mainloop());
+    switch (connection_->state()) {
+    case PulseConnection::State::Ready:
+        connectStream();
+        break;
+    case PulseConnection::State::Connecting:
+        listener_ = connection_->addListener([this](PulseConnection::State state) {
+            if (state == PulseConnection::State::Ready)
+                connectStream();
+            else if (state == PulseConnection::State::Failed)
+                finish(false);
+        });
+        break;
+    case PulseConnection::State::Failed:
+        finish(false);
+        break;
+    }
+}
+
+void PulseSink::setPlaying(bool playing)
+{
+    pulse::MainloopLock lock(connection_->mainloop());
+    playing_ = playing;
+    if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY && corked_ == playing) {
+        corked_ = !playing;
+        pulse::forget(pa_stream_cork(stream_, corked_ ? 1 : 0, nullptr, nullptr));
+    }
+}
+
+void PulseSink::connectStream()
+{
+    if (stream_ || done_)
+        return;
+    const pa_sample_spec spec = sampleSpec(format_);
+    const pa_channel_map map = channelMap(format_);
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    stream_ = pa_stream_new_with_proplist(connection_->context(), "Music", &spec, &map, props);
+    pa_proplist_free(props);
+    if (!stream_) {
+        finish(false);
+        return;
+    }
+    pa_stream_set_state_callback(stream_, &PulseSink::streamChanged, this);
+    pa_stream_set_write_callback(stream_, &PulseSink::writable, this);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(targetLatency, &spec));
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    corked_ = !playing_;
+    auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+    if (corked_)
+        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
+        finish(false);
+}
+
+void PulseSink::streamChanged(pa_stream* stream, void* data)
+{
+    auto* self = static_cast<PulseSink*>(data);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        // A play or pause that came while the stream was being set up.
+        if (self->corked_ == self->playing_) {
+            self->corked_ = !self->playing_;
+            pulse::forget(pa_stream_cork(stream, self->corked_ ? 1 : 0, nullptr, nullptr));
+        }
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        self->finish(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseSink::writable(pa_stream*, std::size_t bytes, void* data)
+{
+    static_cast<PulseSink*>(data)->fill(bytes);
+}
+
+void PulseSink::fill(std::size_t bytes)
+{
+    if (!stream_ || draining_ || done_)
+        return;
+    const std::size_t frame = static_cast<std::size_t>(format_.bytesPerFrame());
+    while (bytes >= frame) {
+        void* buffer = nullptr;
+        std::size_t size = bytes;
+        if (pa_stream_begin_write(stream_, &buffer, &size) < 0 || !buffer) {
+            finish(false);
+            return;
+        }
+        size = std::min(size, bytes);
+        size -= size % frame;
+        const PcmQueue::Read read = size > 0 ? queue_->read(buffer, size) : PcmQueue::Read{};
+        if (read.bytes > 0) {
+            pa_stream_write(stream_, buffer, read.bytes, nullptr, 0, PA_SEEK_RELATIVE);
+            noteWrite();
+            bytes -= read.bytes;
+        } else {
+            pa_stream_cancel_write(stream_);
+        }
+        if (read.end) {
+            draining_ = true;
+            drain_ = pa_stream_drain(stream_, &PulseSink::drained, this);
+            if (!drain_)
+                finish(false);
+            return;
+        }
+        if (size == 0 || read.bytes < size)
+            return; // the queue wakes us when more arrives
+    }
+}
+
+void PulseSink::wake()
+{
+    pulse::MainloopLock lock(connection_->mainloop());
+    if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return;
+    const std::size_t bytes = pa_stream_writable_size(stream_);
+    if (bytes != static_cast<std::size_t>(-1) && bytes > 0)
+        fill(bytes);
+}
+
+void PulseSink::drained(pa_stream*, int success, void* data)
+{
+    auto* self = static_cast<PulseSink*>(data);
+    pa_operation_unref(self->drain_);
+    self->drain_ = nullptr;
+    self->finish(success != 0);
+}
+
+void PulseSink::finish(bool ok)
+{
+    if (done_)
+        return;
+    done_ = true;
+    if (finished_)
+        finished_(ok);
+}

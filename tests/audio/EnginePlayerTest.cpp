@@ -1,0 +1,293 @@
+// The player on real files through the capture output: what it plays is exactly what the file
+// holds, pause neither drops nor repeats, and the end is reported once, where it belongs.
+#include "EngineTestSupport.h"
+#include "core/NativePath.h"
+#include "linux/audio/EnginePlayerFactory.h"
+#include "support/AudioFixtures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Failure = AudioPlayerFactory::Failure;
+using Output = EnginePlayerFactory::Output;
+using Pace = EnginePlayerFactory::Pace;
+
+struct FormatCase {
+    const char* name;
+    const char* file;
+    QStringList extra;     // ffmpeg arguments that change the codec
+    const char* reference; // ffmpeg's raw format for the same samples
+    int rate;
+    int channels;
+    bool trimsPadding; // ffmpeg itself leaves the encoder's end padding in
+    int referenceSkip; // and the priming, where only iTunSMPB declares it
+};
+
+// iTunSMPB for 0.5 s at 44.1 kHz: 1024 samples of priming, 22050 samples of audio.
+const QStringList itunesGapless{
+    QStringLiteral("-use_editlist"),
+    QStringLiteral("0"),
+    QStringLiteral("-movflags"),
+    QStringLiteral("use_metadata_tags"),
+    QStringLiteral("-metadata"),
+    QStringLiteral("iTunSMPB= 00000000 00000400 000002BE 0000000000005622")};
+
+QStringList codec(const char* name)
+{
+    return {QStringLiteral("-c:a"), QString::fromLatin1(name)};
+}
+
+const FormatCase formats[] = {
+    {"WavInt16", "tone.wav", {}, "s16le", 44100, 2, false, 0},
+    {"WavInt16Mono48k", "mono.wav", {}, "s16le", 48000, 1, false, 0},
+    {"WavInt24", "tone24.wav", codec("pcm_s24le"), "s32le", 44100, 2, false, 0},
+    {"WavFloat", "float.wav", codec("pcm_f32le"), "f32le", 44100, 2, false, 0},
+    {"Aiff", "tone.aiff", {}, "s16le", 44100, 2, false, 0},
+    {"AiffCFloat", "tone-c.aif", codec("pcm_f32be"), "f32le", 44100, 2, false, 0},
+    {"Mp3", "tone.mp3", {}, "f32le", 44100, 2, false, 0},
+    {"M4a", "tone.m4a", {}, "f32le", 44100, 2, true, 0},
+    {"M4aItunSMPB", "smpb.m4a", itunesGapless, "f32le", 44100, 2, true, 1024},
+};
+
+class EnginePlayerFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(EnginePlayerFormats, PlaysExactlyTheSamplesOfTheFile)
+{
+    const FormatCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(c.file));
+    const double seconds = 0.5;
+    ToneSpec spec;
+    spec.seconds = seconds;
+    spec.sampleRate = c.rate;
+    spec.channels = c.channels;
+    spec.extraArguments = c.extra;
+    QString error;
+    ASSERT_TRUE(makeTone(path, spec, &error)) << error.toStdString();
+    const QByteArray reference = ffmpegPcm(path, c.reference);
+    ASSERT_FALSE(reference.isEmpty());
+
+    EnginePlayerFactory factory(Output::Capture, Pace::AsFastAsPossible);
+    Failure failure = Failure::None;
+    auto player = factory.create(path, &failure);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(failure, Failure::None);
+    EndRecorder end;
+    player->setDelegate(&end);
+    ASSERT_TRUE(player->prepareToPlay());
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(end.waitForEnd());
+    EXPECT_TRUE(end.successfully);
+
+    const auto log = factory.capture();
+    const PcmFormat format = log->format();
+    EXPECT_EQ(format.rate, c.rate);
+    EXPECT_EQ(format.channels, c.channels);
+    const QByteArray played = log->pcm();
+    const int frameBytes = format.bytesPerFrame();
+    const auto sourceFrames = static_cast<qsizetype>(seconds * c.rate);
+    // Encoder delay and padding are gone: exactly the samples that were encoded.
+    EXPECT_EQ(played.size() / frameBytes, sourceFrames);
+    if (c.trimsPadding) {
+        ASSERT_GT(reference.size(), played.size());
+        EXPECT_TRUE(played == reference.mid(c.referenceSkip * frameBytes, played.size()));
+    } else {
+        EXPECT_EQ(played.size(), reference.size());
+        EXPECT_TRUE(played == reference);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EnginePlayerFormats, ::testing::ValuesIn(formats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class EnginePlayerTest : public ::testing::Test {
+protected:
+    QString tone(const QString& name, double seconds = 0.5)
+    {
+        const QString path = dir_.filePath(name);
+        ToneSpec spec;
+        spec.seconds = seconds;
+        QString error;
+        EXPECT_TRUE(makeTone(path, spec, &error)) << error.toStdString();
+        return path;
+    }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(EnginePlayerTest, PauseAndResumeNeitherDropNorRepeatSamples)
+{
+    const QString path = tone(QStringLiteral("tone.wav"), 1.0);
+    EnginePlayerFactory factory(Output::Capture, Pace::RealTime);
+    auto player = factory.create(path);
+    ASSERT_TRUE(player);
+    EndRecorder end;
+    player->setDelegate(&end);
+    ASSERT_TRUE(player->prepareToPlay());
+    EXPECT_FALSE(player->isPlaying());
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(player->isPlaying());
+    const auto log = factory.capture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->frames() > 44100 / 4; }, 5000));
+
+    player->pause();
+    EXPECT_FALSE(player->isPlaying());
+    const auto atPause = log->frames();
+    QTest::qWait(300);
+    // At most the block in hand when the pause came.
+    EXPECT_LE(log->frames() - atPause, 441);
+    EXPECT_LT(log->frames(), 44100 / 2);
+    EXPECT_EQ(end.reports, 0);
+
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(end.waitForEnd());
+    EXPECT_TRUE(end.successfully);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_TRUE(log->pcm() == ffmpegPcm(path, "s16le"));
+}
+
+TEST_F(EnginePlayerTest, ReportsTheEndOnceOnTheInterfaceThreadAfterTheLastSample)
+{
+    const QString path = tone(QStringLiteral("tone.mp3"), 0.4);
+    EnginePlayerFactory factory(Output::Capture, Pace::RealTime);
+    auto player = factory.create(path);
+    ASSERT_TRUE(player);
+    EndRecorder end;
+    player->setDelegate(&end);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(player->play()); // without prepare, as a new player may be
+    ASSERT_TRUE(end.waitForEnd());
+    // Played at the pace of a device, not merely decoded.
+    EXPECT_GE(clock.elapsed(), 380);
+    EXPECT_EQ(factory.capture()->frames(), 17640);
+    QTest::qWait(200);
+    EXPECT_EQ(end.reports, 1);
+    EXPECT_TRUE(end.onInterfaceThread);
+    EXPECT_EQ(end.player, player.get());
+    // A finished player is spent.
+    EXPECT_FALSE(player->play());
+    QTest::qWait(100);
+    EXPECT_EQ(end.reports, 1);
+}
+
+TEST_F(EnginePlayerTest, StoppedOrDestroyedPlayersNeverReport)
+{
+    const QString path = tone(QStringLiteral("tone.wav"), 0.2);
+    EnginePlayerFactory factory(Output::Null, Pace::AsFastAsPossible);
+    EndRecorder end;
+    {
+        auto player = factory.create(path);
+        ASSERT_TRUE(player);
+        player->setDelegate(&end);
+        ASSERT_TRUE(player->play());
+        // Let the whole file play out unseen by the event loop, then destroy the player with
+        // its report still queued.
+        QThread::msleep(200);
+    }
+    auto stopped = factory.create(path);
+    ASSERT_TRUE(stopped);
+    stopped->setDelegate(&end);
+    ASSERT_TRUE(stopped->play());
+    QThread::msleep(200);
+    stopped->stop();
+    EXPECT_FALSE(stopped->isPlaying());
+    QTest::qWait(300);
+    EXPECT_EQ(end.reports, 0);
+
+    // After stop, play starts the file again from its beginning, and that playthrough reports.
+    ASSERT_TRUE(stopped->play());
+    ASSERT_TRUE(end.waitForEnd());
+    EXPECT_TRUE(end.successfully);
+}
+
+TEST_F(EnginePlayerTest, FilesThatHoldNoPlayableAudioFailAtCreate)
+{
+    QFile text(file(QStringLiteral("x.mp3")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("This is not audio at all, just a few words of text.\n");
+    text.close();
+    QFile empty(file(QStringLiteral("empty.wav")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const QString paths[] = {file(QStringLiteral("x.mp3")), file(QStringLiteral("empty.wav")),
+                             file(QStringLiteral("missing.mp3")), dir_.path(), QString()};
+
+    EnginePlayerFactory factory(Output::Null);
+    for (const QString& path : paths) {
+        Failure failure = Failure::None;
+        EXPECT_FALSE(factory.create(path, &failure)) << path.toStdString();
+        EXPECT_EQ(failure, Failure::CannotOpen) << path.toStdString();
+    }
+}
+
+TEST_F(EnginePlayerTest, OpensPathsWhoseNamesAreNotUtf8)
+{
+    const QString made = tone(QStringLiteral("tone.wav"), 0.1);
+    const QByteArray odd = QFile::encodeName(dir_.path()) + "/caf\xe9 \xff.wav";
+    ASSERT_EQ(std::rename(QFile::encodeName(made).constData(), odd.constData()), 0);
+    const QString path = pathFromNative(odd);
+
+    EnginePlayerFactory factory(Output::Capture, Pace::AsFastAsPossible);
+    auto player = factory.create(path);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->path(), path);
+    EndRecorder end;
+    player->setDelegate(&end);
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(end.waitForEnd());
+    EXPECT_EQ(factory.capture()->frames(), 4410);
+    std::remove(odd.constData()); // QTemporaryDir cannot name it
+}
+
+TEST_F(EnginePlayerTest, DamagedFilesEndCleanly)
+{
+    struct Damage {
+        const char* file;
+        bool truncate;     // cut in half, or else overwrite a stretch in the middle
+        int expectSuccess; // 1, 0, or -1 for either
+    };
+    const Damage cases[] = {
+        {"cut.wav", true, -1},  {"cut.mp3", true, -1},     {"cut.m4a", true, -1},
+        {"cut.aiff", true, -1}, {"garbled.m4a", false, 0},
+    };
+    EnginePlayerFactory factory(Output::Capture, Pace::AsFastAsPossible);
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.file);
+        const QString path = tone(QString::fromLatin1(d.file), 2.0);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        if (d.truncate) {
+            ASSERT_TRUE(f.resize(size / 2));
+        } else {
+            f.seek(size / 3);
+            f.write(QByteArray(4000, '\xff'));
+        }
+        f.close();
+
+        Failure failure = Failure::None;
+        auto player = factory.create(path, &failure);
+        if (!player) {
+            EXPECT_EQ(failure, Failure::CannotOpen);
+            continue;
+        }
+        EndRecorder end;
+        player->setDelegate(&end);
+        ASSERT_TRUE(player->play());
+        ASSERT_TRUE(end.waitForEnd());
+        if (d.expectSuccess >= 0) {
+            EXPECT_EQ(end.successfully, d.expectSuccess == 1);
+        }
+    }
+}
+
+} // namespace

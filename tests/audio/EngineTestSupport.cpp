@@ -1,0 +1,31 @@
+#include "EngineTestSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+QByteArray ffmpegPcm(const QString& path, const char* format)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                  QStringLiteral("-i"), path, QStringLiteral("-f"), QString::fromLatin1(format),
+                  QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    return ffmpeg.readAllStandardOutput();
+}
+
+void EndRecorder::audioPlayerDidFinishPlaying(AudioPlayer& p, bool ok)
+{
+    ++reports;
+    successfully = ok;
+    player = &p;
+    onInterfaceThread = onInterfaceThread && QThread::currentThread() == qApp->thread();
+}
+
+bool EndRecorder::waitForEnd(int timeoutMs) const
+{
+    return QTest::qWaitFor([this] { return reports > 0; }, timeoutMs);
+}

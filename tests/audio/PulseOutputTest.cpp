@@ -1,0 +1,226 @@
+// The player against a real sound server: a tone is heard on the sink's monitor, pause silences
+// it and resume goes on, and with no server at all creation fails at once.
+#include "EngineTestSupport.h"
+#include "linux/audio/EnginePlayerFactory.h"
+#include "support/AudioFixtures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// The server PULSE_SERVER names (the suite's, with its null sink "ci"), or else a daemon of our
+// own, started with the suite's script in a private runtime folder and stopped afterwards.
+class PulseServer : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsSet("PULSE_SERVER"))
+            return;
+        runtime_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/pulse-XXXXXX"));
+        home_ = std::make_unique<QTemporaryDir>();
+        QFile::setPermissions(runtime_->path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess start;
+        start.setProcessEnvironment(daemonEnvironment());
+        start.start(QStringLiteral("bash"),
+                    {QStringLiteral(PLATTERLY_SOURCE_DIR "/scripts/start-pulse.sh"),
+                     home_->filePath(QStringLiteral("pulse.log"))});
+        if (!start.waitForFinished(20000) || start.exitCode() != 0) {
+            ADD_FAILURE() << "no PulseAudio daemon: " << start.readAllStandardError().toStdString();
+            return;
+        }
+        qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(runtime_->path()) + "/pulse/native");
+        started_ = true;
+    }
+
+    void TearDown() override
+    {
+        if (!started_)
+            return;
+        QProcess kill;
+        kill.setProcessEnvironment(daemonEnvironment());
+        kill.start(QStringLiteral("pulseaudio"), {QStringLiteral("--kill")});
+        kill.waitForFinished(10000);
+        qunsetenv("PULSE_SERVER");
+    }
+
+private:
+    QProcessEnvironment daemonEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_->path());
+        env.insert(QStringLiteral("HOME"), home_->path());
+        return env;
+    }
+
+    std::unique_ptr<QTemporaryDir> runtime_;
+    std::unique_ptr<QTemporaryDir> home_;
+    bool started_ = false;
+};
+
+[[maybe_unused]] auto* const server = ::testing::AddGlobalTestEnvironment(new PulseServer);
+
+// What the null sink "ci" plays, recorded from its monitor as 48 kHz stereo s16.
+class MonitorRecording {
+public:
+    bool start()
+    {
+        parec_.start(QStringLiteral("parec"),
+                     {QStringLiteral("-d"), QStringLiteral("ci.monitor"),
+                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
+                      QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
+        return parec_.waitForStarted(5000) &&
+               QTest::qWaitFor([this] { return parec_.bytesAvailable() > 0; }, 5000);
+    }
+    // The left channel of everything recorded.
+    std::vector<std::int16_t> stop()
+    {
+        parec_.terminate();
+        parec_.waitForFinished(5000);
+        const QByteArray raw = parec_.readAllStandardOutput();
+        std::vector<std::int16_t> left(static_cast<std::size_t>(raw.size() / 4));
+        for (std::size_t i = 0; i < left.size(); ++i)
+            std::memcpy(&left[i], raw.constData() + 4 * i, 2);
+        return left;
+    }
+
+private:
+    QProcess parec_;
+};
+
+struct Heard {
+    double toneSeconds = 0; // time in 10 ms windows that held sound
+    double longestGap = 0;  // the longest silence between the first and the last sound
+    double rms = 0;         // over the windows that held sound
+    double frequency = 0;   // from zero crossings in those windows
+};
+
+Heard analyse(const std::vector<std::int16_t>& samples, int rate)
+{
+    const std::size_t window = static_cast<std::size_t>(rate / 100);
+    std::vector<bool> loud;
+    double sumSquares = 0;
+    std::size_t loudSamples = 0, crossings = 0;
+    for (std::size_t start = 0; start + window <= samples.size(); start += window) {
+        double sum = 0;
+        std::size_t windowCrossings = 0;
+        for (std::size_t i = start; i < start + window; ++i) {
+            sum += double(samples[i]) * samples[i];
+            if (i > 0 && (samples[i - 1] < 0) != (samples[i] < 0))
+                ++windowCrossings;
+        }
+        const bool isLoud = std::sqrt(sum / window) > 1000;
+        loud.push_back(isLoud);
+        if (isLoud) {
+            sumSquares += sum;
+            loudSamples += window;
+            crossings += windowCrossings;
+        }
+    }
+    Heard heard;
+    if (loudSamples == 0)
+        return heard;
+    heard.toneSeconds = double(loudSamples) / rate;
+    heard.rms = std::sqrt(sumSquares / loudSamples);
+    heard.frequency = crossings / 2.0 / heard.toneSeconds;
+    std::size_t first = 0, last = loud.size() - 1, run = 0, longest = 0;
+    while (!loud[first])
+        ++first;
+    while (!loud[last])
+        --last;
+    for (std::size_t i = first; i <= last; ++i) {
+        run = loud[i] ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    heard.longestGap = longest / 100.0;
+    return heard;
+}
+
+TEST(PulseOutput, ToneIsHeardOnTheSinkAndPauseSilencesIt)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("PULSE_SERVER"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    ToneSpec spec;
+    spec.seconds = 1.5;
+    spec.sampleRate = 48000;
+    spec.frequency = 1000;
+    ASSERT_TRUE(makeTone(path, spec));
+
+    EnginePlayerFactory factory; // the sound server, as the application uses it
+    MonitorRecording monitor;
+    ASSERT_TRUE(monitor.start());
+    AudioPlayerFactory::Failure failure = AudioPlayerFactory::Failure::None;
+    auto player = factory.create(path, &failure);
+    ASSERT_TRUE(player) << int(failure);
+    EndRecorder end;
+    player->setDelegate(&end);
+    ASSERT_TRUE(player->prepareToPlay());
+    ASSERT_TRUE(player->play());
+    QTest::qWait(500);
+    player->pause();
+    QTest::qWait(600);
+    EXPECT_EQ(end.reports, 0);
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(end.waitForEnd(5000));
+    EXPECT_TRUE(end.successfully);
+    EXPECT_TRUE(end.onInterfaceThread);
+    QTest::qWait(200);
+    const Heard heard = analyse(monitor.stop(), 48000);
+
+    // All of the tone, once: nothing lost or repeated around the pause.
+    EXPECT_NEAR(heard.toneSeconds, 1.5, 0.05);
+    EXPECT_GE(heard.longestGap, 0.4);
+    EXPECT_NEAR(heard.frequency, 1000, 20);
+    // At full volume the sink plays the file's own level.
+    std::vector<std::int16_t> file;
+    const QByteArray pcm = ffmpegPcm(path, "s16le");
+    for (qsizetype i = 0; i + 4 <= pcm.size(); i += 4) {
+        std::int16_t left;
+        std::memcpy(&left, pcm.constData() + i, 2);
+        file.push_back(left);
+    }
+    EXPECT_NEAR(heard.rms, analyse(file, 48000).rms, 50);
+}
+
+TEST(PulseOutput, WithoutAServerCreateFailsAtOnceWithNoSoundOutput)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(makeTone(path));
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.path()) + "/no-server/native");
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        EnginePlayerFactory factory;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            AudioPlayerFactory::Failure failure = AudioPlayerFactory::Failure::None;
+            EXPECT_FALSE(factory.create(path, &failure));
+            EXPECT_EQ(failure, AudioPlayerFactory::Failure::NoSoundOutput);
+        }
+        // No sound output is the reason that matters, even for a file that is missing too.
+        AudioPlayerFactory::Failure failure = AudioPlayerFactory::Failure::None;
+        EXPECT_FALSE(factory.create(dir.filePath(QStringLiteral("missing.mp3")), &failure));
+        EXPECT_EQ(failure, AudioPlayerFactory::Failure::NoSoundOutput);
+    }
+    EXPECT_LT(clock.elapsed(), 1000);
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+}
+
+} // namespace
