@@ -161,7 +161,13 @@ TEST(Installer, ForgedOrBrokenArchivesLeaveTheInstalledApplicationAlone)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        // Each row starts from the same place, whatever an earlier one did.
         rig.panel = FakePanel();
+        QDir(rig.installed()).removeRecursively();
+        QDir(rig.home.file(QStringLiteral(".local/share/Trash"))).removeRecursively();
+        QDir(rig.downloads()).removeRecursively();
+        QDir().mkpath(rig.downloads());
+        fixture::writeBundle(rig.installed(), "old player");
         rig.server.route(QStringLiteral("/apps/platterly.zip"), row.reply);
         rig.install(rig.makeView());
         EXPECT_EQ(rig.panel.messages, QStringList{error});
