@@ -4,7 +4,8 @@
 
 AppDelegate::AppDelegate(AlbumList& bank, EventBus& bus, Desktop& desktop,
                          std::function<void()> quit)
-    : bank_(bank), bus_(bus), desktop_(desktop), quit_(std::move(quit))
+    : bank_(bank), bus_(bus), desktop_(desktop), quit_(std::move(quit)),
+      documents_(bank, bus, desktop, [this] { terminate(); })
 {
 }
 
@@ -12,18 +13,19 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     bus_.addObserver(Events::Move, [this](const Event&) { news(); });
     bus_.addObserver(Events::Open, [this](const Event& event) { load(event); });
-    pendingOpenPath_.reset();
+    documents_.clearPendingOpenPath();
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
-    return TerminateNow;
+    return documents_.applicationShouldTerminate() == DocumentControl::TerminateNow
+               ? TerminateNow
+               : TerminateCancel;
 }
 
 bool AppDelegate::openFile(const QString& path)
 {
-    Q_UNUSED(path);
-    return true;
+    return documents_.openFile(path);
 }
 
 void AppDelegate::terminate()
@@ -39,5 +41,5 @@ void AppDelegate::news()
 
 void AppDelegate::load(const Event& event)
 {
-    Q_UNUSED(event);
+    documents_.load(event);
 }

@@ -2,6 +2,7 @@
 
 #include "app/DesktopServices.h"
 #include "app/EventBus.h"
+#include "documents/DocumentControl.h"
 
 #include <QString>
 
@@ -11,7 +12,8 @@
 class AlbumList;
 
 // The application delegate: the launch hook, the edited flag on every "move", and the
-// application's requests (open a file from outside, may it quit).
+// application's requests (open a file from outside, may it quit). The document side is
+// DocumentControl's; the delegate hands the actions and requests to it.
 //
 // Interface thread only.
 class AppDelegate {
@@ -37,12 +39,25 @@ public:
     // "open": a dropped album document.
     void load(const Event& event);
 
-    const std::optional<QString>& pendingOpenPath() const { return pendingOpenPath_; }
+    // Document actions: Save, Open, New Album; show opens a document without asking, kill
+    // clears to an empty, untitled album.
+    void save() { documents_.save(); }
+    void roll() { documents_.roll(); }
+    void wipe() { documents_.wipe(); }
+    void show(const QString& path) { documents_.show(path); }
+    void kill() { documents_.kill(); }
+
+    DocumentControl& documents() { return documents_; }
+    const std::optional<QString>& currentAlbumPath() const
+    {
+        return documents_.currentAlbumPath();
+    }
+    const std::optional<QString>& pendingOpenPath() const { return documents_.pendingOpenPath(); }
 
 private:
     AlbumList& bank_;
     EventBus& bus_;
     Desktop& desktop_;
     std::function<void()> quit_;
-    std::optional<QString> pendingOpenPath_;
+    DocumentControl documents_;
 };

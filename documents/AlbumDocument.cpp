@@ -1,0 +1,432 @@
+#include "documents/AlbumDocument.h"
+
+#include "core/NativePath.h"
+#include "documents/AtomicFile.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <QtGlobal>
+
+#include <plist/plist.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const char* const NotFound = QT_TRANSLATE_NOOP("Platterly", "The file does not exist.");
+const char* const NotReadable = QT_TRANSLATE_NOOP("Platterly", "The file could not be read.");
+const char* const Empty = QT_TRANSLATE_NOOP("Platterly", "The file is empty.");
+const char* const TooLarge =
+    QT_TRANSLATE_NOOP("Platterly", "The file is too large to be an album document.");
+const char* const NotPropertyList =
+    QT_TRANSLATE_NOOP("Platterly", "The file is not a property list, or it is damaged.");
+const char* const NotUtf8 =
+    QT_TRANSLATE_NOOP("Platterly", "The file holds text that is not valid UTF-8.");
+const char* const OwnDeclarations = QT_TRANSLATE_NOOP(
+    "Platterly", "The file declares a document type of its own, which album documents never do.");
+const char* const NotAnArray =
+    QT_TRANSLATE_NOOP("Platterly", "The property list does not hold a list of tracks.");
+const char* const TooDeep = QT_TRANSLATE_NOOP(
+    "Platterly", "The property list is nested more deeply than an album document is.");
+const char* const UndecodablePath = QT_TRANSLATE_NOOP(
+    "Platterly",
+    "The path of a track holds bytes that are not UTF-8 text, which an album document cannot "
+    "store.");
+const char* const ControlCharacter = QT_TRANSLATE_NOOP(
+    "Platterly", "A track holds a control character, which an album document cannot store.");
+const char* const NotWritten = QT_TRANSLATE_NOOP("Platterly", "The file could not be written.");
+
+DocumentContent failed(const char* reason, const QString& detail = {})
+{
+    return {{}, {reason, detail}};
+}
+
+// ---- XML form ------------------------------------------------------------------------------
+
+// Nothing in an album document nests deeper than the array, its elements and their values.
+enum class Step { Done, TooDeep, Error };
+
+// Steps over the element the reader stands on, allowing levels of elements below and in it.
+Step skipElement(QXmlStreamReader& xml, int levels)
+{
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > levels)
+                return Step::TooDeep;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return xml.hasError() ? Step::Error : Step::Done;
+}
+
+// The text of a key or string element, standing on its start. An entity that the document
+// does not define would be left out silently, so it makes the file unreadable instead.
+Step readText(QXmlStreamReader& xml, QString* text)
+{
+    text->clear();
+    for (;;) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+            text->append(xml.text());
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            break;
+        case QXmlStreamReader::EndElement:
+            return Step::Done;
+        default:
+            return Step::Error;
+        }
+    }
+}
+
+// A dictionary, standing on its start: its string entries; other values are left out.
+Step readDict(QXmlStreamReader& xml, TrackRecord* record)
+{
+    QString key;
+    bool haveKey = false;
+    while (xml.readNextStartElement()) {
+        Step step = Step::Done;
+        if (!haveKey) {
+            if (xml.name() != u"key")
+                return Step::Error;
+            step = readText(xml, &key);
+            haveKey = true;
+        } else if (xml.name() == u"string") {
+            QString value;
+            step = readText(xml, &value);
+            record->insert(key, value);
+            haveKey = false;
+        } else {
+            step = skipElement(xml, 1);
+            haveKey = false;
+        }
+        if (step != Step::Done)
+            return step;
+    }
+    return xml.hasError() || haveKey ? Step::Error : Step::Done;
+}
+
+DocumentContent stepFailure(Step step, const QXmlStreamReader& xml)
+{
+    return step == Step::TooDeep ? failed(TooDeep) : failed(NotPropertyList, xml.errorString());
+}
+
+DocumentContent parseXml(const QByteArray& bytes)
+{
+    if (!QByteArrayView(bytes).isValidUtf8())
+        return failed(NotUtf8);
+
+    QXmlStreamReader xml(bytes);
+    // Only the five predefined entities and character references are ever expanded.
+    xml.setEntityExpansionLimit(0);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.tokenType() == QXmlStreamReader::DTD) {
+            if (xml.text().contains(u'[') || !xml.entityDeclarations().isEmpty())
+                return failed(OwnDeclarations);
+        } else if (xml.tokenType() == QXmlStreamReader::StartElement) {
+            break;
+        }
+    }
+    if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != u"plist")
+        return failed(NotPropertyList, xml.errorString());
+
+    if (!xml.readNextStartElement())
+        return failed(NotPropertyList, xml.errorString());
+    if (xml.name() != u"array")
+        return failed(NotAnArray);
+
+    TrackRecords records;
+    while (xml.readNextStartElement()) {
+        Step step;
+        if (xml.name() == u"dict") {
+            TrackRecord record;
+            step = readDict(xml, &record);
+            if (step == Step::Done && record.contains(TrackKey::Path))
+                records.append(std::move(record));
+        } else {
+            step = skipElement(xml, 2);
+        }
+        if (step != Step::Done)
+            return stepFailure(step, xml);
+    }
+    if (xml.hasError())
+        return failed(NotPropertyList, xml.errorString());
+    // Nothing but the end of plist may follow the array.
+    if (xml.readNextStartElement() || xml.hasError())
+        return failed(NotPropertyList, xml.errorString());
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        return failed(NotPropertyList, xml.errorString());
+    return {std::move(records), {}};
+}
+
+// ---- binary form -------------------------------------------------------------------------
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// The binary form is read by libplist, whose reader recurses and can be made to run for a
+// very long time by nesting; so its object table is checked first to hold no container below
+// the elements of the root array's elements, with every offset and reference in bounds.
+class BinaryShape {
+public:
+    explicit BinaryShape(const QByteArray& bytes)
+        : data_(reinterpret_cast<const unsigned char*>(bytes.constData())), size_(bytes.size())
+    {
+    }
+
+    // Null when the shape is sound.
+    const char* check()
+    {
+        if (size_ < 8 + 32)
+            return NotPropertyList;
+        const unsigned char* trailer = data_ + size_ - 32;
+        offsetSize_ = trailer[6];
+        refSize_ = trailer[7];
+        objects_ = be(trailer + 8, 8);
+        const quint64 top = be(trailer + 16, 8);
+        table_ = be(trailer + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8 || objects_ == 0
+            || top >= objects_ || table_ < 8 || table_ >= quint64(size_) - 32
+            || objects_ > (quint64(size_) - 32 - table_) / offsetSize_)
+            return NotPropertyList;
+        return visit(top, 0);
+    }
+
+private:
+    static quint64 be(const unsigned char* p, int n)
+    {
+        quint64 v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | p[i];
+        return v;
+    }
+
+    bool offsetOf(quint64 object, quint64* offset) const
+    {
+        *offset = be(data_ + table_ + object * offsetSize_, offsetSize_);
+        return *offset >= 8 && *offset < table_;
+    }
+
+    const char* visit(quint64 object, int depth)
+    {
+        quint64 at = 0;
+        if (object >= objects_ || !offsetOf(object, &at))
+            return NotPropertyList;
+        const unsigned char marker = data_[at];
+        const int kind = marker >> 4;
+        const bool container = kind == 0xA || kind == 0xC || kind == 0xD;
+        if (!container)
+            return nullptr;
+        if (depth == 0 && kind != 0xA)
+            return NotAnArray;
+        if (depth >= 2)
+            return TooDeep;
+        quint64 count = marker & 0x0F;
+        quint64 refs = at + 1;
+        if (count == 0x0F) {
+            if (refs >= table_ || (data_[refs] >> 4) != 0x1)
+                return NotPropertyList;
+            const int width = 1 << (data_[refs] & 0x0F);
+            if (width > 8 || refs + 1 + width > table_)
+                return NotPropertyList;
+            count = be(data_ + refs + 1, width);
+            refs += 1 + width;
+        }
+        const quint64 total = kind == 0xD ? count * 2 : count;
+        if (count > table_ || total > (table_ - refs) / refSize_)
+            return NotPropertyList;
+        for (quint64 i = 0; i < total; ++i) {
+            if (const char* problem = visit(be(data_ + refs + i * refSize_, refSize_), depth + 1))
+                return problem;
+        }
+        return nullptr;
+    }
+
+    const unsigned char* data_;
+    qsizetype size_;
+    int offsetSize_ = 0;
+    int refSize_ = 0;
+    quint64 objects_ = 0;
+    quint64 table_ = 0;
+};
+
+bool stringOf(plist_t node, QString* out)
+{
+    if (!node || plist_get_node_type(node) != PLIST_STRING)
+        return false;
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    const QByteArrayView view(text, qsizetype(length));
+    if (!view.isValidUtf8())
+        return false;
+    *out = QString::fromUtf8(view);
+    return true;
+}
+
+DocumentContent parseBinary(const QByteArray& bytes)
+{
+    if (const char* problem = BinaryShape(bytes).check())
+        return failed(problem);
+    plist_t raw = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &raw);
+    const PlistPtr root(raw);
+    if (!root)
+        return failed(NotPropertyList);
+    if (plist_get_node_type(raw) != PLIST_ARRAY)
+        return failed(NotAnArray);
+
+    TrackRecords records;
+    const uint32_t count = plist_array_get_size(raw);
+    records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        plist_t element = plist_array_get_item(raw, i);
+        if (plist_get_node_type(element) != PLIST_DICT)
+            continue;
+        TrackRecord record;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(element, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(element, it, &key, &value);
+            if (!key)
+                break;
+            const QByteArrayView keyView(key, qsizetype(std::strlen(key)));
+            QString text;
+            const bool usable = keyView.isValidUtf8() && stringOf(value, &text);
+            if (!usable && value && plist_get_node_type(value) == PLIST_STRING) {
+                std::free(key);
+                std::free(it);
+                return failed(NotUtf8);
+            }
+            if (usable)
+                record.insert(QString::fromUtf8(keyView), text);
+            std::free(key);
+        }
+        std::free(it);
+        if (record.contains(TrackKey::Path))
+            records.append(std::move(record));
+    }
+    return {std::move(records), {}};
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+// XML 1.0 carries tab, line feed and carriage return (the last only as a reference) among the
+// controls, and no lone surrogates, which stand for undecodable file-name bytes.
+const char* unstorable(const QString& text, bool isPath)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
+            return ControlCharacter;
+        if (u == 0xFFFE || u == 0xFFFF)
+            return ControlCharacter;
+    }
+    if (hasUndecodableBytes(text) || !text.isValidUtf16())
+        return isPath ? UndecodablePath : ControlCharacter;
+    return nullptr;
+}
+} // namespace
+
+DocumentContent parseAlbumDocument(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return failed(Empty);
+    if (bytes.size() > MaxDocumentSize)
+        return failed(TooLarge);
+    if (bytes.startsWith("bplist00"))
+        return parseBinary(bytes);
+    return parseXml(bytes);
+}
+
+DocumentContent readAlbumDocument(const QString& path)
+{
+    // Opened by its bytes, so names that are not UTF-8 work too.
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        return failed(code == ENOENT ? NotFound : NotReadable,
+                      code == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(code)));
+    }
+    QFile file;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return failed(NotReadable);
+    }
+    if (info.st_size > MaxDocumentSize) {
+        ::close(fd);
+        return failed(TooLarge);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return failed(NotReadable, file.errorString());
+    const QByteArray bytes = file.read(MaxDocumentSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return failed(NotReadable, file.errorString());
+    return parseAlbumDocument(bytes);
+}
+
+QByteArray encodeAlbumDocument(const TrackRecords& records, DocumentFailure* failure)
+{
+    *failure = {};
+    const PlistPtr root(plist_new_array());
+    for (const TrackRecord& record : records) {
+        plist_t dict = plist_new_dict();
+        plist_array_append_item(root.get(), dict);
+        for (auto it = record.cbegin(); it != record.cend(); ++it) {
+            const char* problem = unstorable(it.key(), false);
+            if (!problem)
+                problem = unstorable(it.value(), it.key() == TrackKey::Path);
+            if (problem) {
+                *failure = {problem, it.key() == TrackKey::Path ? it.value() : QString()};
+                return {};
+            }
+            plist_dict_set_item(dict, it.key().toUtf8().constData(),
+                                plist_new_string(it.value().toUtf8().constData()));
+        }
+    }
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root.get(), &xml, &length);
+    if (!xml) {
+        *failure = {NotWritten, {}};
+        return {};
+    }
+    QByteArray bytes(xml, qsizetype(length));
+    plist_to_xml_free(xml);
+    // The writer leaves carriage returns raw, and XML readers turn them into line feeds; as a
+    // reference one survives. The writer's own line ends are line feeds alone.
+    if (bytes.contains('\r'))
+        bytes.replace("\r", "&#13;");
+    return bytes;
+}
+
+DocumentFailure writeAlbumDocument(const QString& path, const TrackRecords& records)
+{
+    DocumentFailure failure;
+    const QByteArray bytes = encodeAlbumDocument(records, &failure);
+    if (failure)
+        return failure;
+    const QString error = writeFileAtomically(path, bytes);
+    if (!error.isEmpty())
+        return {NotWritten, error};
+    return {};
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/TrackRecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The album document: an XML property list holding one array of dictionaries of strings,
+// one dictionary per track in album order. Written in the XML form only; read in the XML and
+// the binary form. Only the tracks are in the file: the cover travels as the file's icon.
+
+// Why a document could not be read or written. The reason is an English sentence marked for
+// translation (look it up through the Localizer); the detail, when there is one, is the
+// system's own word on it and is shown as it stands.
+struct DocumentFailure {
+    const char* reason = nullptr; // null: no failure
+    QString detail;
+
+    explicit operator bool() const { return reason != nullptr; }
+};
+
+struct DocumentContent {
+    TrackRecords records;
+    DocumentFailure failure; // set when the file is not an album document; records are empty
+};
+
+// Reading keeps the array's dictionaries that have a "path" string, in file order, with their
+// string entries as stored; other elements, and entries that are not strings, are left out.
+// Anything that is not such a property list (missing, empty, truncated, not a property list,
+// another root, a document type with declarations of its own, nesting deeper than the format
+// has) fails as a whole. The content of a file is read within a fixed size limit.
+DocumentContent readAlbumDocument(const QString& path);
+DocumentContent parseAlbumDocument(const QByteArray& bytes);
+
+// The XML form of the records. Fails, writing nothing, when a key or value holds text that an
+// XML property list cannot carry unchanged: a control character other than tab and line feed,
+// or a path whose file name bytes are not UTF-8.
+QByteArray encodeAlbumDocument(const TrackRecords& records, DocumentFailure* failure);
+
+// Encodes and writes the document atomically: either the whole new content is at the path
+// afterwards, or the file there is as it was.
+DocumentFailure writeAlbumDocument(const QString& path, const TrackRecords& records);
+
+// Largest file that reading accepts.
+inline constexpr qint64 MaxDocumentSize = 64 * 1024 * 1024;

@@ -1,0 +1,239 @@
+#include "documents/DocumentControl.h"
+
+#include "core/AlbumList.h"
+#include "documents/AlbumDocument.h"
+
+namespace {
+const QString DocumentType = QStringLiteral("album");
+
+// The three confirmations share one shape; their buttons answer 1000, 1001, 1002.
+const char* const SaveButton = QT_TRANSLATE_NOOP("Platterly", "Save");
+const char* const CancelButton = QT_TRANSLATE_NOOP("Platterly", "Cancel");
+const char* const DontSaveButton = QT_TRANSLATE_NOOP("Platterly", "Don't Save");
+constexpr int SaveAnswer = AlertFirstButtonReturn;
+constexpr int DontSaveAnswer = AlertThirdButtonReturn;
+
+// A file name has no slash; the album tag may.
+QString proposedName(const QString& album)
+{
+    QString name = album;
+    name.replace(u'/', u'-');
+    return name;
+}
+
+QString withDocumentExtension(const QString& path)
+{
+    const QString suffix = u'.' + DocumentType;
+    return path.endsWith(suffix) ? path : path + suffix;
+}
+} // namespace
+
+DocumentControl::DocumentControl(AlbumList& bank, EventBus& bus, Desktop& desktop,
+                                 std::function<void()> terminate)
+    : bank_(bank), bus_(bus), desktop_(desktop), terminate_(std::move(terminate))
+{
+}
+
+void DocumentControl::confirm(const char* message, const char* informative,
+                              std::function<void(int)> then)
+{
+    const Localizer& t = desktop_.text;
+    Alert alert{t.text(message),
+                t.text(informative),
+                {t.text(SaveButton), t.text(CancelButton), t.text(DontSaveButton)},
+                1};
+    desktop_.sheets.beginAlert(alert, std::move(then));
+}
+
+void DocumentControl::tell(const char* message, const char* reason, const QString& detail)
+{
+    const Localizer& t = desktop_.text;
+    QString informative = t.text(reason);
+    if (!detail.isEmpty())
+        informative += QStringLiteral(" (%1)").arg(detail);
+    desktop_.sheets.beginAlert({t.text(message), informative,
+                                {t.text(QT_TRANSLATE_NOOP("Platterly", "OK"))}, 0},
+                               [](int) {});
+}
+
+bool DocumentControl::write(const QString& path)
+{
+    const DocumentFailure failure = writeAlbumDocument(path, bank_.arrangedObjects());
+    if (failure) {
+        tell(QT_TRANSLATE_NOOP("Platterly", "The album could not be saved."), failure.reason,
+             failure.detail);
+        return false;
+    }
+    return true;
+}
+
+void DocumentControl::afterSave()
+{
+    if (pendingOpenPath_) {
+        const QString path = *pendingOpenPath_;
+        pendingOpenPath_.reset();
+        show(path);
+    }
+}
+
+void DocumentControl::save()
+{
+    if (bank_.count() == 0 || (hasKnownPath() && !edited())) {
+        pendingOpenPath_.reset();
+        return;
+    }
+    if (hasKnownPath()) {
+        const QString path = *currentAlbumPath_;
+        if (!write(path)) {
+            pendingOpenPath_.reset();
+            return;
+        }
+        desktop_.window.setDocumentEdited(false);
+        desktop_.icons.setIcon(desktop_.pics.image(), path);
+        afterSave();
+        return;
+    }
+
+    SavePanel panel;
+    panel.allowedFileTypes = {DocumentType};
+    panel.extensionHidden = true;
+    panel.nameFieldStringValue =
+        proposedName(bank_.arrangedObjects().first().value(TrackKey::Album));
+    desktop_.sheets.beginSavePanel(panel, [this](int code, const QString& chosen) {
+        if (code != ModalResponseOK || chosen.isEmpty()) {
+            pendingOpenPath_.reset();
+            return;
+        }
+        const QString path = withDocumentExtension(chosen);
+        // A write that failed leaves the album untitled, so the next save asks again.
+        if (!write(path)) {
+            pendingOpenPath_.reset();
+            return;
+        }
+        currentAlbumPath_ = path;
+        desktop_.window.setDocumentEdited(false);
+        desktop_.recent.noteNewRecentDocument(path);
+        desktop_.icons.setIcon(desktop_.pics.image(), path);
+        afterSave();
+    });
+}
+
+void DocumentControl::roll()
+{
+    OpenPanel panel;
+    panel.allowedFileTypes = {DocumentType};
+    panel.message = desktop_.text.text(QT_TRANSLATE_NOOP(
+        "Platterly",
+        "Open an album document. To open audio, drop directly onto the main window."));
+    panel.accessoryText = desktop_.text.text(QT_TRANSLATE_NOOP(
+        "Platterly", "An album document lists where its tracks are: keep the audio files in "
+                     "place, and the album plays them from there."));
+    desktop_.sheets.beginOpenPanel(panel, [this](int code, const QString& path) {
+        if (code == ModalResponseOK && !path.isEmpty())
+            show(path);
+    });
+}
+
+void DocumentControl::wipe()
+{
+    if (!edited()) {
+        kill();
+        return;
+    }
+    confirm(QT_TRANSLATE_NOOP("Platterly", "New Album"),
+            QT_TRANSLATE_NOOP("Platterly",
+                              "This will replace the data you are editing. Do you want to "
+                              "proceed ?"),
+            [this](int code) {
+                if (code == SaveAnswer) {
+                    save();
+                    if (!edited())
+                        kill();
+                } else if (code == DontSaveAnswer) {
+                    kill();
+                }
+            });
+}
+
+void DocumentControl::load(const Event& event)
+{
+    show(event.userInfo.value(QStringLiteral("path")).toString());
+}
+
+void DocumentControl::show(const QString& path)
+{
+    const DocumentContent content = readAlbumDocument(path);
+    const TrackRecords all = bank_.arrangedObjects();
+    bank_.removeObjects(all);
+    bank_.addObjects(content.records);
+    bank_.setSelectionIndex(0);
+    desktop_.pics.setImage(desktop_.icons.iconForFile(path));
+    bus_.post(Events::Read);
+    // An unreadable file is not this album's document: a later save must not overwrite it
+    // without the user choosing it.
+    if (content.failure) {
+        currentAlbumPath_.reset();
+    } else {
+        currentAlbumPath_ = path;
+        desktop_.recent.noteNewRecentDocument(path);
+    }
+    desktop_.window.setDocumentEdited(false);
+    if (content.failure)
+        tell(QT_TRANSLATE_NOOP("Platterly", "The album could not be opened."),
+             content.failure.reason, content.failure.detail);
+}
+
+void DocumentControl::kill()
+{
+    const TrackRecords all = bank_.arrangedObjects();
+    bank_.removeObjects(all);
+    desktop_.pics.setImageNamed(QStringLiteral("drop"));
+    currentAlbumPath_.reset();
+    desktop_.window.setDocumentEdited(false);
+    bus_.post(Events::Read);
+}
+
+bool DocumentControl::openFile(const QString& path)
+{
+    if (!edited()) {
+        show(path);
+        return true;
+    }
+    confirm(QT_TRANSLATE_NOOP("Platterly", "Open an Album"),
+            QT_TRANSLATE_NOOP("Platterly",
+                              "Opening an album will replace the data you are editing. Do you "
+                              "want to proceed ?"),
+            [this, path](int code) {
+                if (code == DontSaveAnswer) {
+                    show(path);
+                } else if (code == SaveAnswer) {
+                    pendingOpenPath_ = path;
+                    save();
+                }
+            });
+    return true;
+}
+
+DocumentControl::TerminateReply DocumentControl::applicationShouldTerminate()
+{
+    if (quitAlertUp_)
+        return TerminateCancel;
+    if (!edited())
+        return TerminateNow;
+    quitAlertUp_ = true;
+    confirm(QT_TRANSLATE_NOOP("Platterly", "Edited Data Exists"),
+            QT_TRANSLATE_NOOP("Platterly",
+                              "You will lose the data you edited. Do you want to proceed ?"),
+            [this](int code) {
+                quitAlertUp_ = false;
+                if (code == DontSaveAnswer) {
+                    desktop_.window.setDocumentEdited(false);
+                    terminate_();
+                } else if (code == SaveAnswer) {
+                    save();
+                    if (!edited())
+                        terminate_();
+                }
+            });
+    return TerminateCancel;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/DesktopServices.h"
+#include "app/EventBus.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AlbumList;
+
+// The document side of the one album: which album document it came from, whether it holds
+// edits that are not in it, and the requests that replace, clear or save it. Where unsaved
+// edits would be lost (New Album, opening from outside, Quit) it asks first with an alert.
+// The edited flag lives in the main window; this class only reads and clears it.
+//
+// A write that fails is not a save: the album stays edited and the user is told why. A
+// document that cannot be read empties the album, leaves it untitled and says so.
+//
+// Interface thread only. Alerts and panels are sheets: their completions run later.
+class DocumentControl {
+public:
+    enum TerminateReply { TerminateCancel = 0, TerminateNow = 1 };
+
+    // terminate sends the quit request again (the application asks applicationShouldTerminate
+    // once more and quits on TerminateNow).
+    DocumentControl(AlbumList& bank, EventBus& bus, Desktop& desktop,
+                    std::function<void()> terminate);
+
+    void save();
+    void roll();
+    void wipe();
+    void load(const Event& event);
+    void show(const QString& path);
+    void kill();
+    // The desktop asks to open a document; the answer is always yes.
+    bool openFile(const QString& path);
+    // Cancel while edits are unsaved: the alert's completion decides, and quits itself.
+    TerminateReply applicationShouldTerminate();
+
+    const std::optional<QString>& currentAlbumPath() const { return currentAlbumPath_; }
+    const std::optional<QString>& pendingOpenPath() const { return pendingOpenPath_; }
+    void clearPendingOpenPath() { pendingOpenPath_.reset(); }
+
+private:
+    bool edited() const { return desktop_.window.isDocumentEdited(); }
+    bool hasKnownPath() const { return currentAlbumPath_ && !currentAlbumPath_->isEmpty(); }
+    void confirm(const char* message, const char* informative, std::function<void(int)> then);
+    // Writes the album; on failure tells the user and answers false.
+    bool write(const QString& path);
+    void afterSave();
+    void tell(const char* message, const char* reason, const QString& detail);
+
+    AlbumList& bank_;
+    EventBus& bus_;
+    Desktop& desktop_;
+    std::function<void()> terminate_;
+    std::optional<QString> currentAlbumPath_;
+    std::optional<QString> pendingOpenPath_;
+    bool quitAlertUp_ = false;
+};

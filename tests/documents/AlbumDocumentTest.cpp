@@ -1,0 +1,296 @@
+#include "core/NativePath.h"
+#include "documents/AlbumDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <plist/plist.h>
+
+#include <ctime>
+
+namespace {
+// Processor time of this thread: what a parse costs, however busy the machine is.
+qint64 cpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+const QByteArray Head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                        "<plist version=\"1.0\">\n";
+
+QByteArray xmlDocument(const QByteArray& body)
+{
+    return Head + body + "</plist>\n";
+}
+
+QByteArray dict(const QByteArray& path, const QByteArray& title = "T")
+{
+    return "<dict><key>path</key><string>" + path + "</string><key>title</key><string>" + title
+           + "</string></dict>";
+}
+
+TrackRecords threeTracks()
+{
+    return {makeTrackRecord(QStringLiteral("/music/a/01 Ünïcødé & <Co>.mp3"),
+                            QStringLiteral("Fünf \"quoted\" 'single' ]]> &amp;"),
+                            QStringLiteral("Björk & Ørsted"), QStringLiteral("日本語のアルバム")),
+            makeTrackRecord(QStringLiteral("/music/b/02.m4a"), QString(), QString(), QString()),
+            makeTrackRecord(QStringLiteral("/gone/03.wav"), QStringLiteral("Tab\there\nand line"),
+                            QStringLiteral("carriage\rreturn"), QStringLiteral("emoji 🎵"))};
+}
+
+QByteArray binaryOf(const TrackRecords& records)
+{
+    plist_t root = plist_new_array();
+    for (const TrackRecord& record : records) {
+        plist_t dict = plist_new_dict();
+        for (auto it = record.cbegin(); it != record.cend(); ++it)
+            plist_dict_set_item(dict, it.key().toUtf8().constData(),
+                                plist_new_string(it.value().toUtf8().constData()));
+        plist_array_append_item(root, dict);
+    }
+    plist_array_append_item(root, plist_new_uint(7));
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bin, &length);
+    QByteArray bytes(bin, length);
+    plist_to_bin_free(bin);
+    plist_free(root);
+    return bytes;
+}
+} // namespace
+
+TEST(AlbumDocument, RoundTripKeepsRecordsOrderAndEveryCharacter)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Mix & <Match>.album"));
+    const TrackRecords records = threeTracks();
+    ASSERT_FALSE(writeAlbumDocument(path, records));
+
+    const DocumentContent read = readAlbumDocument(path);
+    EXPECT_FALSE(read.failure) << read.failure.reason;
+    EXPECT_EQ(read.records, records);
+    EXPECT_EQ(read.records[1].value(TrackKey::Title), UnknownTag);
+
+    // The published form: declaration, document type, one array of dictionaries of strings.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith(Head + "<array>\n\t<dict>\n"));
+    EXPECT_EQ(bytes.count("<dict>"), 3);
+    EXPECT_FALSE(bytes.contains('\r')) << "XML readers would turn a raw CR into a line feed";
+    EXPECT_TRUE(bytes.contains("&amp;amp;"));
+}
+
+TEST(AlbumDocument, BinaryFormReadsLikeTheXmlForm)
+{
+    const DocumentContent read = parseAlbumDocument(binaryOf(threeTracks()));
+    EXPECT_FALSE(read.failure) << read.failure.reason;
+    EXPECT_EQ(read.records, threeTracks());
+}
+
+TEST(AlbumDocument, KeepsUsableDictionariesAsStoredAndSkipsTheRest)
+{
+    const QByteArray body = "<array>"
+                            "<string>/not/a/record.mp3</string>"
+                            "<dict><key>title</key><string>no path</string></dict>"
+                            "<dict><key>path</key><integer>3</integer></dict>"
+                            "<dict><key>path</key><string>/only/path.mp3</string>"
+                            "<key>count</key><integer>9</integer>"
+                            "<key>extra</key><string>kept</string></dict>"
+                            "<array><string>x</string></array>"
+                            "<dict><key>path</key><string></string></dict>"
+                            "</array>";
+    const DocumentContent read = parseAlbumDocument(xmlDocument(body));
+    ASSERT_FALSE(read.failure) << read.failure.reason;
+    ASSERT_EQ(read.records.size(), 2);
+    EXPECT_EQ(read.records[0], (TrackRecord{{TrackKey::Path, QStringLiteral("/only/path.mp3")},
+                                            {QStringLiteral("extra"), QStringLiteral("kept")}}));
+    EXPECT_EQ(read.records[1], (TrackRecord{{TrackKey::Path, QString()}}));
+}
+
+// Each broken document opens as an empty album with a reason, or with the records it holds,
+// within a second and without a crash.
+TEST(AlbumDocument, BadInputTable)
+{
+    QByteArray entityBomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n"
+                            "<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n";
+    for (char c = 'b'; c <= 'j'; ++c)
+        entityBomb += "<!ENTITY " + QByteArray(1, c) + " \""
+                      + QByteArray("&") + char(c - 1) + ";" + QByteArray("&") + char(c - 1)
+                      + ";" + QByteArray("&") + char(c - 1) + ";" + QByteArray("&") + char(c - 1)
+                      + ";" + QByteArray("&") + char(c - 1) + ";\">\n";
+    entityBomb += "]>\n<plist version=\"1.0\"><array>" + dict("&j;") + "</array></plist>";
+
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) % 251);
+
+    QByteArray many = "<array>";
+    for (int i = 0; i < 100000; ++i)
+        many += dict("/music/" + QByteArray::number(i) + ".mp3");
+    many += "</array>";
+
+    const QByteArray huge = "<array>" + dict("/h.mp3", QByteArray(20 * 1024 * 1024, 'A')) + "</array>";
+    const QByteArray deep = "<array>" + QByteArray(500000 * 7, 'x').replace("xxxxxxx", "<array>");
+    const QByteArray deepClosed = "<array>" + QByteArray(50000 * 7, 'x').replace("xxxxxxx", "<array>")
+                                  + QByteArray(50000 * 8, 'x').replace("xxxxxxxx", "</array>")
+                                  + "</array>";
+    const QByteArray complete = xmlDocument("<array>" + dict("/a.mp3") + dict("/b.mp3") + "</array>");
+    const QByteArray binary = binaryOf(threeTracks());
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qsizetype records; // -1: fails
+    };
+    const Case cases[] = {
+        {"empty", {}, -1},
+        {"only whitespace", "  \n", -1},
+        {"truncated", complete.left(complete.size() - 20), -1},
+        {"truncated in a string", complete.left(complete.indexOf("/b.mp3") + 3), -1},
+        {"binary garbage", garbage, -1},
+        {"binary plist truncated", binary.left(binary.size() / 2), -1},
+        {"binary plist bad trailer", binary.left(binary.size() - 1) + char(0x7F), -1},
+        {"dictionary root", xmlDocument(dict("/a.mp3")), -1},
+        {"string root", xmlDocument("<string>/a.mp3</string>"), -1},
+        {"another root element", "<html><body/></html>", -1},
+        {"empty array", xmlDocument("<array/>"), 0},
+        {"array of strings", xmlDocument("<array><string>/a.mp3</string></array>"), 0},
+        {"dicts without path", xmlDocument("<array><dict><key>title</key><string>x</string></dict>"
+                                           "<dict/></array>"),
+         0},
+        {"key without value", xmlDocument("<array><dict><key>path</key></dict></array>"), -1},
+        {"100,000 records", xmlDocument(many), 100000},
+        {"huge string", xmlDocument(huge), 1},
+        {"invalid UTF-8", xmlDocument("<array>" + dict("/caf\xe9.mp3") + "</array>"), -1},
+        {"raw control character", xmlDocument("<array>" + dict("/a\x01.mp3") + "</array>"), -1},
+        {"control character reference", xmlDocument("<array>" + dict("/a&#1;.mp3") + "</array>"),
+         -1},
+        {"undeclared entity", xmlDocument("<array>" + dict("&nope;") + "</array>"), -1},
+        {"entity expansion bomb", entityBomb, -1},
+        {"deep nesting, never closed", Head + deep, -1},
+        {"deep nesting, closed", xmlDocument(deepClosed), -1},
+        {"something after the array", xmlDocument("<array/><array/>"), -1},
+        {"binary form", binary, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 start = cpuMilliseconds();
+        const DocumentContent read = parseAlbumDocument(c.bytes);
+        EXPECT_LT(cpuMilliseconds() - start, 1000);
+        if (c.records < 0) {
+            EXPECT_TRUE(read.failure);
+            EXPECT_TRUE(read.records.isEmpty());
+        } else {
+            EXPECT_FALSE(read.failure) << read.failure.reason;
+            EXPECT_EQ(read.records.size(), c.records);
+        }
+    }
+}
+
+TEST(AlbumDocument, BinaryNestingAndCyclesAreRefusedBeforeParsing)
+{
+    // Object n is an array holding object n + 1: nesting as deep as the object count.
+    const int depth = 20000;
+    QByteArray bytes = "bplist00";
+    QList<quint32> offsets;
+    for (int i = 0; i <= depth; ++i) {
+        offsets << quint32(bytes.size());
+        if (i == depth) {
+            bytes += char(0xA0);
+        } else {
+            bytes += char(0xA1);
+            const quint32 ref = quint32(i + 1);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes += char((ref >> shift) & 0xFF);
+        }
+    }
+    const quint64 table = quint64(bytes.size());
+    for (quint32 offset : offsets)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += char((offset >> shift) & 0xFF);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 4;
+    trailer[7] = 4;
+    auto put64 = [&](int at, quint64 v) {
+        for (int i = 0; i < 8; ++i)
+            trailer[at + i] = char((v >> (56 - 8 * i)) & 0xFF);
+    };
+    put64(8, quint64(offsets.size()));
+    put64(16, 0);
+    put64(24, table);
+    const qint64 start = cpuMilliseconds();
+    const DocumentContent read = parseAlbumDocument(bytes + trailer);
+    EXPECT_TRUE(read.failure);
+    EXPECT_LT(cpuMilliseconds() - start, 1000);
+
+    // An array that holds itself.
+    QByteArray cycle = "bplist00";
+    cycle += char(0xA1);
+    cycle += char(0);
+    cycle += char(8);
+    QByteArray small(32, '\0');
+    small[6] = 1;
+    small[7] = 1;
+    small[15] = 1;
+    small[31] = 10;
+    EXPECT_TRUE(parseAlbumDocument(cycle + small).failure);
+}
+
+TEST(AlbumDocument, ReadingReportsWhyAFileIsNoDocument)
+{
+    QTemporaryDir dir;
+    EXPECT_STREQ(readAlbumDocument(dir.filePath(QStringLiteral("missing.album"))).failure.reason,
+                 "The file does not exist.");
+    EXPECT_TRUE(readAlbumDocument(dir.path()).failure) << "a folder is no document";
+    const QString empty = dir.filePath(QStringLiteral("empty.album"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    EXPECT_STREQ(readAlbumDocument(empty).failure.reason, "The file is empty.");
+}
+
+// What an XML property list cannot carry unchanged is refused when saving, never altered.
+TEST(AlbumDocument, UnstorableTextIsRefusedAtSaving)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.album"));
+    const QString undecodable = pathFromNative(QByteArray("/music/caf\xe9.mp3"));
+    struct Case {
+        const char* name;
+        TrackRecord record;
+    };
+    const Case cases[] = {
+        {"path with undecodable bytes", makeTrackRecord(undecodable, {}, {}, {})},
+        {"control character in a tag", makeTrackRecord(QStringLiteral("/a.mp3"),
+                                                        QStringLiteral("bell\a"), {}, {})},
+        {"NUL in a path", makeTrackRecord(QStringLiteral("/a") + QChar(0) + QStringLiteral("b"),
+                                          {}, {}, {})},
+        {"escape in a key", TrackRecord{{QStringLiteral("path"), QStringLiteral("/a.mp3")},
+                                        {QStringLiteral("e\x1b"), QStringLiteral("v")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentFailure failure = writeAlbumDocument(path, {c.record});
+        EXPECT_TRUE(failure);
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    EXPECT_STREQ(writeAlbumDocument(path, {makeTrackRecord(undecodable, {}, {}, {})}).reason,
+                 "The path of a track holds bytes that are not UTF-8 text, which an album "
+                 "document cannot store.");
+}
+
+// A file name that is not UTF-8 is still opened by its bytes.
+TEST(AlbumDocument, DocumentNamesThatAreNotUtf8)
+{
+    QTemporaryDir dir;
+    const QString path = pathFromNative(QFile::encodeName(dir.path()) + "/\xff\xfe.album");
+    const TrackRecords records = {makeTrackRecord(QStringLiteral("/a.mp3"), {}, {}, {})};
+    ASSERT_FALSE(writeAlbumDocument(path, records));
+    EXPECT_EQ(readAlbumDocument(path).records, records);
+}
