@@ -1,0 +1,194 @@
+// How fast the audio engine starts and how much it costs to decode.
+//  - PlayToFirstSample: from the play command (create, prepare, play, as the transport issues
+//    it) until the first PCM is handed to the sound server. Needs PULSE_SERVER or a session
+//    server. Median over the repetitions.
+//  - DecodeCpu: CPU time of the engine's decoding thread and queue for ten minutes of MP3 or
+//    AAC, as a ratio to `ffmpeg -f null -` on the same file (counter "vs_ffmpeg").
+#include "linux/audio/DecodeThread.h"
+#include "linux/audio/Decoder.h"
+#include "linux/audio/EnginePlayer.h"
+#include "linux/audio/EnginePlayerFactory.h"
+#include "linux/audio/PacedSink.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
+#include <future>
+#include <map>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QTemporaryDir& workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A sine tone made once per run with the ffmpeg tool.
+QString fixture(const QString& name, double seconds, const QStringList& codec)
+{
+    static std::map<QString, QString> made;
+    const QString path = workDir().filePath(name);
+    if (made.count(name))
+        return made[name];
+    QProcess ffmpeg;
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                    QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
+                    QStringLiteral("-ac"), QStringLiteral("2")} +
+            codec + QStringList{path});
+    ffmpeg.waitForFinished(-1);
+    made[name] = path;
+    return path;
+}
+
+const QStringList wavCodec{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
+const QStringList aiffCodec{QStringLiteral("-c:a"), QStringLiteral("pcm_s16be")};
+const QStringList mp3Codec{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                           QStringLiteral("-b:a"), QStringLiteral("192k")};
+const QStringList aacCodec{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
+                           QStringLiteral("192k")};
+
+QString startFixture(int format)
+{
+    switch (format) {
+    case 0:
+        return fixture(QStringLiteral("start.wav"), 10, wavCodec);
+    case 1:
+        return fixture(QStringLiteral("start.aiff"), 10, aiffCodec);
+    case 2:
+        return fixture(QStringLiteral("start.mp3"), 10, mp3Codec);
+    default:
+        return fixture(QStringLiteral("start.m4a"), 10, aacCodec);
+    }
+}
+
+void PlayToFirstSample(benchmark::State& state)
+{
+    static EnginePlayerFactory factory; // connects once, as the application does
+    const QString path = startFixture(static_cast<int>(state.range(0)));
+    state.SetLabel(QFileInfo(path).suffix().toStdString());
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        AudioPlayerFactory::Failure failure = AudioPlayerFactory::Failure::None;
+        auto player = factory.create(path, &failure);
+        if (!player) {
+            state.SkipWithError("no player (is a sound server running?)");
+            return;
+        }
+        player->prepareToPlay();
+        player->play();
+        auto* engine = static_cast<EnginePlayer*>(player.get());
+        std::optional<std::chrono::steady_clock::time_point> first;
+        while (!(first = engine->firstSampleHandedOver()) &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (!first) {
+            state.SkipWithError("nothing reached the sound server");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(*first - start).count());
+        player.reset();
+    }
+}
+BENCHMARK(PlayToFirstSample)
+    ->DenseRange(0, 3)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(25)
+    ->ReportAggregatesOnly()
+    ->Unit(benchmark::kMillisecond);
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds that `ffmpeg -f null -` spends on the file.
+double ffmpegCpu(const QString& path)
+{
+    const double before = childrenCpuSeconds();
+    const QByteArray file = QFile::encodeName(path);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-i", file.constData(), "-f", "null",
+               "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return childrenCpuSeconds() - before;
+}
+
+// CPU seconds the engine spends: the decoding thread into its queue, drained by an unpaced
+// null output.
+double engineCpu(const QString& path)
+{
+    auto decoder = Decoder::open(path);
+    if (!decoder)
+        return 0;
+    const double before = processCpuSeconds();
+    const PcmFormat format = decoder.value()->sourceFormat();
+    decoder.value()->setOutputFormat(format);
+    auto queue = std::make_shared<PcmQueue>(static_cast<std::size_t>(format.rate) *
+                                            static_cast<std::size_t>(format.bytesPerFrame()));
+    PacedSink sink(PacedSink::Pace::AsFastAsPossible, nullptr);
+    std::promise<void> done;
+    sink.start(queue, format, [&](bool) { done.set_value(); });
+    sink.setPlaying(true);
+    {
+        DecodeThread decoding(decoder.take(), queue);
+        done.get_future().wait();
+    }
+    return processCpuSeconds() - before;
+}
+
+void DecodeCpu(benchmark::State& state)
+{
+    const bool aac = state.range(0) == 1;
+    const QString path = aac ? fixture(QStringLiteral("long.m4a"), 600, aacCodec)
+                             : fixture(QStringLiteral("long.mp3"), 600, mp3Codec);
+    state.SetLabel(aac ? "aac 10 min" : "mp3 10 min");
+    double engine = 0, reference = 0;
+    for (auto _ : state) {
+        engine = engineCpu(path);
+        reference = ffmpegCpu(path);
+        state.SetIterationTime(engine);
+    }
+    state.counters["engine_cpu_s"] = engine;
+    state.counters["ffmpeg_cpu_s"] = reference;
+    state.counters["vs_ffmpeg"] = reference > 0 ? engine / reference : 0;
+}
+BENCHMARK(DecodeCpu)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
