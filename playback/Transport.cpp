@@ -1,0 +1,210 @@
+#include "playback/Transport.h"
+
+#include "core/AlbumList.h"
+
+#include <QtGlobal>
+
+namespace Images {
+const QString Play = QStringLiteral("play");
+const QString Pose = QStringLiteral("pose");
+const QString Fore = QStringLiteral("fore");
+const QString Rewd = QStringLiteral("rewd");
+} // namespace Images
+
+Transport::Transport(AlbumList& bank, AudioPlayerFactory& factory, FeedbackOverlay& feed,
+                     SleepInhibitor& inhibitor, Sheets& sheets, const Localizer& text,
+                     QObject* parent)
+    : QObject(parent), bank_(bank), factory_(factory), sheets_(sheets), text_(text),
+      feedback_(feed), sleep_(inhibitor)
+{
+    connect(&bank_, &QAbstractItemModel::rowsInserted, this, &Transport::albumChanged);
+    connect(&bank_, &QAbstractItemModel::rowsRemoved, this, &Transport::albumChanged);
+    connect(&bank_, &QAbstractItemModel::rowsMoved, this, &Transport::albumChanged);
+    connect(&bank_, &QAbstractItemModel::modelReset, this, &Transport::albumChanged);
+    connect(&bank_, &QAbstractItemModel::layoutChanged, this, &Transport::albumChanged);
+    connect(bank_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Transport::albumChanged);
+}
+
+Transport::~Transport()
+{
+    if (player_)
+        player_->setDelegate(nullptr);
+}
+
+Transport::State Transport::state() const
+{
+    if (!player_)
+        return State::Stopped;
+    return player_->isPlaying() ? State::Playing : State::Paused;
+}
+
+void Transport::whip(const void* sender)
+{
+    if (bank_.count() == 0)
+        return;
+    if (player_ && player_->isPlaying()) {
+        player_->pause();
+        if (sender)
+            acts(Images::Pose);
+        fall(nullptr);
+        return;
+    }
+    const QString path = selectedPath();
+    if (player_ && player_->path() == path) {
+        player_->play();
+        if (sender)
+            acts(Images::Play);
+        walk(nullptr);
+        return;
+    }
+    // Stopped, or paused on another track: the selected track starts from its beginning.
+    discardPlayer();
+    AudioPlayerFactory::Failure failure = AudioPlayerFactory::Failure::None;
+    player_ = factory_.create(path, &failure);
+    if (!player_) {
+        fall(nullptr);
+        alertCannotPlay(failure);
+        return;
+    }
+    player_->setDelegate(this);
+    player_->prepareToPlay();
+    player_->play();
+    if (sender)
+        acts(Images::Play);
+    walk(nullptr);
+    announceNextPath(true);
+}
+
+void Transport::skip(const void* sender)
+{
+    if (bank_.count() == 0)
+        return;
+    const Index next = bank_.selectionIndex() + 1;
+    if (next >= bank_.count()) {
+        dead();
+        return;
+    }
+    bank_.setSelectionIndex(next);
+    discardPlayer();
+    if (sender)
+        acts(Images::Fore);
+    whip(nullptr);
+}
+
+void Transport::past(const void* sender)
+{
+    if (bank_.count() == 0)
+        return;
+    const Index index = bank_.selectionIndex();
+    if (index == 0)
+        return;
+    bank_.setSelectionIndex(index - 1);
+    discardPlayer();
+    if (sender)
+        acts(Images::Rewd);
+    whip(nullptr);
+}
+
+void Transport::dead()
+{
+    if (player_) {
+        player_->stop();
+        discardPlayer();
+    }
+    if (bank_.count() > 0)
+        bank_.setSelectionIndex(0);
+    fall(nullptr);
+    announceNextPath(false);
+}
+
+void Transport::mouseUp(int clickCount)
+{
+    if (clickCount >= 2)
+        whip(this);
+}
+
+void Transport::audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully)
+{
+    Q_UNUSED(successfully); // a track the player gave up on also leads to the next one
+    if (&player != player_.get())
+        return;
+    reporting_ = &player;
+    skip(nullptr);
+    reporting_ = nullptr;
+}
+
+QString Transport::selectedPath() const
+{
+    const Index index = bank_.selectionIndex();
+    if (index >= bank_.count())
+        return {};
+    return bank_.arrangedObjects().at(qsizetype(index)).value(TrackKey::Path);
+}
+
+void Transport::discardPlayer()
+{
+    if (!player_)
+        return;
+    player_->setDelegate(nullptr);
+    if (player_.get() != reporting_) {
+        player_.reset();
+        return;
+    }
+    // The player is still on the stack below us: silence it now, delete it afterwards.
+    player_->stop();
+    retired_.push_back(std::move(player_));
+    QMetaObject::invokeMethod(this, [this] { retired_.clear(); }, Qt::QueuedConnection);
+}
+
+void Transport::alertCannotPlay(AudioPlayerFactory::Failure failure)
+{
+    Alert alert;
+    if (failure == AudioPlayerFactory::Failure::NoSoundOutput) {
+        alert.messageText = text_.text(QT_TRANSLATE_NOOP("Platterly", "No Sound Output"));
+        alert.informativeText = text_.text(QT_TRANSLATE_NOOP(
+            "Platterly", "No sound output is available. Platterly can not reach a sound server."));
+    } else {
+        alert.messageText = text_.text(QT_TRANSLATE_NOOP("Platterly", "Missing Audio Files"));
+        alert.informativeText = text_.text(
+            QT_TRANSLATE_NOOP("Platterly", "Audio files might be deleted, moved or renamed. "
+                                           "Platterly can not play this album."));
+    }
+    alert.buttons << text_.text(QT_TRANSLATE_NOOP("Platterly", "OK"));
+    sheets_.beginAlert(alert, [](int) {});
+}
+
+void Transport::albumChanged()
+{
+    if (!player_)
+        return;
+    // Emptying the album while a track plays stops it: nothing else could.
+    if (bank_.count() == 0) {
+        dead();
+        return;
+    }
+    // Edits come in bursts (a drop appends track after track): tell the factory once.
+    if (nextPathQueued_)
+        return;
+    nextPathQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            nextPathQueued_ = false;
+            if (player_)
+                announceNextPath(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void Transport::announceNextPath(bool always)
+{
+    QString path;
+    const Index selected = player_ ? bank_.selectionIndex() : NoIndex;
+    if (selected != NoIndex && selected + 1 < bank_.count())
+        path = bank_.arrangedObjects().at(qsizetype(selected + 1)).value(TrackKey::Path);
+    if (!always && path == nextPath_)
+        return;
+    nextPath_ = path;
+    factory_.setNextPath(path);
+}

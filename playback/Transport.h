@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/DesktopServices.h"
+#include "playback/AudioPlayer.h"
+#include "playback/Feedback.h"
+#include "playback/SleepPrevention.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+class AlbumList;
+
+// Turns the album list's selection into sound: play/pause, next, previous, stop and the
+// automatic step to the next track, around one audio player. The current track is always
+// the album's selection, read afresh at every command; the transport's only memory is the
+// player. A sender that is not null means the user gave the command, and only then is a
+// feedback image shown. Sleep prevention is held exactly while a track plays.
+//
+// Interface thread only.
+class Transport : public QObject, public AudioPlayerDelegate {
+    Q_OBJECT
+public:
+    enum class State { Stopped, Playing, Paused };
+
+    Transport(AlbumList& bank, AudioPlayerFactory& factory, FeedbackOverlay& feed,
+              SleepInhibitor& inhibitor, Sheets& sheets, const Localizer& text,
+              QObject* parent = nullptr);
+    ~Transport() override;
+
+    // Play/pause.
+    void whip(const void* sender);
+    // Next track; after the last one, stop.
+    void skip(const void* sender);
+    // Previous track; on the first one, nothing.
+    void past(const void* sender);
+    // Stop, first track selected.
+    void dead();
+    // A click run on the main view: every click from the second on toggles play/pause.
+    void mouseUp(int clickCount);
+
+    void audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully) override;
+
+    // Feedback image for a second; hide it.
+    void acts(const QString& name) { feedback_.acts(name); }
+    void fade() { feedback_.fade(); }
+    // Take and release sleep prevention.
+    void walk(const void* sender) { sleep_.walk(sender); }
+    void fall(const void* sender) { sleep_.fall(sender); }
+
+    State state() const;
+    const AudioPlayer* sharedPlayer() const { return player_.get(); }
+    bool isSleepPrevented() const { return sleep_.isHeld(); }
+
+private:
+    QString selectedPath() const;
+    // Ends the player's playback and lets it go; a player that is reporting its end right
+    // now is deleted only once its report has returned.
+    void discardPlayer();
+    void alertCannotPlay(AudioPlayerFactory::Failure failure);
+    void albumChanged();
+    // Tells the factory which track would follow the selection.
+    void announceNextPath(bool always);
+
+    AlbumList& bank_;
+    AudioPlayerFactory& factory_;
+    Sheets& sheets_;
+    const Localizer& text_;
+    Feedback feedback_;
+    SleepPrevention sleep_;
+
+    std::unique_ptr<AudioPlayer> player_; // sharedPlayer
+    AudioPlayer* reporting_ = nullptr;    // the player inside its end-of-track report
+    std::vector<std::unique_ptr<AudioPlayer>> retired_;
+    QString nextPath_;
+    bool nextPathQueued_ = false;
+};

@@ -1,0 +1,55 @@
+#include "PlaybackFakes.h"
+
+FakePlayer::FakePlayer(const QString& path, FakePlayerFactory& factory)
+    : path_(path), factory_(factory)
+{
+    factory_.alive.insert(this);
+    factory_.last = this;
+}
+
+FakePlayer::~FakePlayer()
+{
+    factory_.alive.remove(this);
+    if (factory_.last == this)
+        factory_.last = nullptr;
+}
+
+void FakePlayer::finish(bool successfully)
+{
+    playing_ = false;
+    if (delegate_)
+        delegate_->audioPlayerDidFinishPlaying(*this, successfully);
+    ++stops; // still ours after the report: the transport must not have deleted us
+}
+
+std::unique_ptr<AudioPlayer> FakePlayerFactory::create(const QString& path, Failure* failure)
+{
+    created << path;
+    Failure why = Failure::None;
+    if (noSoundOutput)
+        why = Failure::NoSoundOutput;
+    else if (missing.contains(path))
+        why = Failure::CannotOpen;
+    if (failure)
+        *failure = why;
+    if (why != Failure::None)
+        return nullptr;
+    return std::make_unique<FakePlayer>(path, *this);
+}
+
+void FakeInhibitor::inhibit(const QString& why)
+{
+    if (held)
+        ++outOfTurn;
+    held = true;
+    ++inhibits;
+    reason = why;
+}
+
+void FakeInhibitor::uninhibit()
+{
+    if (!held)
+        ++outOfTurn;
+    held = false;
+    ++uninhibits;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "playback/AudioPlayer.h"
+#include "playback/FeedbackOverlay.h"
+#include "playback/SleepInhibitor.h"
+
+#include <QSet>
+#include <QStringList>
+
+class FakePlayerFactory;
+
+// A player whose end of track the test calls for. It records what the transport asked of it.
+class FakePlayer : public AudioPlayer {
+public:
+    FakePlayer(const QString& path, FakePlayerFactory& factory);
+    ~FakePlayer() override;
+
+    void setDelegate(AudioPlayerDelegate* delegate) override { delegate_ = delegate; }
+    bool prepareToPlay() override { ++prepares; return true; }
+    bool play() override { playing_ = true; ++plays; return true; }
+    void pause() override { playing_ = false; }
+    void stop() override { playing_ = false; ++stops; }
+    bool isPlaying() const override { return playing_; }
+    QString path() const override { return path_; }
+
+    // Reports the end as a real player would, then keeps using itself, as one may.
+    void finish(bool successfully);
+
+    int prepares = 0, plays = 0, stops = 0;
+
+private:
+    QString path_;
+    FakePlayerFactory& factory_;
+    AudioPlayerDelegate* delegate_ = nullptr;
+    bool playing_ = false;
+};
+
+class FakePlayerFactory : public AudioPlayerFactory {
+public:
+    std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure) override;
+    void setNextPath(const QString& path) override { nextPaths << path; }
+
+    QSet<QString> missing;     // paths that fail to open
+    bool noSoundOutput = false; // every creation fails for want of a sound server
+    QStringList created;       // paths asked for, in order, failed ones too
+    QStringList nextPaths;
+    QSet<FakePlayer*> alive;
+    FakePlayer* last = nullptr; // the player made last, while it lives
+};
+
+class FakeOverlay : public FeedbackOverlay {
+public:
+    void showImage(const QString& name) override { shown << name; visible = true; }
+    void hideImage() override { visible = false; ++hides; }
+
+    QStringList shown;
+    bool visible = false;
+    int hides = 0;
+};
+
+// Grants at once; counts calls that break the alternation the contract asks for.
+class FakeInhibitor : public SleepInhibitor {
+public:
+    void inhibit(const QString& reason) override;
+    void uninhibit() override;
+
+    bool held = false;
+    int inhibits = 0, uninhibits = 0, outOfTurn = 0;
+    QString reason;
+};
