@@ -1,11 +1,50 @@
 #include "window/TuneView.h"
 
 #include "core/AlbumList.h"
+#include "playback/Transport.h"
 #include "window/CoverImageView.h"
+#include "window/FeedView.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
+
+#include <algorithm>
+
+namespace {
+// A command of the view with its key, for the whole window; the action is the sender.
+QAction* windowAction(TuneView* view, const QKeySequence& key, void (TuneView::*command)(const void*))
+{
+    auto* action = new QAction(view);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, view,
+                     [view, action, command] { (view->*command)(action); });
+    view->addAction(action);
+    return action;
+}
+} // namespace
 
 TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
-    : QWidget(parent), bank_(bank), bus_(bus), pics_(new CoverImageView(this))
+    : QWidget(parent), bank_(bank), bus_(bus), pics_(new CoverImageView(this)),
+      feed_(new FeedView(this))
 {
+    playPause_ = windowAction(this, QKeySequence(Qt::Key_Space), &TuneView::whip);
+    playPause_->setText(QCoreApplication::translate("Platterly", "Play/Pause"));
+    previous_ = windowAction(this, QKeySequence(Qt::CTRL | Qt::Key_Left), &TuneView::past);
+    previous_->setText(QCoreApplication::translate("Platterly", "Previous Track"));
+    next_ = windowAction(this, QKeySequence(Qt::CTRL | Qt::Key_Right), &TuneView::skip);
+    next_->setText(QCoreApplication::translate("Platterly", "Next Track"));
+}
+
+TuneView::~TuneView() = default;
+
+void TuneView::setPlayback(AudioPlayerFactory& factory, SleepInhibitor& inhibitor, Sheets& sheets,
+                           const Localizer& text)
+{
+    transport_ = std::make_unique<Transport>(bank_, factory, *feed_, inhibitor, sheets, text);
 }
 
 void TuneView::awakeFromNib()
@@ -16,15 +55,56 @@ void TuneView::awakeFromNib()
 
 void TuneView::whip(const void* sender)
 {
-    Q_UNUSED(sender);
+    if (transport_)
+        transport_->whip(sender);
+}
+
+void TuneView::skip(const void* sender)
+{
+    if (transport_)
+        transport_->skip(sender);
+}
+
+void TuneView::past(const void* sender)
+{
+    if (transport_)
+        transport_->past(sender);
 }
 
 void TuneView::dead()
 {
-    bank_.setSelectionIndex(0);
+    if (transport_)
+        transport_->dead();
+    else
+        bank_.setSelectionIndex(0);
 }
 
 void TuneView::resizeEvent(QResizeEvent*)
 {
     pics_->setGeometry(rect());
+    // The feedback image: centred over the cover, two fifths of its shorter side.
+    const int side = std::min(width(), height()) * 2 / 5;
+    QRect box(0, 0, side, side);
+    box.moveCenter(rect().center());
+    feed_->setGeometry(box);
+}
+
+void TuneView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->ignore(); // the window may use the same clicks
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Counted here rather than taken from Qt's double-click event, so that every further
+    // click of a quick run counts again.
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const bool sameRun = clickCount_ > 0 &&
+                         event->timestamp() - lastClickTime_ <=
+                             quint64(hints->mouseDoubleClickInterval()) &&
+                         (event->position() - lastClickPosition_).manhattanLength() <=
+                             hints->mouseDoubleClickDistance();
+    clickCount_ = sameRun ? clickCount_ + 1 : 1;
+    lastClickTime_ = event->timestamp();
+    lastClickPosition_ = event->position();
+    if (transport_)
+        transport_->mouseUp(clickCount_);
 }

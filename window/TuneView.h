@@ -1,33 +1,67 @@
 #pragma once
 
+#include "app/DesktopServices.h"
 #include "app/EventBus.h"
 
 #include <QWidget>
 
+#include <memory>
+
 class AlbumList;
+class AudioPlayerFactory;
 class CoverImageView;
+class FeedView;
+class QAction;
+class SleepInhibitor;
+class Transport;
 
 // The main view: shows the cover and is the target of the user's playback commands and drops.
 class TuneView : public QWidget {
     Q_OBJECT
 public:
     TuneView(AlbumList& bank, EventBus& bus, QWidget* parent = nullptr);
+    ~TuneView() override;
+
+    // Connects the transport to the platform; until then the playback commands do nothing.
+    void setPlayback(AudioPlayerFactory& factory, SleepInhibitor& inhibitor, Sheets& sheets,
+                     const Localizer& text);
 
     // Observes "read" and "whip".
     void awakeFromNib();
 
     CoverImageView& pics() { return *pics_; }
+    FeedView& feed() { return *feed_; }
+    Transport* transport() { return transport_.get(); }
+
+    // Window actions with their keys (Space, Ctrl+Left, Ctrl+Right); each passes itself as
+    // sender. A menu may show them too.
+    QAction* playPauseAction() const { return playPause_; }
+    QAction* previousAction() const { return previous_; }
+    QAction* nextAction() const { return next_; }
 
     // Play/pause; a sender that is not null means the user asked.
     void whip(const void* sender);
+    // Next and previous track.
+    void skip(const void* sender);
+    void past(const void* sender);
     // Stop, first track selected.
     void dead();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     AlbumList& bank_;
     EventBus& bus_;
     CoverImageView* pics_; // owned by this widget
+    FeedView* feed_;       // owned by this widget
+    QAction* playPause_;   // owned by this widget
+    QAction* previous_;
+    QAction* next_;
+    std::unique_ptr<Transport> transport_;
+    // The run of clicks the last release belongs to.
+    int clickCount_ = 0;
+    quint64 lastClickTime_ = 0;
+    QPointF lastClickPosition_;
 };
