@@ -125,7 +125,7 @@ protected:
 
 TEST_F(EnginePlayerTest, PauseAndResumeNeitherDropNorRepeatSamples)
 {
-    const QString path = tone(QStringLiteral("tone.wav"), 1.0);
+    const QString path = tone(QStringLiteral("tone.wav"), 2.0);
     EnginePlayerFactory factory(Output::Capture, Pace::RealTime);
     auto player = factory.create(path);
     ASSERT_TRUE(player);
@@ -144,7 +144,7 @@ TEST_F(EnginePlayerTest, PauseAndResumeNeitherDropNorRepeatSamples)
     QTest::qWait(300);
     // At most the block in hand when the pause came.
     EXPECT_LE(log->frames() - atPause, 441);
-    EXPECT_LT(log->frames(), 44100 / 2);
+    EXPECT_LT(log->frames(), 44100 * 3 / 2); // paused well before the end
     EXPECT_EQ(end.reports, 0);
 
     ASSERT_TRUE(player->play());

@@ -194,6 +194,29 @@ TEST(PulseOutput, ToneIsHeardOnTheSinkAndPauseSilencesIt)
     EXPECT_NEAR(heard.rms, analyse(file, 48000).rms, 50);
 }
 
+// Played the moment the factory exists (its connection still being set up), and shorter than
+// the server's start-up buffer: the track must still start, drain and report its end.
+TEST(PulseOutput, ShortTrackPlayedAtOnceReachesItsEnd)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("PULSE_SERVER"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blip.mp3"));
+    ToneSpec spec;
+    spec.seconds = 0.05;
+    ASSERT_TRUE(makeTone(path, spec));
+
+    EnginePlayerFactory factory;
+    auto player = factory.create(path);
+    ASSERT_TRUE(player);
+    EndRecorder end;
+    player->setDelegate(&end);
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(end.waitForEnd(3000));
+    EXPECT_TRUE(end.successfully);
+    QTest::qWait(100);
+    EXPECT_EQ(end.reports, 1);
+}
+
 TEST(PulseOutput, WithoutAServerCreateFailsAtOnceWithNoSoundOutput)
 {
     QTemporaryDir dir;
