@@ -1,10 +1,12 @@
 #include "app/Interface.h"
 
+#include "linux/DBusSleepInhibitor.h"
 #include "linux/DesktopBrowser.h"
 #include "linux/FreedesktopTrash.h"
 #include "linux/QtLocalizer.h"
 #include "linux/QtSheets.h"
 #include "linux/ThemeFileIcons.h"
+#include "linux/audio/EnginePlayerFactory.h"
 #include "updater/MendView.h"
 #include "updater/UpdaterParts.h"
 #include "window/CoverImageView.h"
@@ -30,6 +32,9 @@ struct Interface::Services {
     FreedesktopTrash trash;
     DesktopBrowser browser;
     NoRecentDocuments recent;
+    // Playback; the transport in the window touches neither when it goes.
+    EnginePlayerFactory players;
+    DBusSleepInhibitor sleep;
 };
 
 Interface::Interface()
@@ -51,6 +56,9 @@ Interface::Interface()
                                               [] { QCoreApplication::quit(); });
     window_->setCloseRequest([this] { delegate_->terminate(); });
     updater_ = std::make_unique<UpdaterParts>(services_->trash, services_->browser, services_->text);
+
+    tuneView_->setPlayback(services_->players, services_->sleep, services_->sheets,
+                           services_->text);
 
     // Awake hooks, then the launch hook.
     tuneView_->awakeFromNib();
