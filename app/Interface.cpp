@@ -3,6 +3,7 @@
 #include "linux/DBusSleepInhibitor.h"
 #include "linux/DesktopBrowser.h"
 #include "linux/FreedesktopTrash.h"
+#include "linux/GLibRecentDocuments.h"
 #include "linux/QtLocalizer.h"
 #include "linux/QtSheets.h"
 #include "linux/ThemeFileIcons.h"
@@ -17,13 +18,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-class NoRecentDocuments : public RecentDocuments {
-public:
-    void noteNewRecentDocument(const QString&) override {}
-};
-} // namespace
-
 struct Interface::Services {
     explicit Services(QWidget* window) : sheets(window) {}
     QtSheets sheets;
@@ -31,7 +25,7 @@ struct Interface::Services {
     ThemeFileIcons icons;
     FreedesktopTrash trash;
     DesktopBrowser browser;
-    NoRecentDocuments recent;
+    GLibRecentDocuments recent;
     // Playback; the transport in the window touches neither when it goes.
     EnginePlayerFactory players;
     DBusSleepInhibitor sleep;

@@ -1,4 +1,6 @@
 #include "app/Interface.h"
+#include "linux/SingleInstance.h"
+#include "window/CoverWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -33,9 +35,21 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 
+    // One player per session: a running one takes the documents, and this process ends.
+    const QStringList documents = documentsFromArguments(app.arguments().mid(1));
+    SingleInstance instance(QStringLiteral(PLATTERLY_APP_ID));
+    if (instance.handOver(documents))
+        return 0;
+
     Interface ui;
+    instance.activate = [&ui] {
+        ui.window().show();
+        ui.window().raise();
+        ui.window().activateWindow();
+    };
+    instance.openFile = [&ui](const QString& path) { ui.delegate().openFile(path); };
     ui.show();
-    for (const QString& path : documentsFromArguments(app.arguments().mid(1)))
+    for (const QString& path : documents)
         ui.delegate().openFile(path);
     return app.exec();
 }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The file:// URI of a local path exactly as GLib spells it (g_filename_to_uri), which
+// recent-files entries and thumbnail names are keyed by; empty for a relative path.
+QByteArray fileUri(const QString& path);
+// The freedesktop thumbnail and cover-store name of a file: md5 of its URI, in hex.
+QByteArray uriDigest(const QByteArray& uri);

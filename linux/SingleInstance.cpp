@@ -1,0 +1,142 @@
+#include "linux/SingleInstance.h"
+
+#include "core/NativePath.h"
+#include "linux/FileUri.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QTimer>
+#include <QDBusReply>
+
+#include <glib.h>
+#include <unistd.h>
+
+namespace {
+const QString Interface = QStringLiteral("org.freedesktop.Application");
+constexpr int HandOverTimeoutMs = 5000;
+
+// Only local files; the percent-encoded bytes are the file name's own, UTF-8 or not.
+QString pathOf(const QString& uri)
+{
+    gchar* name = g_filename_from_uri(uri.toUtf8().constData(), nullptr, nullptr);
+    if (!name)
+        return {};
+    const QString path = pathFromNative(QByteArray(name));
+    g_free(name);
+    return path;
+}
+} // namespace
+
+SingleInstance::SingleInstance(const QString& appId, QObject* parent)
+    : QObject(parent), appId_(appId)
+{
+    new ApplicationAdaptor(this);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (registered_) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(appId_);
+        bus.unregisterObject(objectPath(appId_));
+    }
+}
+
+QString SingleInstance::objectPath(const QString& appId)
+{
+    QString path = u'/' + appId;
+    path.replace(u'.', u'/').replace(u'-', u'_');
+    return path;
+}
+
+bool SingleInstance::handOver(const QStringList& paths)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    const QString path = objectPath(appId_);
+    // Exported before the name is claimed, so no request finds the name without the object.
+    bus.registerObject(path, this, QDBusConnection::ExportAdaptors);
+    if (bus.registerService(appId_)) {
+        registered_ = true;
+        return false;
+    }
+    bus.unregisterObject(path);
+
+    QDBusMessage call;
+    const QVariantMap platformData{
+        {QStringLiteral("activation-token"), qEnvironmentVariable("XDG_ACTIVATION_TOKEN")}};
+    if (paths.isEmpty()) {
+        call = QDBusMessage::createMethodCall(appId_, path, Interface, QStringLiteral("Activate"));
+        call << platformData;
+    } else {
+        QStringList uris;
+        for (const QString& p : paths)
+            uris << QString::fromLatin1(fileUri(p));
+        call = QDBusMessage::createMethodCall(appId_, path, Interface, QStringLiteral("Open"));
+        call << uris << platformData;
+    }
+    return bus.call(call, QDBus::Block, HandOverTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
+// The session bus is the user's own; a peer of another user is refused all the same.
+bool ApplicationAdaptor::fromThisUser() const
+{
+    if (!calledFromDBus())
+        return true;
+    const QDBusConnectionInterface* daemon = connection().interface();
+    if (!daemon)
+        return false;
+    const QDBusReply<uint> uid = daemon->serviceUid(message().service());
+    return uid.isValid() && uid.value() == ::getuid();
+}
+
+void SingleInstance::onActivate()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (activate)
+            activate();
+    });
+}
+
+void SingleInstance::onOpen(const QStringList& uris)
+{
+    QStringList paths;
+    for (const QString& uri : uris) {
+        const QString path = pathOf(uri);
+        if (!path.isEmpty())
+            paths << path;
+    }
+    QTimer::singleShot(0, this, [this, paths] {
+        if (activate)
+            activate();
+        if (openFile)
+            for (const QString& path : paths)
+                openFile(path);
+    });
+}
+
+void ApplicationAdaptor::Activate(const QVariantMap& platformData)
+{
+    Q_UNUSED(platformData);
+    if (fromThisUser())
+        instance_->onActivate();
+}
+
+void ApplicationAdaptor::Open(const QStringList& uris, const QVariantMap& platformData)
+{
+    Q_UNUSED(platformData);
+    if (fromThisUser())
+        instance_->onOpen(uris);
+}
+
+void ApplicationAdaptor::ActivateAction(const QString& name, const QVariantList& parameter,
+                                        const QVariantMap& platformData)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(parameter);
+    Q_UNUSED(platformData);
+    if (fromThisUser())
+        instance_->onActivate();
+}

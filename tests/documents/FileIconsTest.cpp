@@ -1,0 +1,155 @@
+#include "linux/FileUri.h"
+#include "linux/ThemeFileIcons.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+QImage solid(QRgb colour, int size = 300)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Close enough for a picture that went through JPEG.
+bool looksLike(const QImage& image, QRgb colour)
+{
+    if (image.isNull())
+        return false;
+    const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
+    return qAbs(qRed(centre) - qRed(colour)) < 12 && qAbs(qGreen(centre) - qGreen(colour)) < 12
+           && qAbs(qBlue(centre) - qBlue(colour)) < 12;
+}
+
+bool hasAttribute(const QString& path)
+{
+    return ::getxattr(QFile::encodeName(path).constData(), ThemeFileIcons::Attribute, nullptr, 0)
+           > 0;
+}
+
+bool attributesWork(const QString& folder)
+{
+    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.probe"));
+    QFile(QString::fromLocal8Bit(probe)).open(QIODevice::WriteOnly);
+    const bool ok = ::setxattr(probe.constData(), "user.probe", "1", 1, 0) == 0;
+    QFile::remove(QString::fromLocal8Bit(probe));
+    return ok;
+}
+
+struct Icons : ::testing::Test {
+    TempHome home;
+    ThemeFileIcons icons;
+    QString doc = home.file(QStringLiteral("A folder with a long name for the URI/My Album.album"));
+
+    Icons()
+    {
+        QDir().mkpath(QFileInfo(doc).absolutePath());
+        QFile file(doc);
+        file.open(QIODevice::WriteOnly);
+        file.write("<plist/>");
+    }
+    void removeStoreAndThumbnails(const QString& path)
+    {
+        QFile::remove(ThemeFileIcons::storedCoverPath(path));
+        QFile::remove(ThemeFileIcons::thumbnailPath(path, QStringLiteral("normal")));
+        QFile::remove(ThemeFileIcons::thumbnailPath(path, QStringLiteral("large")));
+    }
+};
+} // namespace
+
+TEST_F(Icons, CoverComesBackAt128AndIsKeptThreeWays)
+{
+    icons.setIcon(solid(qRgb(200, 30, 40)), doc);
+    const QImage back = icons.iconForFile(doc);
+    EXPECT_EQ(back.size(), QSize(128, 128));
+    EXPECT_TRUE(looksLike(back, qRgb(200, 30, 40)));
+
+    EXPECT_TRUE(QFile::exists(ThemeFileIcons::storedCoverPath(doc)));
+    const QString uri = QString::fromLatin1(fileUri(doc));
+    for (const char* size : {"normal", "large"}) {
+        SCOPED_TRACE(size);
+        const QString thumbnail = ThemeFileIcons::thumbnailPath(doc, QString::fromLatin1(size));
+        QFile raw(thumbnail);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        // Stored uncompressed (tEXt), which is all that thumbnail readers look at.
+        EXPECT_TRUE(bytes.contains(QByteArray("tEXtThumb::URI\0", 15) + fileUri(doc)));
+        const QImage image(thumbnail);
+        EXPECT_EQ(image.text(QStringLiteral("Thumb::URI")), uri);
+        EXPECT_EQ(image.text(QStringLiteral("Thumb::MTime")).toLongLong(),
+                  QFileInfo(doc).lastModified().toSecsSinceEpoch());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(thumbnail).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+
+    // The desktop's own reader agrees that the thumbnail is valid.
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (!gio.isEmpty()) {
+        QProcess info;
+        info.start(gio, {QStringLiteral("info"), QStringLiteral("-a"),
+                         QStringLiteral("thumbnail::is-valid"), doc});
+        ASSERT_TRUE(info.waitForFinished(10000));
+        EXPECT_TRUE(info.readAllStandardOutput().contains("thumbnail::is-valid: TRUE"));
+    }
+}
+
+TEST_F(Icons, EachKeepingPlaceAloneBringsTheCoverBack)
+{
+    const QRgb colour = qRgb(20, 160, 90);
+    icons.setIcon(solid(colour), doc);
+    if (!attributesWork(QFileInfo(doc).absolutePath()))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    ASSERT_TRUE(hasAttribute(doc));
+
+    // A copy that keeps extended attributes carries the icon by itself.
+    const QString copy = home.file(QStringLiteral("Copy.album"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), doc, copy}), 0);
+    removeStoreAndThumbnails(doc);
+    EXPECT_TRUE(looksLike(icons.iconForFile(copy), colour));
+
+    // Without the attribute: the store, then a thumbnail that matches the file.
+    icons.setIcon(solid(colour), doc);
+    ::removexattr(QFile::encodeName(doc).constData(), ThemeFileIcons::Attribute);
+    EXPECT_TRUE(looksLike(icons.iconForFile(doc), colour));
+    QFile::remove(ThemeFileIcons::storedCoverPath(doc));
+    EXPECT_TRUE(looksLike(icons.iconForFile(doc), colour));
+
+    // A thumbnail of an earlier state of the file no longer counts.
+    QFile file(doc);
+    file.open(QIODevice::Append);
+    file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    file.close();
+    EXPECT_FALSE(looksLike(icons.iconForFile(doc), colour));
+}
+
+TEST_F(Icons, CoverTooRichForTheAttributeUsesTheStore)
+{
+    QImage noise(128, 128, QImage::Format_RGB32);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            noise.setPixel(x, y, QRandomGenerator::global()->generate() | 0xFF000000u);
+    icons.setIcon(noise, doc);
+    EXPECT_FALSE(hasAttribute(doc));
+    EXPECT_EQ(icons.iconForFile(doc).size(), QSize(128, 128));
+    EXPECT_TRUE(QFile::exists(ThemeFileIcons::storedCoverPath(doc)));
+}
+
+TEST_F(Icons, NoCoverRemovesEveryKeepingPlace)
+{
+    icons.setIcon(solid(qRgb(1, 2, 250)), doc);
+    icons.setIcon(QImage(), doc);
+    EXPECT_FALSE(hasAttribute(doc));
+    EXPECT_FALSE(QFile::exists(ThemeFileIcons::storedCoverPath(doc)));
+    EXPECT_FALSE(QFile::exists(ThemeFileIcons::thumbnailPath(doc, QStringLiteral("normal"))));
+    EXPECT_FALSE(looksLike(icons.iconForFile(doc), qRgb(1, 2, 250)));
+}
