@@ -1,5 +1,5 @@
 // The transport with the real audio engine, the real sound server (a null sink) and the real
-// sleep inhibitor talking to a fake portal on the private session bus.
+// sleep inhibitor talking to a fake portal on a bus of the test's own.
 #include "FakeInhibitServices.h"
 
 #include "core/AlbumList.h"
@@ -65,13 +65,15 @@ struct Player {
     QTemporaryDir dir;
     AlbumList bank;
     EventBus bus;
-    TuneView view{bank, bus};
     EnginePlayerFactory factory{EnginePlayerFactory::Output::Pulse};
-    FakeBus fakes;
+    PrivateBus daemon;
+    FakeBus fakes{daemon};
     FakePortal portal{fakes};
-    DBusSleepInhibitor inhibitor{QDBusConnection::sessionBus(), QDBusConnection::sessionBus()};
+    QDBusConnection client = daemon.connect();
+    DBusSleepInhibitor inhibitor{client, client};
     FakeSheets sheets;
     FakeLocalizer text;
+    TuneView view{bank, bus}; // last: its transport goes before what it uses
 
     bool setUp()
     {
@@ -118,9 +120,8 @@ TEST(PlaybackEndToEnd, AnAlbumPlaysThroughTheSoundServerWithFeedbackAndOneSleepL
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         GTEST_SKIP() << "needs the test sound server (PULSE_SERVER)";
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "needs a session bus (dbus-run-session)";
     Player p;
+    ASSERT_TRUE(p.daemon.isUp()) << "needs dbus-daemon";
     ASSERT_TRUE(p.setUp());
     SinkRecorder recorder;
     const bool recording = recorder.start();

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
+#include <QProcess>
 #include <QVariantMap>
 
 #include <memory>
@@ -21,16 +22,33 @@ struct InhibitLog {
     bool holding() const { return takes - releases == 1; }
 };
 
-// A private connection to the session bus that owns the fakes' names; they vanish with it.
+// A bus daemon of the test's own, so that test processes running side by side can each own
+// the services' well-known names. Its connections close, and the daemon ends, with it.
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    bool isUp() const { return !address_.isEmpty(); }
+    // A new connection to the bus.
+    QDBusConnection connect();
+
+private:
+    QProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
+
+// The fakes' own connection, which owns their names.
 class FakeBus {
 public:
-    FakeBus();
-    ~FakeBus();
+    explicit FakeBus(PrivateBus& bus) : bus_(bus.connect()) {}
     QDBusConnection& connection() { return bus_; }
     bool publish(const QString& service, const QString& path, QObject* object);
 
 private:
-    QString name_;
     QDBusConnection bus_;
 };
 

@@ -22,10 +22,6 @@ const QString LoginName = QStringLiteral("org.freedesktop.login1");
 const QString LoginPath = QStringLiteral("/org/freedesktop/login1");
 const QString Reason = QStringLiteral("Playing Music");
 
-bool haveSessionBus()
-{
-    return QDBusConnection::sessionBus().isConnected();
-}
 
 // Lets the bus carry whatever is in flight, for checks that nothing more happens.
 void settle()
@@ -33,14 +29,16 @@ void settle()
     QTest::qWait(100);
 }
 
-// The fakes on their own connection; logind's "system bus" is the session bus here.
+// The fakes on a bus of their own; logind's "system bus" is that bus too.
 struct Desk {
-    FakeBus bus;
+    PrivateBus daemon;
+    FakeBus bus{daemon};
     FakePortal portal{bus};
     FakePowerManagement power;
     FakeGnomeSession gnome;
     FakeLogind logind;
-    DBusSleepInhibitor inhibitor{QDBusConnection::sessionBus(), QDBusConnection::sessionBus()};
+    QDBusConnection client = daemon.connect();
+    DBusSleepInhibitor inhibitor{client, client};
 
     void publish(Service service)
     {
@@ -71,8 +69,6 @@ struct Desk {
 
 TEST(DBusSleepInhibitor, TakesTheFirstServiceThatGrantsAndReleasesIt)
 {
-    if (!haveSessionBus())
-        GTEST_SKIP() << "needs a session bus (dbus-run-session)";
     struct Row {
         const char* name;
         QList<Service> present;
@@ -94,6 +90,7 @@ TEST(DBusSleepInhibitor, TakesTheFirstServiceThatGrantsAndReleasesIt)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Desk desk;
+        ASSERT_TRUE(desk.daemon.isUp()) << "needs dbus-daemon";
         for (Service s : row.present)
             desk.publish(s);
         if (row.portalFails)
@@ -134,9 +131,8 @@ TEST(DBusSleepInhibitor, TakesTheFirstServiceThatGrantsAndReleasesIt)
 
 TEST(DBusSleepInhibitor, ReleaseWantedBeforeTheReplyHappensOnceItArrives)
 {
-    if (!haveSessionBus())
-        GTEST_SKIP() << "needs a session bus (dbus-run-session)";
     Desk desk;
+    ASSERT_TRUE(desk.daemon.isUp()) << "needs dbus-daemon";
     desk.publish(Service::Portal);
     desk.portal.answer = FakePortal::Answer::Delay;
 
@@ -163,9 +159,8 @@ TEST(DBusSleepInhibitor, ReleaseWantedBeforeTheReplyHappensOnceItArrives)
 
 TEST(DBusSleepInhibitor, PortalRefusingLaterFallsThroughToTheNextService)
 {
-    if (!haveSessionBus())
-        GTEST_SKIP() << "needs a session bus (dbus-run-session)";
     Desk desk;
+    ASSERT_TRUE(desk.daemon.isUp()) << "needs dbus-daemon";
     desk.publish(Service::Portal);
     desk.publish(Service::GnomeSession);
     desk.inhibitor.inhibit(Reason);
@@ -182,9 +177,8 @@ TEST(DBusSleepInhibitor, PortalRefusingLaterFallsThroughToTheNextService)
 // The transport with the real inhibitor: exactly one lock while a track plays.
 TEST(DBusSleepInhibitor, TransportHoldsOneLockExactlyWhilePlaying)
 {
-    if (!haveSessionBus())
-        GTEST_SKIP() << "needs a session bus (dbus-run-session)";
     Desk desk;
+    ASSERT_TRUE(desk.daemon.isUp()) << "needs dbus-daemon";
     desk.publish(Service::Portal);
     AlbumList bank;
     for (const char* name : {"a", "b", "c"})
