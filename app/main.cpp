@@ -51,5 +51,8 @@ int main(int argc, char* argv[])
     ui.show();
     for (const QString& path : documents)
         ui.delegate().openFile(path);
+    // Launch benchmarks time the start to a shown window with its album: quit right there.
+    if (qEnvironmentVariableIsSet("PLATTERLY_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }
