@@ -2,10 +2,8 @@
 
 #include <QProcess>
 #include <QTimer>
-
-#include <unistd.h>
-
 #include <memory>
+#include <unistd.h>
 
 namespace {
 constexpr std::chrono::minutes unzipTimeout{5};

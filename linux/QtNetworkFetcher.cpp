@@ -4,7 +4,6 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QTimer>
-
 #include <memory>
 
 namespace {
@@ -100,8 +99,8 @@ void QtNetworkFetcher::transfer(const QUrl& url, const FetchLimits& limits,
             return;
         state->finished = true;
         drain();
-        const bool ok = !state->failed && reply->error() == QNetworkReply::NoError
-            && acceptable(reply);
+        const bool ok =
+            !state->failed && reply->error() == QNetworkReply::NoError && acceptable(reply);
         reply->deleteLater();
         finish(ok);
     });

@@ -4,11 +4,9 @@
 
 #include <QProcess>
 #include <QString>
-
-#include <sodium.h>
-
 #include <filesystem>
 #include <fstream>
+#include <sodium.h>
 #include <sstream>
 #include <system_error>
 
@@ -93,7 +91,8 @@ std::optional<std::string> signBundle(const std::string& bundle, const std::stri
             if (!hash)
                 return "cannot read " + relative;
             entry.sha256 = *hash;
-            const bool executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
+            const bool executable =
+                (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
             entry.mode = executable ? 0755 : 0644;
         } else {
             return "not a folder or regular file: " + relative;
@@ -111,9 +110,9 @@ std::optional<std::string> signBundle(const std::string& bundle, const std::stri
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(text.data()),
                          text.size(), reinterpret_cast<const unsigned char*>(secretKey.data()));
-    if (!writeFile(root / manifest::fileName, text)
-        || !writeFile(root / manifest::signatureName,
-                      std::string(reinterpret_cast<char*>(signature), sizeof signature)))
+    if (!writeFile(root / manifest::fileName, text) ||
+        !writeFile(root / manifest::signatureName,
+                   std::string(reinterpret_cast<char*>(signature), sizeof signature)))
         return "cannot write the manifest into " + bundle;
     return std::nullopt;
 }
@@ -121,7 +120,8 @@ std::optional<std::string> signBundle(const std::string& bundle, const std::stri
 std::optional<std::string> packBundle(const std::string& bundle, const std::string& archive)
 {
     const fs::path root = fs::absolute(fs::path(bundle)).lexically_normal();
-    const fs::path parent = root.has_filename() ? root.parent_path() : root.parent_path().parent_path();
+    const fs::path parent =
+        root.has_filename() ? root.parent_path() : root.parent_path().parent_path();
     const fs::path name = root.has_filename() ? root.filename() : root.parent_path().filename();
     const fs::path target = fs::absolute(fs::path(archive));
     std::error_code error;
@@ -131,8 +131,9 @@ std::optional<std::string> packBundle(const std::string& bundle, const std::stri
     zip.setWorkingDirectory(QString::fromStdString(parent.native()));
     // -X: no extra file attributes, -y: a link stays a link (and fails verification).
     zip.start(QStringLiteral("/usr/bin/zip"),
-              {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-X"), QStringLiteral("-y"),
-               QString::fromStdString(target.native()), QString::fromStdString(name.native())});
+              {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-X"),
+               QStringLiteral("-y"), QString::fromStdString(target.native()),
+               QString::fromStdString(name.native())});
     if (!zip.waitForFinished(-1) || zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0)
         return "zip failed: " + zip.readAllStandardError().toStdString();
     return std::nullopt;

@@ -9,15 +9,14 @@
 #include "tools/BundleSigner.h"
 #include "updater/Manifest.h"
 
-#include <fcntl.h>
-#include <sodium.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <sodium.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -57,8 +56,8 @@ int main(int argc, char** argv)
     if (command == "keygen" && argc == 4) {
         const signer::KeyPair pair = signer::makeKeyPair();
         std::string secret = manifest::toHex(pair.secretKey) + "\n";
-        const bool ok = writeNew(argv[2], secret, 0600)
-            && writeNew(argv[3], manifest::toHex(pair.publicKey) + "\n", 0644);
+        const bool ok = writeNew(argv[2], secret, 0600) &&
+                        writeNew(argv[3], manifest::toHex(pair.publicKey) + "\n", 0644);
         sodium_memzero(secret.data(), secret.size());
         if (!ok) {
             std::cerr << "platterly-bundle: cannot create the key files (they must not exist)\n";

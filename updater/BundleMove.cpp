@@ -4,13 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace bundle {
@@ -82,13 +80,13 @@ bool move(const QString& from, const QString& to)
 
     // Another file system: copy beside the destination, then put it in place in one step.
     const QString parent = QFileInfo(to).absolutePath();
-    QTemporaryDir staging(parent + QStringLiteral("/.") + QFileInfo(to).fileName()
-                          + QStringLiteral("-XXXXXX"));
+    QTemporaryDir staging(parent + QStringLiteral("/.") + QFileInfo(to).fileName() +
+                          QStringLiteral("-XXXXXX"));
     if (!staging.isValid())
         return false;
     const QByteArray copy = QFile::encodeName(staging.filePath(QFileInfo(to).fileName()));
-    if (!copyTree(fs::path(source.toStdString()), fs::path(copy.toStdString()))
-        || !renameNoReplace(copy, target))
+    if (!copyTree(fs::path(source.toStdString()), fs::path(copy.toStdString())) ||
+        !renameNoReplace(copy, target))
         return false;
     std::error_code error;
     fs::remove_all(fs::path(source.toStdString()), error);

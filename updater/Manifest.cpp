@@ -69,7 +69,8 @@ std::optional<Entry> parseEntry(std::string_view line)
     entry.sha256 = std::string(*hash);
     if (size->empty() || (size->size() > 1 && size->front() == '0'))
         return std::nullopt;
-    const auto [end, error] = std::from_chars(size->data(), size->data() + size->size(), entry.size);
+    const auto [end, error] =
+        std::from_chars(size->data(), size->data() + size->size(), entry.size);
     if (error != std::errc() || end != size->data() + size->size())
         return std::nullopt;
     return entry;
@@ -84,9 +85,8 @@ bool isSafePath(std::string_view path)
     std::size_t start = 0;
     while (true) {
         const auto slash = path.find('/', start);
-        const std::string_view part = path.substr(start, slash == std::string_view::npos
-                                                             ? std::string_view::npos
-                                                             : slash - start);
+        const std::string_view part = path.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part.empty() || part == "." || part == "..")
             return false;
         if (slash == std::string_view::npos)
@@ -105,14 +105,14 @@ std::optional<Manifest> parse(std::string_view text)
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    if (lines.size() < 3 || lines[0] != header || !lines[1].starts_with(appPrefix)
-        || !lines[2].starts_with(versionPrefix))
+    if (lines.size() < 3 || lines[0] != header || !lines[1].starts_with(appPrefix) ||
+        !lines[2].starts_with(versionPrefix))
         return std::nullopt;
     Manifest manifest;
     manifest.appId = std::string(lines[1].substr(appPrefix.size()));
     manifest.version = std::string(lines[2].substr(versionPrefix.size()));
-    if (manifest.appId.empty() || manifest.version.empty() || hasControl(manifest.appId)
-        || hasControl(manifest.version))
+    if (manifest.appId.empty() || manifest.version.empty() || hasControl(manifest.appId) ||
+        hasControl(manifest.version))
         return std::nullopt;
     for (std::size_t i = 3; i < lines.size(); ++i) {
         std::optional<Entry> entry = parseEntry(lines[i]);

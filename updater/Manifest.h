@@ -32,7 +32,7 @@ struct Entry {
     unsigned mode = 0;  // 0755 for folders, 0755 or 0644 for files
     std::string sha256; // lower-case hex; empty for folders
     std::uint64_t size = 0;
-    std::string path;   // relative, '/'-separated
+    std::string path; // relative, '/'-separated
 
     bool operator==(const Entry&) const = default;
 };

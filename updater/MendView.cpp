@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -57,8 +56,8 @@ void MendView::VQVers()
         Q_EMIT checkFinished();
         return;
     }
-    const std::int64_t installed = update::versionNumber(pullFrom(QStringLiteral("."),
-                                                                  bundle_.shortVersion));
+    const std::int64_t installed =
+        update::versionNumber(pullFrom(QStringLiteral("."), bundle_.shortVersion));
     QPointer<MendView> self(this);
     load([self, installed](std::optional<QJsonValue> feed) {
         if (!self)
@@ -157,8 +156,8 @@ void MendView::unpack(bool downloaded)
     }
     // A fresh private folder for each attempt: whatever an earlier archive left in the
     // Downloads folder (a link above all) cannot steer where this one is written.
-    unpacked_ = std::make_unique<QTemporaryDir>(QFileInfo(archive_).absolutePath()
-                                                + QStringLiteral("/.platterly-update-XXXXXX"));
+    unpacked_ = std::make_unique<QTemporaryDir>(QFileInfo(archive_).absolutePath() +
+                                                QStringLiteral("/.platterly-update-XXXXXX"));
     if (!unpacked_->isValid())
         return replace(false);
     candidate_ = unpacked_->filePath(*apps() + QStringLiteral(".app"));

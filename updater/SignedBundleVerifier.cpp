@@ -4,15 +4,13 @@
 #include "updater/UpdateNumbers.h"
 
 #include <QFile>
-
 #include <fcntl.h>
-#include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
+#include <sodium.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -89,10 +87,10 @@ bool fileMatches(const std::string& path, const manifest::Entry& entry)
     }
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, digest);
-    const std::string hex = manifest::toHex(
-        std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
-    return total == entry.size && hex == entry.sha256
-        && ::fchmod(fd.get(), static_cast<mode_t>(entry.mode)) == 0;
+    const std::string hex =
+        manifest::toHex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+    return total == entry.size && hex == entry.sha256 &&
+           ::fchmod(fd.get(), static_cast<mode_t>(entry.mode)) == 0;
 }
 
 // Every folder and file under the root, by relative path, with whether it is a folder;
@@ -146,16 +144,15 @@ bool SignedBundleVerifier::verify(const QString& bundlePath) const
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature->data()),
                                     reinterpret_cast<const unsigned char*>(text->data()),
                                     text->size(),
-                                    reinterpret_cast<const unsigned char*>(publicKey_.data()))
-        != 0)
+                                    reinterpret_cast<const unsigned char*>(publicKey_.data())) != 0)
         return false;
 
     const std::optional<manifest::Manifest> listed = manifest::parse(*text);
     if (!listed || listed->appId != appId_)
         return false;
     // No rollback: only a newer version replaces the running one.
-    if (update::versionNumber(QString::fromUtf8(listed->version))
-        <= update::versionNumber(runningVersion_))
+    if (update::versionNumber(QString::fromUtf8(listed->version)) <=
+        update::versionNumber(runningVersion_))
         return false;
 
     std::optional<std::map<std::string, bool>> onDisk = listTree(root);

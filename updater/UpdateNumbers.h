@@ -3,7 +3,6 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>
-
 #include <cstdint>
 #include <optional>
 

@@ -8,9 +8,10 @@
 
 UpdatePanelWindow::UpdatePanelWindow(const Localizer& text, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowTitleHint),
-      mess_(new QLabel(text.text(QT_TRANSLATE_NOOP("Platterly",
-                                                   "A new version of Platterly is available.")))),
-      spin_(new QProgressBar), push_(new QPushButton(text.text(QT_TRANSLATE_NOOP("Platterly", "Install")))),
+      mess_(new QLabel(
+          text.text(QT_TRANSLATE_NOOP("Platterly", "A new version of Platterly is available.")))),
+      spin_(new QProgressBar),
+      push_(new QPushButton(text.text(QT_TRANSLATE_NOOP("Platterly", "Install")))),
       notes_(new QPushButton(text.text(QT_TRANSLATE_NOOP("Platterly", "Release Notes"))))
 {
     setWindowTitle(text.text(QT_TRANSLATE_NOOP("Platterly", "Software Update")));

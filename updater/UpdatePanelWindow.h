@@ -4,7 +4,6 @@
 #include "updater/UpdateServices.h"
 
 #include <QWidget>
-
 #include <functional>
 
 class QLabel;
@@ -32,7 +31,7 @@ public:
     QPushButton* notesButton() const { return notes_; }
 
 private:
-    QLabel* mess_;        // owned by the layout's widget tree
+    QLabel* mess_; // owned by the layout's widget tree
     QProgressBar* spin_;
     QPushButton* push_;
     QPushButton* notes_;

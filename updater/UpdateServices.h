@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -30,7 +29,7 @@ public:
 
 // What a transfer may cost before it is given up.
 struct FetchLimits {
-    qint64 maxBytes = 0;                // a larger body is a failure, and is not read whole
+    qint64 maxBytes = 0;                 // a larger body is a failure, and is not read whole
     std::chrono::milliseconds timeout{}; // for the whole transfer
 };
 

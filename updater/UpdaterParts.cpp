@@ -21,8 +21,8 @@ BundleInfo runningBundle()
 
 struct UpdaterParts::Parts {
     Parts(Trash& trash, Browser& browser, const Localizer& text)
-        : verifier(manifest::fromHex(updatePublicKeyHex).value_or(std::string()),
-                   PLATTERLY_APP_ID, QStringLiteral(PLATTERLY_VERSION)),
+        : verifier(manifest::fromHex(updatePublicKeyHex).value_or(std::string()), PLATTERLY_APP_ID,
+                   QStringLiteral(PLATTERLY_VERSION)),
           panel(text),
           view(runningBundle(), update::systemNumber(QSysInfo::kernelVersion()),
                MendView::Services{settings, panel, web, unpacker, verifier, trash, browser, text})

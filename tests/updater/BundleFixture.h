@@ -11,8 +11,8 @@
 namespace fixture {
 
 inline void writeFile(const QString& path, const QByteArray& bytes,
-                      QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner
-                          | QFile::ReadGroup | QFile::ReadOther)
+                      QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner |
+                                                       QFile::ReadGroup | QFile::ReadOther)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -31,8 +31,8 @@ inline QByteArray readFile(const QString& path)
 inline void writeBundle(const QString& root, const QByteArray& player)
 {
     writeFile(root + QStringLiteral("/bin/platterly"), player,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     writeFile(root + QStringLiteral("/share/notes.txt"), QByteArrayLiteral("What is new.\n"));
     QDir().mkpath(root + QStringLiteral("/lib"));
 }

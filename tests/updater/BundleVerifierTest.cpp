@@ -5,12 +5,10 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <functional>
 
 namespace {
 constexpr char appId[] = "org.platterly.Test";
@@ -58,13 +56,15 @@ TEST(BundleVerifier, TamperTable)
 
     using Step = std::function<void(const QString& root)>;
     auto resign = [&](const std::string& key, const char* id, const char* version) {
-        return [&, key, id, version](const QString& root) { fixture::sign(root, key, id, version); };
+        return
+            [&, key, id, version](const QString& root) { fixture::sign(root, key, id, version); };
     };
     auto link = [](const QString& target, const QString& name) {
         return [target, name](const QString& root) {
             QFile::remove(root + name);
             ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
-                                QFile::encodeName(root + name).constData()), 0);
+                                QFile::encodeName(root + name).constData()),
+                      0);
         };
     };
     const struct {
@@ -73,48 +73,78 @@ TEST(BundleVerifier, TamperTable)
         bool accepted;
     } rows[] = {
         {"intact", [](const QString&) {}, true},
-        {"flipped byte", [](const QString& r) { fixture::writeFile(r + QStringLiteral("/bin/platterly"), "new plbyer"); }, false},
-        {"longer file", [](const QString& r) { fixture::writeFile(r + QStringLiteral("/share/notes.txt"), "What is new.\n!"); }, false},
-        {"extra file", [](const QString& r) { fixture::writeFile(r + QStringLiteral("/lib/libevil.so"), "x"); }, false},
-        {"extra hidden file", [](const QString& r) { fixture::writeFile(r + QStringLiteral("/.qt.conf"), "x"); }, false},
-        {"extra folder", [](const QString& r) { QDir().mkpath(r + QStringLiteral("/plugins")); }, false},
-        {"missing file", [](const QString& r) { QFile::remove(r + QStringLiteral("/share/notes.txt")); }, false},
-        {"missing folder", [](const QString& r) { QDir().rmdir(r + QStringLiteral("/lib")); }, false},
-        {"file turned into a link outside", link(outside.filePath(QStringLiteral("player")), QStringLiteral("/bin/platterly")), false},
+        {"flipped byte",
+         [](const QString& r) {
+             fixture::writeFile(r + QStringLiteral("/bin/platterly"), "new plbyer");
+         },
+         false},
+        {"longer file",
+         [](const QString& r) {
+             fixture::writeFile(r + QStringLiteral("/share/notes.txt"), "What is new.\n!");
+         },
+         false},
+        {"extra file",
+         [](const QString& r) { fixture::writeFile(r + QStringLiteral("/lib/libevil.so"), "x"); },
+         false},
+        {"extra hidden file",
+         [](const QString& r) { fixture::writeFile(r + QStringLiteral("/.qt.conf"), "x"); }, false},
+        {"extra folder", [](const QString& r) { QDir().mkpath(r + QStringLiteral("/plugins")); },
+         false},
+        {"missing file",
+         [](const QString& r) { QFile::remove(r + QStringLiteral("/share/notes.txt")); }, false},
+        {"missing folder", [](const QString& r) { QDir().rmdir(r + QStringLiteral("/lib")); },
+         false},
+        {"file turned into a link outside",
+         link(outside.filePath(QStringLiteral("player")), QStringLiteral("/bin/platterly")), false},
         {"link to a folder outside", link(outside.path(), QStringLiteral("/lib/escape")), false},
-        {"fifo", [](const QString& r) { ::mkfifo(QFile::encodeName(r + QStringLiteral("/lib/fifo")).constData(), 0644); }, false},
+        {"fifo",
+         [](const QString& r) {
+             ::mkfifo(QFile::encodeName(r + QStringLiteral("/lib/fifo")).constData(), 0644);
+         },
+         false},
         {"other key", resign(otherKeys.secretKey, appId, "2.0.0"), false},
         {"other application", resign(keys.secretKey, "org.example.Other", "2.0.0"), false},
         {"same version", resign(keys.secretKey, appId, "1.0.0"), false},
         {"older version", resign(keys.secretKey, appId, "0.9"), false},
-        {"missing manifest", [](const QString& r) { QFile::remove(r + QStringLiteral("/MANIFEST")); }, false},
-        {"missing signature", [](const QString& r) { QFile::remove(r + QStringLiteral("/MANIFEST.sig")); }, false},
-        {"short signature", [](const QString& r) { QFile::resize(r + QStringLiteral("/MANIFEST.sig"), 63); }, false},
-        {"manifest grown by a byte", [](const QString& r) {
+        {"missing manifest",
+         [](const QString& r) { QFile::remove(r + QStringLiteral("/MANIFEST")); }, false},
+        {"missing signature",
+         [](const QString& r) { QFile::remove(r + QStringLiteral("/MANIFEST.sig")); }, false},
+        {"short signature",
+         [](const QString& r) { QFile::resize(r + QStringLiteral("/MANIFEST.sig"), 63); }, false},
+        {"manifest grown by a byte",
+         [](const QString& r) {
              QFile f(r + QStringLiteral("/MANIFEST"));
              f.open(QIODevice::Append);
              f.write("\n");
-         }, false},
-        {"manifest is a link", [&](const QString& r) {
-             QFile::copy(r + QStringLiteral("/MANIFEST"), outside.filePath(QStringLiteral("MANIFEST")));
+         },
+         false},
+        {"manifest is a link",
+         [&](const QString& r) {
+             QFile::copy(r + QStringLiteral("/MANIFEST"),
+                         outside.filePath(QStringLiteral("MANIFEST")));
              link(outside.filePath(QStringLiteral("MANIFEST")), QStringLiteral("/MANIFEST"))(r);
-         }, false},
+         },
+         false},
     };
 
     TempHome home;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString root = home.file(QString::fromLatin1(row.name) + QStringLiteral("/Platterly.app"));
+        const QString root =
+            home.file(QString::fromLatin1(row.name) + QStringLiteral("/Platterly.app"));
         fixture::writeBundle(root, "new player");
         ASSERT_TRUE(fixture::sign(root, keys.secretKey, appId, "2.0.0"));
         // Modes as an archive tool might leave them; the signed ones come back.
-        QFile::setPermissions(root + QStringLiteral("/share/notes.txt"), QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(root + QStringLiteral("/share/notes.txt"),
+                              QFile::ReadOwner | QFile::WriteOwner);
         row.change(root);
         SignedBundleVerifier verifier(keys.publicKey, appId, QStringLiteral("1.0.0"));
         EXPECT_EQ(verifier.verify(root), row.accepted);
         if (row.accepted) {
             struct stat status {};
-            ::stat(QFile::encodeName(root + QStringLiteral("/share/notes.txt")).constData(), &status);
+            ::stat(QFile::encodeName(root + QStringLiteral("/share/notes.txt")).constData(),
+                   &status);
             EXPECT_EQ(status.st_mode & 07777, 0644u);
             ::stat(QFile::encodeName(root + QStringLiteral("/bin/platterly")).constData(), &status);
             EXPECT_EQ(status.st_mode & 07777, 0755u);
@@ -124,8 +154,10 @@ TEST(BundleVerifier, TamperTable)
     // The bundle itself must be a folder, not a link to one.
     const QString real = home.file(QStringLiteral("intact/Platterly.app"));
     const QString linked = home.file(QStringLiteral("Linked.app"));
-    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(linked).constData()), 0);
-    EXPECT_FALSE(SignedBundleVerifier(keys.publicKey, appId, QStringLiteral("1.0.0")).verify(linked));
+    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(linked).constData()),
+              0);
+    EXPECT_FALSE(
+        SignedBundleVerifier(keys.publicKey, appId, QStringLiteral("1.0.0")).verify(linked));
     // Without a key nothing is accepted.
     EXPECT_FALSE(SignedBundleVerifier({}, appId, QStringLiteral("1.0.0")).verify(real));
 }

@@ -5,12 +5,10 @@
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <functional>
 
 namespace {
 
@@ -57,8 +55,9 @@ struct InstallerRig : UpdaterRig {
     // The Downloads folder holds no private unpacking folder any more.
     bool noUnpackingLeft() const
     {
-        return QDir(downloads()).entryList({QStringLiteral(".platterly-update-*")},
-                                           QDir::AllEntries | QDir::Hidden).isEmpty();
+        return QDir(downloads())
+            .entryList({QStringLiteral(".platterly-update-*")}, QDir::AllEntries | QDir::Hidden)
+            .isEmpty();
     }
 };
 
@@ -72,8 +71,11 @@ TEST(Installer, GoodBundleReplacesTheInstalledOneWhichGoesToTheTrash)
     fixture::writeFile(rig.downloads() + QStringLiteral("/platterly.zip"), "old archive");
     fixture::writeFile(rig.downloads() + QStringLiteral("/__MACOSX/._x"), "side");
     QTemporaryDir outside;
-    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
-                        QFile::encodeName(rig.downloads() + QStringLiteral("/Platterly.app")).constData()), 0);
+    ASSERT_EQ(
+        ::symlink(
+            QFile::encodeName(outside.path()).constData(),
+            QFile::encodeName(rig.downloads() + QStringLiteral("/Platterly.app")).constData()),
+        0);
     rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});
 
     MendView& view = rig.makeView();
@@ -86,7 +88,8 @@ TEST(Installer, GoodBundleReplacesTheInstalledOneWhichGoesToTheTrash)
     EXPECT_EQ(rig.server.requests, QStringList{QStringLiteral("/apps/platterly.zip")});
     EXPECT_EQ(fixture::readFile(rig.installed() + QStringLiteral("/bin/platterly")), "new player");
     EXPECT_TRUE(QFileInfo(rig.installed() + QStringLiteral("/bin/platterly")).isExecutable());
-    EXPECT_EQ(fixture::readFile(rig.trashed(QStringLiteral("Platterly.app/bin/platterly"))), "old player");
+    EXPECT_EQ(fixture::readFile(rig.trashed(QStringLiteral("Platterly.app/bin/platterly"))),
+              "old player");
     EXPECT_FALSE(QFile::exists(rig.downloads() + QStringLiteral("/platterly.zip")));
     EXPECT_TRUE(QFile::exists(rig.trashed(QStringLiteral("platterly.zip"))));
     EXPECT_TRUE(QFile::exists(rig.trashed(QStringLiteral("__MACOSX/._x"))));
@@ -109,7 +112,8 @@ TEST(Installer, NamesComeFromTheBundleName)
     rig.install(rig.makeView(QStringLiteral("Sound Deck")));
     // Nothing was installed under that name: the new copy simply goes there.
     EXPECT_EQ(rig.panel.messages, QStringList{done});
-    EXPECT_EQ(fixture::readFile(rig.home.file(QStringLiteral("Applications/Sound Deck.app/bin/platterly"))),
+    EXPECT_EQ(fixture::readFile(
+                  rig.home.file(QStringLiteral("Applications/Sound Deck.app/bin/platterly"))),
               "new player");
     EXPECT_EQ(fixture::readFile(rig.installed() + QStringLiteral("/bin/platterly")), "old player");
     EXPECT_TRUE(QFile::exists(rig.trashed(QStringLiteral("sounddeck.zip"))));
@@ -133,25 +137,27 @@ TEST(Installer, ForgedOrBrokenArchivesLeaveTheInstalledApplicationAlone)
         LocalHttpServer::Reply reply;
     } rows[] = {
         {"tampered file", {200, rig.archive([](const QString& r) {
-             fixture::writeFile(r + QStringLiteral("/bin/platterly"), "evil player");
-         })}},
+                               fixture::writeFile(r + QStringLiteral("/bin/platterly"),
+                                                  "evil player");
+                           })}},
         {"extra file", {200, rig.archive([](const QString& r) {
-             fixture::writeFile(r + QStringLiteral("/lib/libextra.so"), "code");
-         })}},
-        {"link escaping the bundle", {200, rig.archive([&](const QString& r) {
-             QFile::remove(r + QStringLiteral("/bin/platterly"));
-             ::symlink(QFile::encodeName(outside.filePath(QStringLiteral("player"))).constData(),
-                       QFile::encodeName(r + QStringLiteral("/bin/platterly")).constData());
-         })}},
+                            fixture::writeFile(r + QStringLiteral("/lib/libextra.so"), "code");
+                        })}},
+        {"link escaping the bundle",
+         {200, rig.archive([&](const QString& r) {
+              QFile::remove(r + QStringLiteral("/bin/platterly"));
+              ::symlink(QFile::encodeName(outside.filePath(QStringLiteral("player"))).constData(),
+                        QFile::encodeName(r + QStringLiteral("/bin/platterly")).constData());
+          })}},
         {"signed by another key", {200, rig.archive([&](const QString& r) {
-             fixture::sign(r, otherKeys.secretKey, testAppId, "2.0.0");
-         })}},
+                                       fixture::sign(r, otherKeys.secretKey, testAppId, "2.0.0");
+                                   })}},
         {"not newer", {200, rig.archive([&](const QString& r) {
-             fixture::sign(r, rig.keys.secretKey, testAppId, "1.0.0");
-         })}},
+                           fixture::sign(r, rig.keys.secretKey, testAppId, "1.0.0");
+                       })}},
         {"missing manifest", {200, rig.archive([](const QString& r) {
-             QFile::remove(r + QStringLiteral("/MANIFEST"));
-         })}},
+                                  QFile::remove(r + QStringLiteral("/MANIFEST"));
+                              })}},
         {"bundle under another name", {200, rig.archive({}, QStringLiteral("Other.app"))}},
         {"HTML error page", {200, "<html><body>Service unavailable</body></html>"}},
         {"not found", {404, good}},
@@ -172,10 +178,13 @@ TEST(Installer, ForgedOrBrokenArchivesLeaveTheInstalledApplicationAlone)
         rig.install(rig.makeView());
         EXPECT_EQ(rig.panel.messages, QStringList{error});
         EXPECT_FALSE(rig.panel.spinning);
-        EXPECT_EQ(fixture::readFile(rig.installed() + QStringLiteral("/bin/platterly")), "old player");
+        EXPECT_EQ(fixture::readFile(rig.installed() + QStringLiteral("/bin/platterly")),
+                  "old player");
         EXPECT_FALSE(QFile::exists(rig.home.file(QStringLiteral(".local/share/Trash/files"))));
         // Nothing of the attempt is left in Downloads, and nothing was written outside it.
-        EXPECT_TRUE(QDir(rig.downloads()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        EXPECT_TRUE(
+            QDir(rig.downloads())
+                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         EXPECT_FALSE(QFile::exists(rig.home.file(QStringLiteral("evil.txt"))));
         EXPECT_FALSE(QFile::exists(rig.home.file(QStringLiteral("evil2.txt"))));
         EXPECT_EQ(fixture::readFile(outside.filePath(QStringLiteral("player"))), "new player");
@@ -187,7 +196,8 @@ TEST(Installer, UnwritableDestinationLeavesTheVerifiedCopyInDownloads)
     InstallerRig rig;
     // A path below a regular file cannot be created, not even by root.
     fixture::writeFile(rig.home.file(QStringLiteral("blocker")), "a file");
-    rig.settings.setValue(MendView::applicationsKey, rig.home.file(QStringLiteral("blocker/Applications")));
+    rig.settings.setValue(MendView::applicationsKey,
+                          rig.home.file(QStringLiteral("blocker/Applications")));
     // An earlier copy in Downloads makes way for the new one.
     fixture::writeBundle(rig.downloads() + QStringLiteral("/Platterly.app"), "earlier copy");
     rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});
@@ -196,9 +206,11 @@ TEST(Installer, UnwritableDestinationLeavesTheVerifiedCopyInDownloads)
 
     EXPECT_EQ(rig.panel.messages, (QStringList{done, couldNotMove}));
     EXPECT_FALSE(rig.panel.spinning);
-    EXPECT_EQ(fixture::readFile(rig.downloads() + QStringLiteral("/Platterly.app/bin/platterly")), "new player");
+    EXPECT_EQ(fixture::readFile(rig.downloads() + QStringLiteral("/Platterly.app/bin/platterly")),
+              "new player");
     EXPECT_TRUE(QFile::exists(rig.downloads() + QStringLiteral("/Platterly.app/MANIFEST")));
-    EXPECT_EQ(fixture::readFile(rig.trashed(QStringLiteral("Platterly.app/bin/platterly"))), "earlier copy");
+    EXPECT_EQ(fixture::readFile(rig.trashed(QStringLiteral("Platterly.app/bin/platterly"))),
+              "earlier copy");
     EXPECT_TRUE(rig.noUnpackingLeft());
 }
 
@@ -206,9 +218,10 @@ TEST(Installer, MovesAcrossFileSystems)
 {
     QTemporaryDir other(QStringLiteral("/dev/shm/platterly-apps-XXXXXX"));
     InstallerRig rig;
-    struct stat a {}, b {};
-    if (!other.isValid() || ::stat("/dev/shm", &a) != 0
-        || ::stat(QFile::encodeName(rig.home.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+    struct stat a {
+    }, b{};
+    if (!other.isValid() || ::stat("/dev/shm", &a) != 0 ||
+        ::stat(QFile::encodeName(rig.home.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "needs /dev/shm on a file system apart from the temporary home";
     rig.settings.setValue(MendView::applicationsKey, other.path());
     rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});
@@ -216,8 +229,10 @@ TEST(Installer, MovesAcrossFileSystems)
     rig.install(rig.makeView());
 
     EXPECT_EQ(rig.panel.messages, QStringList{done});
-    EXPECT_EQ(fixture::readFile(other.filePath(QStringLiteral("Platterly.app/bin/platterly"))), "new player");
-    EXPECT_TRUE(QFileInfo(other.filePath(QStringLiteral("Platterly.app/bin/platterly"))).isExecutable());
+    EXPECT_EQ(fixture::readFile(other.filePath(QStringLiteral("Platterly.app/bin/platterly"))),
+              "new player");
+    EXPECT_TRUE(
+        QFileInfo(other.filePath(QStringLiteral("Platterly.app/bin/platterly"))).isExecutable());
     EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Platterly.app")});
     EXPECT_TRUE(rig.noUnpackingLeft());

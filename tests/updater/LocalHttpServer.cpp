@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
-
 #include <memory>
 
 LocalHttpServer::LocalHttpServer()
@@ -42,8 +41,9 @@ void LocalHttpServer::serve(QTcpSocket* socket, const QString& path)
         if (!guard)
             return;
         QTcpSocket* socket = guard;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n"
-            "Content-Type: application/octet-stream\r\nConnection: close\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) +
+                          " X\r\n"
+                          "Content-Type: application/octet-stream\r\nConnection: close\r\n";
         if (reply.streamBytes > 0) {
             socket->write(head + "\r\n");
             // Written as the client reads, so a client that stops reading stops the stream.

@@ -24,9 +24,13 @@ public:
     // The base URL, ending in "/".
     QString base() const;
     void route(const QString& path, const Reply& reply) { routes_[path] = reply; }
-    void clear() { routes_.clear(); requests.clear(); }
+    void clear()
+    {
+        routes_.clear();
+        requests.clear();
+    }
 
-    QStringList requests;   // paths asked for, in order
+    QStringList requests;     // paths asked for, in order
     qint64 bytesStreamed = 0; // body bytes of streamed answers written so far
 
 private:

@@ -9,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
-
 #include <limits>
 
 namespace {
@@ -35,9 +34,17 @@ TEST(UpdateNumbers, LeadingIntegersSaturateInsteadOfOverflowing)
         const char* text;
         std::int64_t value;
     } rows[] = {
-        {"12b3", 12}, {"", 0}, {"abc", 0}, {"  \t-7x", -7}, {"+5", 5}, {"- 5", 0}, {"٣", 0},
-        {"9223372036854775807", maxInt}, {"99999999999999999999999", maxInt},
-        {"-9223372036854775808", minInt}, {"-99999999999999999999999", minInt},
+        {"12b3", 12},
+        {"", 0},
+        {"abc", 0},
+        {"  \t-7x", -7},
+        {"+5", 5},
+        {"- 5", 0},
+        {"٣", 0},
+        {"9223372036854775807", maxInt},
+        {"99999999999999999999999", maxInt},
+        {"-9223372036854775808", minInt},
+        {"-99999999999999999999999", minInt},
     };
     for (const auto& row : rows)
         EXPECT_EQ(update::leadingInteger(QString::fromUtf8(row.text)), row.value) << row.text;
@@ -49,7 +56,8 @@ TEST(UpdateNumbers, VersionsSystemsAndNames)
     EXPECT_EQ(update::versionNumber(QStringLiteral("1.2.3")), 123);
     EXPECT_EQ(update::versionNumber(QStringLiteral("2.10")), 210);
     EXPECT_EQ(update::versionNumber(std::nullopt), 0);
-    EXPECT_EQ(update::versionNumber(QStringLiteral("1.2.3.4.5.6.7.8.9.0.1.2.3.4.5.6.7.8.9.0")), maxInt);
+    EXPECT_EQ(update::versionNumber(QStringLiteral("1.2.3.4.5.6.7.8.9.0.1.2.3.4.5.6.7.8.9.0")),
+              maxInt);
     EXPECT_EQ(minimumSystemNumber(QStringLiteral("10.9")), 1009u);
     EXPECT_EQ(minimumSystemNumber(QStringLiteral("10.10.3")), 1010u);
     EXPECT_EQ(minimumSystemNumber(QStringLiteral("10")), 1000u);
@@ -63,8 +71,10 @@ TEST(UpdateNumbers, VersionsSystemsAndNames)
     EXPECT_EQ(update::systemNumber(QStringLiteral("11.3")), 1103u);
     EXPECT_EQ(update::flatName(QStringLiteral("Sound Deck")), QStringLiteral("sounddeck"));
     EXPECT_EQ(update::flatName(QStringLiteral("Ann's Deck")), QStringLiteral("annsdeck"));
-    EXPECT_EQ(MendView::pullFrom(QStringLiteral("."), QStringLiteral("1.2.3")), QStringLiteral("123"));
-    EXPECT_EQ(MendView::pullFrom(QStringLiteral("ab"), QStringLiteral("xAbabx")), QStringLiteral("xAbx"));
+    EXPECT_EQ(MendView::pullFrom(QStringLiteral("."), QStringLiteral("1.2.3")),
+              QStringLiteral("123"));
+    EXPECT_EQ(MendView::pullFrom(QStringLiteral("ab"), QStringLiteral("xAbabx")),
+              QStringLiteral("xAbx"));
     EXPECT_EQ(MendView::pullFrom(QStringLiteral("."), std::nullopt), std::nullopt);
 }
 
@@ -82,29 +92,44 @@ TEST(UpdateCheck, FeedsAndVersionsTable)
         {"system older than the minimum", newer, "1.2.3", 1009, false},
         {"system exactly the minimum", newer, "1.2.3", 1010, true},
         {"equal version is not newer", newer, "1.2.4", 1012, false},
-        {"versions compare as digit strings", R"([{"name":"Platterly","vers":"1.9.1"}])", "1.10", 601, true},
+        {"versions compare as digit strings", R"([{"name":"Platterly","vers":"1.9.1"}])", "1.10",
+         601, true},
         {"2.0 is older than 1.9.1", R"([{"name":"Platterly","vers":"2.0"}])", "1.9.1", 601, false},
         {"first match decides",
-         R"([{"name":"Platterly","vers":"1.2.3"},{"name":"Platterly","vers":"9.9"}])", "1.2.3", 601, false},
+         R"([{"name":"Platterly","vers":"1.2.3"},{"name":"Platterly","vers":"9.9"}])", "1.2.3", 601,
+         false},
         {"first match with too new a system decides",
-         R"([{"name":"Platterly","dots":"99.0","vers":"9.9"},{"name":"Platterly","vers":"9.9"}])", "1.0", 601, false},
+         R"([{"name":"Platterly","dots":"99.0","vers":"9.9"},{"name":"Platterly","vers":"9.9"}])",
+         "1.0", 601, false},
         {"other names are skipped",
-         R"([{"name":"Other","vers":"9.9"},{"name":"Platterly","vers":"1.2.4"}])", "1.2.3", 601, true},
+         R"([{"name":"Other","vers":"9.9"},{"name":"Platterly","vers":"1.2.4"}])", "1.2.3", 601,
+         true},
         {"name differing in case", R"([{"name":"platterly","vers":"9.9"}])", "1.0", 601, false},
-        {"name with a trailing space", R"([{"name":"Platterly ","vers":"9.9"}])", "1.0", 601, false},
-        {"dots pieces after the second ignored", R"([{"name":"Platterly","dots":"10.10.3","vers":"2"}])", "1", 1010, true},
-        {"dots 10.10.3 is above 10.9", R"([{"name":"Platterly","dots":"10.10.3","vers":"2"}])", "1", 1009, false},
+        {"name with a trailing space", R"([{"name":"Platterly ","vers":"9.9"}])", "1.0", 601,
+         false},
+        {"dots pieces after the second ignored",
+         R"([{"name":"Platterly","dots":"10.10.3","vers":"2"}])", "1", 1010, true},
+        {"dots 10.10.3 is above 10.9", R"([{"name":"Platterly","dots":"10.10.3","vers":"2"}])", "1",
+         1009, false},
         {"absent dots: every system", R"([{"name":"Platterly","vers":"2"}])", "1", 0, true},
-        {"negative dots never qualify", R"([{"name":"Platterly","dots":"-10.10","vers":"2"}])", "1", 1012, false},
-        {"negative minor never qualifies", R"([{"name":"Platterly","dots":"0.-1","vers":"2"}])", "1", 1012, false},
-        {"dots without a dot is a major", R"([{"name":"Platterly","dots":"6","vers":"2"}])", "1", 601, true},
-        {"dots without a dot, too new", R"([{"name":"Platterly","dots":"7","vers":"2"}])", "1", 601, false},
-        {"huge dots", R"([{"name":"Platterly","dots":"99999999999999999999.1","vers":"2"}])", "1", 601, false},
-        {"huge vers saturates", R"([{"name":"Platterly","vers":"99999999999999999999999"}])", "1.2.3", 601, true},
-        {"huge equal versions", R"([{"name":"Platterly","vers":"99999999999999999999"}])", "99999999999999999999", 601, false},
+        {"negative dots never qualify", R"([{"name":"Platterly","dots":"-10.10","vers":"2"}])", "1",
+         1012, false},
+        {"negative minor never qualifies", R"([{"name":"Platterly","dots":"0.-1","vers":"2"}])",
+         "1", 1012, false},
+        {"dots without a dot is a major", R"([{"name":"Platterly","dots":"6","vers":"2"}])", "1",
+         601, true},
+        {"dots without a dot, too new", R"([{"name":"Platterly","dots":"7","vers":"2"}])", "1", 601,
+         false},
+        {"huge dots", R"([{"name":"Platterly","dots":"99999999999999999999.1","vers":"2"}])", "1",
+         601, false},
+        {"huge vers saturates", R"([{"name":"Platterly","vers":"99999999999999999999999"}])",
+         "1.2.3", 601, true},
+        {"huge equal versions", R"([{"name":"Platterly","vers":"99999999999999999999"}])",
+         "99999999999999999999", 601, false},
         {"absent vers", R"([{"name":"Platterly"}])", "1.0", 601, false},
         {"vers without digits", R"([{"name":"Platterly","vers":"beta"}])", "0", 601, false},
-        {"vers with a leading integer", R"([{"name":"Platterly","vers":"12b3"}])", "1.1", 601, true},
+        {"vers with a leading integer", R"([{"name":"Platterly","vers":"12b3"}])", "1.1", 601,
+         true},
         {"empty array", "[]", "1.0", 601, false},
         {"top level object", R"({"name":"Platterly","vers":"9.9"})", "1.0", 601, false},
         {"top level string", R"("Platterly")", "1.0", 601, false},
@@ -114,8 +139,10 @@ TEST(UpdateCheck, FeedsAndVersionsTable)
         {"elements that are not objects",
          R"([1,"Platterly",null,[],true,{"name":"Platterly","vers":"9.9"}])", "1.0", 601, true},
         {"name not a string", R"([{"name":["Platterly"],"vers":"9.9"}])", "1.0", 601, false},
-        {"vers not a string counts as absent", R"([{"name":"Platterly","vers":9}])", "1.0", 601, false},
-        {"dots not a string counts as absent", R"([{"name":"Platterly","dots":99.0,"vers":"9.9"}])", "1.0", 601, true},
+        {"vers not a string counts as absent", R"([{"name":"Platterly","vers":9}])", "1.0", 601,
+         false},
+        {"dots not a string counts as absent", R"([{"name":"Platterly","dots":99.0,"vers":"9.9"}])",
+         "1.0", 601, true},
         {"deep nesting", QByteArray(100000, '[') + QByteArray(100000, ']'), "1.0", 601, false},
     };
 
@@ -123,8 +150,8 @@ TEST(UpdateCheck, FeedsAndVersionsTable)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         rig.server.route(QStringLiteral("/xapp.json"), {200, row.feed});
-        MendView& view = rig.makeView(QStringLiteral("Platterly"), QString::fromLatin1(row.installed),
-                                      row.system);
+        MendView& view = rig.makeView(QStringLiteral("Platterly"),
+                                      QString::fromLatin1(row.installed), row.system);
         EXPECT_EQ(runCheck(rig, view), row.shown);
     }
     EXPECT_EQ(rig.server.requests.size(), static_cast<qsizetype>(std::size(rows)));
@@ -163,7 +190,8 @@ TEST(UpdateCheck, FailedFetchesEndTheCheckSilently)
 TEST(UpdateCheck, AnyVQButZeroMakesNoRequest)
 {
     UpdaterRig rig;
-    rig.server.route(QStringLiteral("/xapp.json"), {200, R"([{"name":"Platterly","vers":"9.9.9"}])"});
+    rig.server.route(QStringLiteral("/xapp.json"),
+                     {200, R"([{"name":"Platterly","vers":"9.9.9"}])"});
     for (const QVariant& off : {QVariant(1), QVariant(-1), QVariant(QStringLiteral("7"))}) {
         rig.settings.setValue(MendView::checkOffKey, off);
         EXPECT_FALSE(runCheck(rig, rig.makeView()));
@@ -193,7 +221,8 @@ TEST(UpdateCheck, ReleaseNotesOpenTheFlatNamedPage)
 {
     UpdaterRig rig;
     rig.makeView(QStringLiteral("Ann's Deck")).revs(nullptr);
-    EXPECT_EQ(rig.browser.opened, QList<QUrl>{QUrl(rig.server.base() + QStringLiteral("annsdeck.html"))});
+    EXPECT_EQ(rig.browser.opened,
+              QList<QUrl>{QUrl(rig.server.base() + QStringLiteral("annsdeck.html"))});
 }
 
 // Start-up never waits on the network: with a slow server the check returns at once and
@@ -201,7 +230,8 @@ TEST(UpdateCheck, ReleaseNotesOpenTheFlatNamedPage)
 TEST(UpdateCheck, SlowServerDoesNotDelayStartUp)
 {
     UpdaterRig rig;
-    rig.server.route(QStringLiteral("/xapp.json"), {200, R"([{"name":"Platterly","vers":"9.9"}])", 1500});
+    rig.server.route(QStringLiteral("/xapp.json"),
+                     {200, R"([{"name":"Platterly","vers":"9.9"}])", 1500});
     UpdatePanelWindow window(rig.text);
     SignedBundleVerifier verifier(rig.keys.publicKey, testAppId, QStringLiteral("1.0"));
     MendView view(BundleInfo{QStringLiteral("Platterly"), QStringLiteral("1.0")}, 601,
@@ -223,7 +253,8 @@ TEST(UpdateCheck, SlowServerDoesNotDelayStartUp)
 TEST(UpdateCheck, UnansweredFeedTimesOut)
 {
     UpdaterRig rig;
-    rig.server.route(QStringLiteral("/xapp.json"), {200, R"([{"name":"Platterly","vers":"9.9"}])", 60000});
+    rig.server.route(QStringLiteral("/xapp.json"),
+                     {200, R"([{"name":"Platterly","vers":"9.9"}])", 60000});
     MendView& view = rig.makeView();
     view.setFeedTimeout(std::chrono::milliseconds(300));
     QElapsedTimer clock;
@@ -246,7 +277,8 @@ TEST(UpdatePanel, ButtonsSendTheActions)
     window.makeKeyAndOrderFront();
 
     QTest::mouseClick(window.notesButton(), Qt::LeftButton);
-    EXPECT_EQ(rig.browser.opened, QList<QUrl>{QUrl(rig.server.base() + QStringLiteral("platterly.html"))});
+    EXPECT_EQ(rig.browser.opened,
+              QList<QUrl>{QUrl(rig.server.base() + QStringLiteral("platterly.html"))});
 
     QSignalSpy finished(&view, &MendView::installFinished);
     QTest::mouseClick(window.installButton(), Qt::LeftButton);

@@ -12,7 +12,6 @@
 
 #include <QSettings>
 #include <QStringList>
-
 #include <memory>
 
 inline const char* const testAppId = "org.platterly.Test";
@@ -37,8 +36,7 @@ public:
 // its Downloads folder and Trash, a local HTTP server, Qt's network access, unzip, the
 // signature check with a throwaway key pair, and an Applications folder in the home.
 struct UpdaterRig {
-    UpdaterRig()
-        : settings(home.file(QStringLiteral("settings.ini")), QSettings::IniFormat)
+    UpdaterRig() : settings(home.file(QStringLiteral("settings.ini")), QSettings::IniFormat)
     {
         settings.setValue(MendView::serverKey, server.base());
         settings.setValue(MendView::applicationsKey, home.file(QStringLiteral("Applications")));

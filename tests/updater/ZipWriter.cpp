@@ -1,7 +1,6 @@
 #include "ZipWriter.h"
 
 #include <QtEndian>
-
 #include <sys/stat.h>
 
 namespace {
@@ -59,11 +58,11 @@ QByteArray ZipWriter::bytes() const
         const auto nameSize = static_cast<quint16>(entry.name.size());
 
         put32(out, 0x04034b50);
-        put16(out, 20);     // version needed
-        put16(out, 0);      // flags
-        put16(out, 0);      // stored
-        put16(out, 0);      // time
-        put16(out, 0x21);   // 1980-01-01
+        put16(out, 20);   // version needed
+        put16(out, 0);    // flags
+        put16(out, 0);    // stored
+        put16(out, 0);    // time
+        put16(out, 0x21); // 1980-01-01
         put32(out, crc);
         put32(out, size);
         put32(out, size);
