@@ -1,9 +1,10 @@
-// The player against a real sound server: a tone is heard on the sink's monitor, pause silences
+// The player against a real sound server: a tone is heard on a null sink's monitor, pause silences
 // it and resume goes on, and with no server at all creation fails at once.
 #include "EngineTestSupport.h"
 #include "linux/audio/EnginePlayerFactory.h"
 #include "support/AudioFixtures.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -71,15 +72,51 @@ private:
 
 [[maybe_unused]] auto* const server = ::testing::AddGlobalTestEnvironment(new PulseServer);
 
-// What the null sink "ci" plays, recorded from its monitor as 48 kHz stereo s16.
+// A null sink of the test's own on the server, made the default for new streams of this
+// process (PULSE_SINK), so that other tests playing on the shared sink at the same time are
+// not heard here, nor this one there.
+class PrivateSink {
+public:
+    PrivateSink()
+    {
+        name_ = "engine_test_" + QByteArray::number(QCoreApplication::applicationPid());
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"),
+                    {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                     QStringLiteral("sink_name=") + QString::fromLatin1(name_),
+                     QStringLiteral("rate=48000")});
+        if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
+            module_ = QString::fromLatin1(pactl.readAllStandardOutput().trimmed());
+        saved_ = qgetenv("PULSE_SINK");
+        qputenv("PULSE_SINK", name_);
+    }
+    ~PrivateSink()
+    {
+        if (saved_.isNull())
+            qunsetenv("PULSE_SINK");
+        else
+            qputenv("PULSE_SINK", saved_);
+        if (!module_.isEmpty())
+            QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module_});
+    }
+    bool loaded() const { return !module_.isEmpty(); }
+    QString monitor() const { return QString::fromLatin1(name_) + QStringLiteral(".monitor"); }
+
+private:
+    QByteArray name_;
+    QByteArray saved_;
+    QString module_;
+};
+
+// What a sink plays, recorded from its monitor as 48 kHz stereo s16.
 class MonitorRecording {
 public:
-    bool start()
+    bool start(const QString& monitor)
     {
         parec_.start(QStringLiteral("parec"),
-                     {QStringLiteral("-d"), QStringLiteral("ci.monitor"),
-                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
-                      QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
+                     {QStringLiteral("-d"), monitor, QStringLiteral("--format=s16le"),
+                      QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
+                      QStringLiteral("--latency-msec=20")});
         return parec_.waitForStarted(5000) &&
                QTest::qWaitFor([this] { return parec_.bytesAvailable() > 0; }, 5000);
     }
@@ -158,9 +195,11 @@ TEST(PulseOutput, ToneIsHeardOnTheSinkAndPauseSilencesIt)
     spec.frequency = 1000;
     ASSERT_TRUE(makeTone(path, spec));
 
+    PrivateSink sink;
+    ASSERT_TRUE(sink.loaded());
     EnginePlayerFactory factory; // the sound server, as the application uses it
     MonitorRecording monitor;
-    ASSERT_TRUE(monitor.start());
+    ASSERT_TRUE(monitor.start(sink.monitor()));
     AudioPlayerFactory::Failure failure = AudioPlayerFactory::Failure::None;
     auto player = factory.create(path, &failure);
     ASSERT_TRUE(player) << int(failure);
