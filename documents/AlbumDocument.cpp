@@ -6,13 +6,11 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QtGlobal>
-
-#include <plist/plist.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <plist/plist.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,10 +121,151 @@ DocumentContent stepFailure(Step step, const QXmlStreamReader& xml)
     return step == Step::TooDeep ? failed(TooDeep) : failed(NotPropertyList, xml.errorString());
 }
 
+// Documents in the form that the writer produces are read by a direct scan, many times faster
+// than the general reader. Whatever the scan is not sure of (comments, character references,
+// carriage returns, other value types, another declaration) goes to the general reader, which
+// decides; so both always agree.
+class CommonFormScan {
+public:
+    explicit CommonFormScan(const QByteArray& bytes)
+        : p_(bytes.constData()), end_(p_ + bytes.size())
+    {
+    }
+
+    // False: read it the general way.
+    bool read(TrackRecords* records)
+    {
+        if (!literal("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))
+            return false;
+        skipSpace();
+        if (literal("<!DOCTYPE")) {
+            const char* close = find('>');
+            if (!close || std::memchr(p_, '[', size_t(close - p_)) ||
+                std::memchr(p_, '<', size_t(close - p_)))
+                return false;
+            p_ = close + 1;
+            skipSpace();
+        }
+        if (!literal("<plist version=\"1.0\">"))
+            return false;
+        skipSpace();
+        if (!literal("<array/>")) {
+            if (!literal("<array>"))
+                return false;
+            for (skipSpace(); !literal("</array>"); skipSpace()) {
+                if (literal("<dict/>"))
+                    continue;
+                if (!literal("<dict>"))
+                    return false;
+                TrackRecord record;
+                for (skipSpace(); !literal("</dict>"); skipSpace()) {
+                    QString key;
+                    QString value;
+                    if (!literal("<key>") || !text(&key) || !literal("</key>"))
+                        return false;
+                    skipSpace();
+                    if (!literal("<string/>") &&
+                        (!literal("<string>") || !text(&value) || !literal("</string>")))
+                        return false;
+                    record.insert(key, value);
+                }
+                if (record.contains(TrackKey::Path))
+                    records->append(std::move(record));
+            }
+        }
+        skipSpace();
+        if (!literal("</plist>"))
+            return false;
+        skipSpace();
+        return p_ == end_;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
+            ++p_;
+    }
+
+    bool literal(const char* text)
+    {
+        const size_t length = std::strlen(text);
+        if (size_t(end_ - p_) < length || std::memcmp(p_, text, length) != 0)
+            return false;
+        p_ += length;
+        return true;
+    }
+
+    const char* find(char c) const
+    {
+        return static_cast<const char*>(std::memchr(p_, c, size_t(end_ - p_)));
+    }
+
+    // Character data up to the next tag, with the five predefined entities.
+    bool text(QString* out)
+    {
+        const char* close = find('<');
+        if (!close)
+            return false;
+        QByteArray decoded;
+        bool escaped = false;
+        for (const char* q = p_; q < close; ++q) {
+            const auto c = static_cast<unsigned char>(*q);
+            if ((c < 0x20 && c != '\t' && c != '\n') ||
+                (c == ']' && close - q >= 3 && q[1] == ']' && q[2] == '>'))
+                return false;
+            if (c == 0xEF && close - q >= 3 && quint8(q[1]) == 0xBF &&
+                (quint8(q[2]) == 0xBE || quint8(q[2]) == 0xBF))
+                return false;
+            if (c == '&')
+                escaped = true;
+        }
+        if (escaped) {
+            decoded.reserve(close - p_);
+            for (const char* q = p_; q < close;) {
+                if (*q != '&') {
+                    decoded += *q++;
+                    continue;
+                }
+                static const struct {
+                    const char* name;
+                    char c;
+                } entities[] = {{"&amp;", '&'},
+                                {"&lt;", '<'},
+                                {"&gt;", '>'},
+                                {"&quot;", '"'},
+                                {"&apos;", '\''}};
+                bool known = false;
+                for (const auto& e : entities) {
+                    const size_t length = std::strlen(e.name);
+                    if (size_t(close - q) >= length && std::memcmp(q, e.name, length) == 0) {
+                        decoded += e.c;
+                        q += length;
+                        known = true;
+                        break;
+                    }
+                }
+                if (!known)
+                    return false;
+            }
+            *out = QString::fromUtf8(decoded);
+        } else {
+            *out = QString::fromUtf8(p_, close - p_);
+        }
+        p_ = close;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
 DocumentContent parseXml(const QByteArray& bytes)
 {
     if (!QByteArrayView(bytes).isValidUtf8())
         return failed(NotUtf8);
+    if (TrackRecords records; CommonFormScan(bytes).read(&records))
+        return {std::move(records), {}};
 
     QXmlStreamReader xml(bytes);
     // Only the five predefined entities and character references are ever expanded.
@@ -202,9 +341,9 @@ public:
         objects_ = be(trailer + 8, 8);
         const quint64 top = be(trailer + 16, 8);
         table_ = be(trailer + 24, 8);
-        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8 || objects_ == 0
-            || top >= objects_ || table_ < 8 || table_ >= quint64(size_) - 32
-            || objects_ > (quint64(size_) - 32 - table_) / offsetSize_)
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8 || objects_ == 0 ||
+            top >= objects_ || table_ < 8 || table_ >= quint64(size_) - 32 ||
+            objects_ > (quint64(size_) - 32 - table_) / offsetSize_)
             return NotPropertyList;
         return visit(top, 0);
     }

@@ -86,6 +86,11 @@ TEST(AlbumDocument, RoundTripKeepsRecordsOrderAndEveryCharacter)
     EXPECT_EQ(bytes.count("<dict>"), 3);
     EXPECT_FALSE(bytes.contains('\r')) << "XML readers would turn a raw CR into a line feed";
     EXPECT_TRUE(bytes.contains("&amp;amp;"));
+
+    // The general XML reader (which a comment calls in) reads it the same way.
+    QByteArray commented = bytes;
+    commented.replace("<array>", "<!-- a comment --><array>");
+    EXPECT_EQ(parseAlbumDocument(commented).records, records);
 }
 
 TEST(AlbumDocument, BinaryFormReadsLikeTheXmlForm)
