@@ -15,13 +15,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QEventLoop>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 namespace {
@@ -52,8 +51,8 @@ QString mp3Album(int tracks, double seconds)
                       QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("192k"),
                       path});
         ffmpeg.waitForFinished(-1);
-        records << makeTrackRecord(path, QStringLiteral("Tone %1").arg(i),
-                                   QStringLiteral("Bench"), QStringLiteral("Tones"));
+        records << makeTrackRecord(path, QStringLiteral("Tone %1").arg(i), QStringLiteral("Bench"),
+                                   QStringLiteral("Tones"));
     }
     made = workDir().filePath(QStringLiteral("Tones.album"));
     writeAlbumDocument(made, records);
@@ -79,7 +78,11 @@ void Launch(benchmark::State& state)
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(Launch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)
+BENCHMARK(Launch)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 
 // Runs the event loop for that long.
@@ -145,7 +148,8 @@ int main(int argc, char** argv)
     // A private home: opening the album notes it among the recent documents.
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         qunsetenv(name);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

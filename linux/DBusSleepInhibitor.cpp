@@ -5,7 +5,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
-
 #include <fcntl.h>
 
 namespace {
@@ -36,11 +35,15 @@ using Service = DBusSleepInhibitor::Service;
 Service after(Service service)
 {
     switch (service) {
-    case Service::Portal: return Service::PowerManagement;
-    case Service::PowerManagement: return Service::GnomeSession;
-    case Service::GnomeSession: return Service::Logind;
+    case Service::Portal:
+        return Service::PowerManagement;
+    case Service::PowerManagement:
+        return Service::GnomeSession;
+    case Service::GnomeSession:
+        return Service::Logind;
     case Service::Logind:
-    case Service::None: break;
+    case Service::None:
+        break;
     }
     return Service::None;
 }

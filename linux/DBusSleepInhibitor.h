@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QVariantMap>
-
 #include <optional>
 
 class QDBusPendingCallWatcher;

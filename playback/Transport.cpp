@@ -154,7 +154,8 @@ void Transport::discardPlayer()
     // The player is still on the stack below us: silence it now, delete it afterwards.
     player_->stop();
     retired_.push_back(std::move(player_));
-    QMetaObject::invokeMethod(this, [this] { retired_.clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { retired_.clear(); }, Qt::QueuedConnection);
 }
 
 void Transport::alertCannotPlay(AudioPlayerFactory::Failure failure)

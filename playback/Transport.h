@@ -6,7 +6,6 @@
 #include "playback/SleepPrevention.h"
 
 #include <QObject>
-
 #include <memory>
 #include <vector>
 

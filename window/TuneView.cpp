@@ -14,8 +14,10 @@
 #include <algorithm>
 
 namespace {
+using Command = void (TuneView::*)(const void*);
+
 // A command of the view with its key, for the whole window; the action is the sender.
-QAction* windowAction(TuneView* view, const QKeySequence& key, void (TuneView::*command)(const void*))
+QAction* windowAction(TuneView* view, const QKeySequence& key, Command command)
 {
     auto* action = new QAction(view);
     action->setShortcut(key);
@@ -97,11 +99,10 @@ void TuneView::mouseReleaseEvent(QMouseEvent* event)
     // Counted here rather than taken from Qt's double-click event, so that every further
     // click of a quick run counts again.
     const QStyleHints* hints = QGuiApplication::styleHints();
-    const bool sameRun = clickCount_ > 0 &&
-                         event->timestamp() - lastClickTime_ <=
-                             quint64(hints->mouseDoubleClickInterval()) &&
-                         (event->position() - lastClickPosition_).manhattanLength() <=
-                             hints->mouseDoubleClickDistance();
+    const quint64 interval = quint64(hints->mouseDoubleClickInterval());
+    const qreal distance = (event->position() - lastClickPosition_).manhattanLength();
+    const bool sameRun = clickCount_ > 0 && event->timestamp() - lastClickTime_ <= interval &&
+                         distance <= hints->mouseDoubleClickDistance();
     clickCount_ = sameRun ? clickCount_ + 1 : 1;
     lastClickTime_ = event->timestamp();
     lastClickPosition_ = event->position();

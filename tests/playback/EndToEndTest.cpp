@@ -1,7 +1,6 @@
 // The transport with the real audio engine, the real sound server (a null sink) and the real
 // sleep inhibitor talking to a fake portal on a bus of the test's own.
 #include "FakeInhibitServices.h"
-
 #include "core/AlbumList.h"
 #include "linux/DBusSleepInhibitor.h"
 #include "linux/audio/EnginePlayerFactory.h"
@@ -17,9 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 using State = Transport::State;

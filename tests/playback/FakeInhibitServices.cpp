@@ -43,8 +43,9 @@ QDBusObjectPath FakePortal::Inhibit(const QString&, uint flags, const QVariantMa
     log.flags = flags;
     log.reason = options.value(QStringLiteral("reason")).toString();
     const QString sender = message().service().mid(1).replace(u'.', u'_');
-    const QString handle = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                               .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+    const QString handle =
+        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+            .arg(sender, options.value(QStringLiteral("handle_token")).toString());
     handles << handle;
     if (answer == Answer::Fail) {
         --log.takes;
@@ -70,8 +71,9 @@ void FakePortal::answerDelayed()
 
 void FakePortal::refuseLast()
 {
-    QDBusMessage response = QDBusMessage::createSignal(
-        handles.last(), QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+    QDBusMessage response =
+        QDBusMessage::createSignal(handles.last(), QStringLiteral("org.freedesktop.portal.Request"),
+                                   QStringLiteral("Response"));
     response << 2u << QVariantMap();
     bus_.connection().send(response);
     ++log.releases; // the portal dropped it itself

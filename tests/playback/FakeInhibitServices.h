@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QProcess>
 #include <QVariantMap>
-
 #include <memory>
 #include <vector>
 

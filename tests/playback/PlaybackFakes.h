@@ -16,10 +16,23 @@ public:
     ~FakePlayer() override;
 
     void setDelegate(AudioPlayerDelegate* delegate) override { delegate_ = delegate; }
-    bool prepareToPlay() override { ++prepares; return true; }
-    bool play() override { playing_ = true; ++plays; return true; }
+    bool prepareToPlay() override
+    {
+        ++prepares;
+        return true;
+    }
+    bool play() override
+    {
+        playing_ = true;
+        ++plays;
+        return true;
+    }
     void pause() override { playing_ = false; }
-    void stop() override { playing_ = false; ++stops; }
+    void stop() override
+    {
+        playing_ = false;
+        ++stops;
+    }
     bool isPlaying() const override { return playing_; }
     QString path() const override { return path_; }
 
@@ -40,9 +53,9 @@ public:
     std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure) override;
     void setNextPath(const QString& path) override { nextPaths << path; }
 
-    QSet<QString> missing;     // paths that fail to open
+    QSet<QString> missing;      // paths that fail to open
     bool noSoundOutput = false; // every creation fails for want of a sound server
-    QStringList created;       // paths asked for, in order, failed ones too
+    QStringList created;        // paths asked for, in order, failed ones too
     QStringList nextPaths;
     QSet<FakePlayer*> alive;
     FakePlayer* last = nullptr; // the player made last, while it lives
@@ -50,8 +63,16 @@ public:
 
 class FakeOverlay : public FeedbackOverlay {
 public:
-    void showImage(const QString& name) override { shown << name; visible = true; }
-    void hideImage() override { visible = false; ++hides; }
+    void showImage(const QString& name) override
+    {
+        shown << name;
+        visible = true;
+    }
+    void hideImage() override
+    {
+        visible = false;
+        ++hides;
+    }
 
     QStringList shown;
     bool visible = false;

@@ -1,6 +1,5 @@
 #include "FakeInhibitServices.h"
 #include "PlaybackFakes.h"
-
 #include "core/AlbumList.h"
 #include "linux/DBusSleepInhibitor.h"
 #include "playback/Transport.h"
@@ -21,7 +20,6 @@ const QString GnomePath = QStringLiteral("/org/gnome/SessionManager");
 const QString LoginName = QStringLiteral("org.freedesktop.login1");
 const QString LoginPath = QStringLiteral("/org/freedesktop/login1");
 const QString Reason = QStringLiteral("Playing Music");
-
 
 // Lets the bus carry whatever is in flight, for checks that nothing more happens.
 void settle()
@@ -44,22 +42,38 @@ struct Desk {
     {
         bool ok = false;
         switch (service) {
-        case Service::Portal: ok = bus.publish(PortalName, PortalPath, &portal); break;
-        case Service::PowerManagement: ok = bus.publish(PowerName, PowerPath, &power); break;
-        case Service::GnomeSession: ok = bus.publish(GnomeName, GnomePath, &gnome); break;
-        case Service::Logind: ok = bus.publish(LoginName, LoginPath, &logind); break;
-        case Service::None: ok = true; break;
+        case Service::Portal:
+            ok = bus.publish(PortalName, PortalPath, &portal);
+            break;
+        case Service::PowerManagement:
+            ok = bus.publish(PowerName, PowerPath, &power);
+            break;
+        case Service::GnomeSession:
+            ok = bus.publish(GnomeName, GnomePath, &gnome);
+            break;
+        case Service::Logind:
+            ok = bus.publish(LoginName, LoginPath, &logind);
+            break;
+        case Service::None:
+            ok = true;
+            break;
         }
         ASSERT_TRUE(ok);
     }
     InhibitLog& log(Service service)
     {
         switch (service) {
-        case Service::Portal: return portal.log;
-        case Service::PowerManagement: return power.log;
-        case Service::GnomeSession: return gnome.log;
-        case Service::Logind: logind.hungUp(); return logind.log;
-        case Service::None: break;
+        case Service::Portal:
+            return portal.log;
+        case Service::PowerManagement:
+            return power.log;
+        case Service::GnomeSession:
+            return gnome.log;
+        case Service::Logind:
+            logind.hungUp();
+            return logind.log;
+        case Service::None:
+            break;
         }
         static InhibitLog none;
         return none;
@@ -76,13 +90,21 @@ TEST(DBusSleepInhibitor, TakesTheFirstServiceThatGrantsAndReleasesIt)
         Service expected;
     };
     const Row rows[] = {
-        {"portal first", {Service::Portal, Service::PowerManagement, Service::Logind}, false,
+        {"portal first",
+         {Service::Portal, Service::PowerManagement, Service::Logind},
+         false,
          Service::Portal},
-        {"no portal: power manager", {Service::PowerManagement, Service::GnomeSession}, false,
+        {"no portal: power manager",
+         {Service::PowerManagement, Service::GnomeSession},
+         false,
          Service::PowerManagement},
-        {"portal erring: power manager", {Service::Portal, Service::PowerManagement}, true,
+        {"portal erring: power manager",
+         {Service::Portal, Service::PowerManagement},
+         true,
          Service::PowerManagement},
-        {"only the GNOME session", {Service::GnomeSession, Service::Logind}, false,
+        {"only the GNOME session",
+         {Service::GnomeSession, Service::Logind},
+         false,
          Service::GnomeSession},
         {"only logind", {Service::Logind}, false, Service::Logind},
         {"nothing at all: silent", {}, false, Service::None},
@@ -108,13 +130,16 @@ TEST(DBusSleepInhibitor, TakesTheFirstServiceThatGrantsAndReleasesIt)
         EXPECT_EQ(log.reason, Reason);
         switch (row.expected) {
         case Service::Portal:
-        case Service::GnomeSession: EXPECT_EQ(log.flags, 4u) << "suspend only"; break;
+        case Service::GnomeSession:
+            EXPECT_EQ(log.flags, 4u) << "suspend only";
+            break;
         case Service::Logind:
             EXPECT_EQ(desk.logind.what, QStringLiteral("idle"));
             EXPECT_EQ(desk.logind.mode, QStringLiteral("block"));
             EXPECT_EQ(desk.logind.hungUp(), 0) << "the lock is held";
             break;
-        default: break;
+        default:
+            break;
         }
 
         desk.inhibitor.uninhibit();
@@ -182,8 +207,8 @@ TEST(DBusSleepInhibitor, TransportHoldsOneLockExactlyWhilePlaying)
     desk.publish(Service::Portal);
     AlbumList bank;
     for (const char* name : {"a", "b", "c"})
-        bank.addObject(makeTrackRecord(QStringLiteral("/music/%1.mp3").arg(QLatin1String(name)),
-                                       {}, {}, {}));
+        bank.addObject(
+            makeTrackRecord(QStringLiteral("/music/%1.mp3").arg(QLatin1String(name)), {}, {}, {}));
     FakePlayerFactory factory;
     FakeOverlay feed;
     FakeDesktop desktop;
@@ -198,28 +223,34 @@ TEST(DBusSleepInhibitor, TransportHoldsOneLockExactlyWhilePlaying)
         int releases; // Close calls so far
     };
     const Row script[] = {
-        {"play", Step::Play, 1, 0},
-        {"next", Step::Next, 1, 0},
-        {"previous", Step::Previous, 1, 0},
-        {"track ends, the next plays", Step::End, 1, 0},
-        {"pause", Step::Pause, 1, 1},
-        {"resume", Step::Play, 2, 1},
-        {"stop", Step::Stop, 2, 2},
-        {"stop again", Step::Stop, 2, 2},
-        {"play", Step::Play, 3, 2},
-        {"next onto a missing file", Step::MissingNext, 3, 3},
-        {"play it again", Step::Play, 4, 3},
-        {"to the album's end", Step::EndOfAlbum, 4, 4},
+        {"play", Step::Play, 1, 0},          {"next", Step::Next, 1, 0},
+        {"previous", Step::Previous, 1, 0},  {"track ends, the next plays", Step::End, 1, 0},
+        {"pause", Step::Pause, 1, 1},        {"resume", Step::Play, 2, 1},
+        {"stop", Step::Stop, 2, 2},          {"stop again", Step::Stop, 2, 2},
+        {"play", Step::Play, 3, 2},          {"next onto a missing file", Step::MissingNext, 3, 3},
+        {"play it again", Step::Play, 4, 3}, {"to the album's end", Step::EndOfAlbum, 4, 4},
     };
     for (const Row& row : script) {
         SCOPED_TRACE(row.name);
         switch (row.step) {
-        case Step::Play: transport.whip(&user); break;
-        case Step::Next: transport.skip(&user); break;
-        case Step::Previous: transport.past(&user); break;
-        case Step::End: factory.last->finish(true); break;
-        case Step::Pause: transport.whip(&user); break;
-        case Step::Stop: transport.dead(); break;
+        case Step::Play:
+            transport.whip(&user);
+            break;
+        case Step::Next:
+            transport.skip(&user);
+            break;
+        case Step::Previous:
+            transport.past(&user);
+            break;
+        case Step::End:
+            factory.last->finish(true);
+            break;
+        case Step::Pause:
+            transport.whip(&user);
+            break;
+        case Step::Stop:
+            transport.dead();
+            break;
         case Step::MissingNext:
             factory.missing.insert(bank.arrangedObjects().at(1).value(TrackKey::Path));
             transport.skip(&user);

@@ -1,14 +1,13 @@
-#include "PlaybackFakes.h"
-
-#include "core/AlbumList.h"
 #include "playback/Transport.h"
+
+#include "PlaybackFakes.h"
+#include "core/AlbumList.h"
 #include "support/FakeDesktop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {
@@ -41,22 +40,23 @@ enum class Act { Whip, Skip, Past, Dead, End, EndFailed, Click1, Click2, Click3,
 struct Case {
     const char* name;
     int tracks;
-    State start;        // reached by playing track `at` (and pausing it)
-    int at;             // the track played, or the selection while stopped
-    int select;         // the selection when the command comes
+    State start;                      // reached by playing track `at` (and pausing it)
+    int at;                           // the track played, or the selection while stopped
+    int select;                       // the selection when the command comes
     std::vector<const char*> missing; // track names whose files no longer open
     Act act;
     bool user;
     // Expected
     State state;
-    int selection; // -1: none
+    int selection;       // -1: none
     const char* playing; // the player's track name, empty for none
-    int creates;     // players the command asked for
+    int creates;         // players the command asked for
     std::vector<const char*> images;
     int alerts;
 };
 
 // Sleep prevention is not listed: it must be held exactly while the transport plays.
+// clang-format off
 const Case cases[] = {
     {"empty album: play/pause does nothing", 0, State::Stopped, 0, 0, {}, Act::Whip, true,
      State::Stopped, -1, "", 0, {}, 0},
@@ -123,22 +123,46 @@ const Case cases[] = {
     {"emptying the album while paused lets the player go", 3, State::Paused, 1, 1, {},
      Act::EmptyAlbum, false, State::Stopped, -1, "", 0, {}, 0},
 };
+// clang-format on
 
 void apply(Rig& rig, Act act, bool user)
 {
     const void* sender = user ? &rig.user : nullptr;
     Transport& t = rig.transport;
     switch (act) {
-    case Act::Whip: t.whip(sender); break;
-    case Act::Skip: t.skip(sender); break;
-    case Act::Past: t.past(sender); break;
-    case Act::Dead: t.dead(); break;
-    case Act::End: rig.factory.last->finish(true); break;
-    case Act::EndFailed: rig.factory.last->finish(false); break;
-    case Act::Click1: t.mouseUp(1); break;
-    case Act::Click2: t.mouseUp(1); t.mouseUp(2); break;
-    case Act::Click3: t.mouseUp(1); t.mouseUp(2); t.mouseUp(3); break;
-    case Act::EmptyAlbum: rig.bank.removeObjects(rig.bank.arrangedObjects()); break;
+    case Act::Whip:
+        t.whip(sender);
+        break;
+    case Act::Skip:
+        t.skip(sender);
+        break;
+    case Act::Past:
+        t.past(sender);
+        break;
+    case Act::Dead:
+        t.dead();
+        break;
+    case Act::End:
+        rig.factory.last->finish(true);
+        break;
+    case Act::EndFailed:
+        rig.factory.last->finish(false);
+        break;
+    case Act::Click1:
+        t.mouseUp(1);
+        break;
+    case Act::Click2:
+        t.mouseUp(1);
+        t.mouseUp(2);
+        break;
+    case Act::Click3:
+        t.mouseUp(1);
+        t.mouseUp(2);
+        t.mouseUp(3);
+        break;
+    case Act::EmptyAlbum:
+        rig.bank.removeObjects(rig.bank.arrangedObjects());
+        break;
     }
 }
 } // namespace

@@ -1,11 +1,11 @@
-#include "PlaybackFakes.h"
+#include "window/TuneView.h"
 
+#include "PlaybackFakes.h"
 #include "core/AlbumList.h"
 #include "playback/Transport.h"
 #include "resources/Images.h"
 #include "support/FakeDesktop.h"
 #include "window/FeedView.h"
-#include "window/TuneView.h"
 
 #include <QAction>
 #include <QMouseEvent>
