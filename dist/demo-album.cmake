@@ -54,3 +54,15 @@ file(WRITE "${OUT}/Demo.album.new"
     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
     "<plist version=\"1.0\">\n<array>\n${entries}</array>\n</plist>\n")
 file(RENAME "${OUT}/Demo.album.new" "${OUT}/Demo.album")
+
+# The cover as the document's icon, where the file system keeps extended attributes: a small
+# JPEG in the attribute that the player reads back. Without one the album opens all the same.
+find_program(PYTHON python3)
+execute_process(COMMAND "${FFMPEG}" ${common} -i "${OUT}/cover.png" -vf scale=128:128 -q:v 8
+    "${OUT}/cover-small.jpg" RESULT_VARIABLE failed)
+if(NOT failed AND PYTHON)
+    execute_process(COMMAND "${PYTHON}" -c
+        "import os, sys; os.setxattr(sys.argv[1], 'user.platterly.cover', open(sys.argv[2], 'rb').read())"
+        "${OUT}/Demo.album" "${OUT}/cover-small.jpg" RESULT_VARIABLE failed ERROR_QUIET)
+endif()
+file(REMOVE "${OUT}/cover-small.jpg")
