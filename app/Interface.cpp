@@ -1,11 +1,14 @@
 #include "app/Interface.h"
 
 #include "linux/DBusSleepInhibitor.h"
+#include "editing/DropIntake.h"
+#include "editing/PosixDropFileSystem.h"
 #include "linux/DesktopBrowser.h"
 #include "linux/FreedesktopTrash.h"
 #include "linux/GLibRecentDocuments.h"
 #include "linux/QtLocalizer.h"
 #include "linux/QtSheets.h"
+#include "linux/TagLibMetadataSource.h"
 #include "linux/ThemeFileIcons.h"
 #include "linux/audio/EnginePlayerFactory.h"
 #include "updater/MendView.h"
@@ -26,6 +29,9 @@ struct Interface::Services {
     FreedesktopTrash trash;
     DesktopBrowser browser;
     GLibRecentDocuments recent;
+    PosixDropFileSystem files;
+    TagLibMetadataSource tags;
+    std::unique_ptr<DropIntake> drops;
     // Playback; the transport in the window touches neither when it goes.
     EnginePlayerFactory players;
     DBusSleepInhibitor sleep;
@@ -50,6 +56,9 @@ Interface::Interface()
                                               [] { QCoreApplication::quit(); });
     window_->setCloseRequest([this] { delegate_->terminate(); });
     updater_ = std::make_unique<UpdaterParts>(services_->trash, services_->browser, services_->text);
+    services_->drops = std::make_unique<DropIntake>(bank_, bus_, tuneView_->pics(), tuneView_,
+                                                    services_->files, services_->tags);
+    tuneView_->setDropIntake(*services_->drops);
 
     tuneView_->setPlayback(services_->players, services_->sleep, services_->sheets,
                            services_->text);

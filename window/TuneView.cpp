@@ -1,13 +1,17 @@
 #include "window/TuneView.h"
 
 #include "core/AlbumList.h"
+#include "editing/DropIntake.h"
+#include "editing/DropPaths.h"
 #include "playback/Transport.h"
 #include "window/CoverImageView.h"
 #include "window/FeedView.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStyleHints>
 
@@ -51,6 +55,7 @@ void TuneView::setPlayback(AudioPlayerFactory& factory, SleepInhibitor& inhibito
 
 void TuneView::awakeFromNib()
 {
+    setAcceptDrops(true);
     bus_.addObserver(Events::Read, [this](const Event&) { dead(); });
     bus_.addObserver(Events::Whip, [this](const Event& event) { whip(&event); });
 }
@@ -108,4 +113,30 @@ void TuneView::mouseReleaseEvent(QMouseEvent* event)
     lastClickPosition_ = event->position();
     if (transport_)
         transport_->mouseUp(clickCount_);
+}
+
+void TuneView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Only drags that carry local file names are offered to the intake.
+    dragAccepted_ = drops_ && !localFilePaths(*event->mimeData()).isEmpty() &&
+                    drops_->draggingEntered() == DropIntake::DragOperationCopy;
+    dragMoveEvent(event);
+}
+
+void TuneView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!dragAccepted_)
+        return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TuneView::dropEvent(QDropEvent* event)
+{
+    dragAccepted_ = false;
+    if (!drops_ || !drops_->prepareForDragOperation() ||
+        !drops_->performDragOperation(localFilePaths(*event->mimeData())))
+        return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }

@@ -10,6 +10,7 @@
 class AlbumList;
 class AudioPlayerFactory;
 class CoverImageView;
+class DropIntake;
 class FeedView;
 class QAction;
 class SleepInhibitor;
@@ -26,7 +27,10 @@ public:
     void setPlayback(AudioPlayerFactory& factory, SleepInhibitor& inhibitor, Sheets& sheets,
                      const Localizer& text);
 
-    // Observes "read" and "whip".
+    // Drops of local files go to the intake (not owned); without one, drops are refused.
+    void setDropIntake(DropIntake& intake) { drops_ = &intake; }
+
+    // Observes "read" and "whip", and takes drops of local files.
     void awakeFromNib();
 
     CoverImageView& pics() { return *pics_; }
@@ -50,6 +54,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     AlbumList& bank_;
@@ -60,6 +67,8 @@ private:
     QAction* previous_;
     QAction* next_;
     std::unique_ptr<Transport> transport_;
+    DropIntake* drops_ = nullptr; // not owned
+    bool dragAccepted_ = false;   // the drag under way carries local files
     // The run of clicks the last release belongs to.
     int clickCount_ = 0;
     quint64 lastClickTime_ = 0;

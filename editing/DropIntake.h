@@ -1,0 +1,56 @@
+#pragma once
+
+#include "editing/DropFileSystem.h"
+#include "editing/TrackMetadataReader.h"
+
+#include <QStringList>
+#include <QThreadPool>
+
+class AlbumList;
+class CoverView;
+class EventBus;
+class QObject;
+
+// Turns the files and folders dropped on the main view into tracks: audio files are
+// collected (folders over their whole subtree), sorted by path, read and appended; a dropped
+// picture becomes the cover; a dropped album document is handed on with "open".
+//
+// Interface thread only. A drop is handled to its end before performDragOperation returns;
+// tags are read on a few worker threads meanwhile, and every effect (append, "move", cover)
+// happens on the calling thread in path order.
+class DropIntake {
+public:
+    enum DragOperation { DragOperationNone = 0, DragOperationCopy = 1 };
+
+    // sender is the main view, named as the sender of "open". Nothing is owned.
+    DropIntake(AlbumList& bank, EventBus& bus, CoverView& pics, const QObject* sender,
+               const DropFileSystem& files, const MetadataSource& tags);
+
+    // Every drag that reaches the view is offered a copy.
+    DragOperation draggingEntered() const { return DragOperationCopy; }
+    bool prepareForDragOperation() const { return true; }
+    // No, and nothing changes, for an empty list; otherwise yes, whatever was usable.
+    bool performDragOperation(const QStringList& paths);
+
+    // Lower-case audio extensions, in their order.
+    static const QStringList& audioExtensions();
+    static const QStringList& imageExtensions();
+    // The text after the last dot of the last component; empty without a dot.
+    static QString pathExtension(const QString& path);
+
+private:
+    // Appends the audio entries of the folder's subtree; links in it are not followed.
+    void collectSubtree(const QString& folder, QStringList& collected) const;
+    // Whether further items are to be examined.
+    bool examine(const QString& dropped, QStringList& collected);
+    void showPicture(const QString& path);
+    void appendTracks(const QStringList& sorted);
+
+    AlbumList& bank_;
+    EventBus& bus_;
+    CoverView& pics_;
+    const QObject* sender_;
+    const DropFileSystem& files_;
+    TrackMetadataReader reader_;
+    QThreadPool pool_;
+};

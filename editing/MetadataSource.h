@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The common tags of one audio file, as the tag library finds them. It exists so that the rules
+// that turn tags into a track (defaults, which item wins, which picture becomes the cover) are
+// plain logic, apart from the tag library.
+class MetadataSource {
+public:
+    enum class CommonKey { Title, Artist, AlbumName };
+
+    struct Item {
+        CommonKey key;
+        QString value; // a null string: the item has no text form
+    };
+
+    struct Tags {
+        QList<Item> items;                 // in the format's own order; a later item wins
+        std::optional<QByteArray> artwork; // the first embedded picture's data, when asked for
+    };
+
+    virtual ~MetadataSource() = default;
+
+    // Reads the file at the lossless path. A file that cannot be read, or is not of its
+    // format, gives no items; never throws. The picture is looked for only when wantArtwork.
+    // Thread-safe: called from several worker threads at once, for different files.
+    virtual Tags read(const QString& path, bool wantArtwork) const = 0;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/TrackRecord.h"
+#include "editing/MetadataSource.h"
+
+#include <QImage>
+
+class CoverView;
+
+// Turns an audio file into a track record and makes the first embedded artwork of a drop the
+// cover. The work is split in two so that a drop can read many files on worker threads while
+// the interface thread applies the results in path order: load() on any thread, finish() on
+// the interface thread, in the drop's order.
+class TrackMetadataReader {
+public:
+    struct Loaded {
+        TrackRecord record;
+        bool hasArtwork = false; // an artwork item was looked for and found
+        QImage artwork;          // decoded; null when the data does not decode
+    };
+
+    TrackMetadataReader(const MetadataSource& source, CoverView& pics)
+        : source_(source), pics_(pics)
+    {
+    }
+
+    // Any thread. Looks for artwork only when wantArtwork.
+    Loaded load(const QString& path, bool wantArtwork) const;
+    // Interface thread. While the drop's artwork flag is false, a file's artwork becomes the
+    // cover (an undecodable one empties it) and sets the flag.
+    TrackRecord finish(Loaded loaded, bool& artworkFlag) const;
+    // Both steps at once, on the interface thread.
+    TrackRecord read(const QString& path, bool& artworkFlag) const
+    {
+        return finish(load(path, !artworkFlag), artworkFlag);
+    }
+
+    // The record for a path and its items: the last item of each key wins, and a missing or
+    // empty tag becomes "Unknown".
+    static TrackRecord recordFor(const QString& path, const QList<MetadataSource::Item>& items);
+
+private:
+    const MetadataSource& source_;
+    CoverView& pics_;
+};

@@ -1,0 +1,441 @@
+// Drop intake over real files in a temporary folder: which items become tracks, in which order,
+// with which events, and which picture becomes the cover.
+#include "TagFixtures.h"
+
+#include "app/EventBus.h"
+#include "core/AlbumList.h"
+#include "core/NativePath.h"
+#include "editing/DropIntake.h"
+#include "editing/PosixDropFileSystem.h"
+#include "linux/TagLibMetadataSource.h"
+#include "support/FakeDesktop.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <random>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Fails to list the folders whose name is "locked", as an unreadable folder would.
+class LockedFolders : public PosixDropFileSystem {
+public:
+    std::optional<QList<Entry>> readDirectory(const QString& path) const override
+    {
+        if (path.endsWith(u"/locked") || path.endsWith(u"/locked/"))
+            return std::nullopt;
+        return PosixDropFileSystem::readDirectory(path);
+    }
+};
+
+class Drop : public ::testing::Test {
+protected:
+    Drop()
+    {
+        // Link targets come back canonical; the temporary folder may itself sit behind a link.
+        char* real = realpath(nativePath(dir.path()).constData(), nullptr);
+        root = pathFromNative(QByteArray(real));
+        free(real);
+        bus.addObserver(Events::Move, [this](const Event& e) {
+            EXPECT_EQ(e.sender, nullptr);
+            log << QStringLiteral("move %1").arg(bank.count());
+        });
+        bus.addObserver(Events::Open, [this](const Event& e) {
+            EXPECT_EQ(e.sender, &view);
+            log << QStringLiteral("open ") + relative(e.userInfo.value(QStringLiteral("path")).toString());
+        });
+    }
+
+    ~Drop() override { removeAll(dir.path()); }
+
+    QString path(const QString& relative) const { return root + u'/' + relative; }
+    QString relative(const QString& full) const
+    {
+        return full.startsWith(root + u'/') ? full.mid(root.size() + 1) : full;
+    }
+
+    // "a/b.mp3" a file, "a/sub/" a folder, "link@target" a symbolic link.
+    void make(const QStringList& tree)
+    {
+        for (const QString& item : tree) {
+            const qsizetype at = item.indexOf(u'@');
+            if (at >= 0)
+                ASSERT_TRUE(makeLink(item.mid(at + 1), path(item.left(at)))) << qPrintable(item);
+            else if (item.endsWith(u'/'))
+                ASSERT_TRUE(makeFolder(path(item)));
+            else
+                ASSERT_TRUE(writeBytes(path(item), {}));
+        }
+    }
+
+    bool drop(const QStringList& items)
+    {
+        QStringList paths;
+        for (const QString& item : items)
+            paths << path(item);
+        return intake.performDragOperation(paths);
+    }
+
+    QStringList trackPaths() const
+    {
+        QStringList paths;
+        for (const TrackRecord& record : bank.arrangedObjects())
+            paths << relative(record.value(TrackKey::Path));
+        return paths;
+    }
+
+    void addExisting(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            bank.addObject(makeTrackRecord(QStringLiteral("/old/%1.mp3").arg(i), {}, {}, {}));
+        bank.setSelectionIndex(Index(count - 1));
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    AlbumList bank;
+    EventBus bus;
+    FakeCoverView pics;
+    QObject view;
+    PosixDropFileSystem files;
+    TagLibMetadataSource tags;
+    DropIntake intake{bank, bus, pics, &view, files, tags};
+    QStringList log;
+};
+
+using Names = std::vector<const char*>;
+
+QStringList names(const Names& list)
+{
+    QStringList out;
+    for (const char* name : list)
+        out << QString::fromUtf8(name);
+    return out;
+}
+
+struct CollectCase {
+    const char* name;
+    Names tree;
+    Names dropped;
+    Names tracks; // the album afterwards
+    Names opened;
+};
+
+TEST_F(Drop, CollectsSortsAndResolvesItems)
+{
+    const std::vector<CollectCase> cases = {
+        {"one sorted run across items, code-unit order",
+         {"m/Track 2.mp3", "m/Track 10.mp3", "m/B.mp3", "m/a.mp3", "z.mp3", "m/\u00e9.mp3",
+          "m/\U0001F600.mp3", "m/\uFF21.mp3"},
+         {"z.mp3", "m"},
+         {"m/B.mp3", "m/Track 10.mp3", "m/Track 2.mp3", "m/a.mp3", "m/\u00e9.mp3",
+          "m/\U0001F600.mp3", "m/\uFF21.mp3", "z.mp3"},
+         {}},
+        {"extension case: exact inside folders, any case when dropped",
+         {"f/Live.MP3", "f/ok.mp3", "Live.MP3", "Song.Wav", "Clip.M4A"},
+         {"f", "Live.MP3", "Song.Wav", "Clip.M4A"},
+         {"Clip.M4A", "Live.MP3", "Song.Wav", "f/ok.mp3"},
+         {}},
+        {"every audio extension, nothing else",
+         {"f/a.mp3", "f/b.mp4", "f/c.m4a", "f/d.wav", "f/e.aif", "f/f.aiff", "f/g.ogg", "f/h.png",
+          "f/i.album", "f/noext", "f/j.mp3.txt", "f/k.", "f/.mp3", "n.ogg", "noext"},
+         {"f", "n.ogg", "noext"},
+         {"f/.mp3", "f/a.mp3", "f/b.mp4", "f/c.m4a", "f/d.wav", "f/e.aif", "f/f.aiff"},
+         {}},
+        {"whole subtree, hidden entries, folders named like audio",
+         {"f/.hidden.mp3", "f/.dir/x.mp3", "f/1/2/3/4/5/deep.mp3", "f/x.mp3/", "f/x.mp3/in.mp3"},
+         {"f"},
+         {"f/.dir/x.mp3", "f/.hidden.mp3", "f/1/2/3/4/5/deep.mp3", "f/x.mp3", "f/x.mp3/in.mp3"},
+         {}},
+        {"a folder and a file inside it: the file twice",
+         {"f/a.mp3"}, {"f", "f/a.mp3", "f/a.mp3"}, {"f/a.mp3", "f/a.mp3", "f/a.mp3"}, {}},
+        {"album documents open, in case as written; a folder named so is a folder",
+         {"Notes.album", "Other.ALBUM", "Live.album/t.mp3", "Second.album"},
+         {"Notes.album", "Other.ALBUM", "Live.album", "Second.album"},
+         {"Live.album/t.mp3"},
+         {"Notes.album", "Second.album"}},
+        {"links resolve to their targets; broken links and cycles are passed over",
+         {"real/a.mp3", "real/sub/b.mp3", "song.mp3", "doc.album", "lf@real", "ls@song.mp3",
+          "ld@doc.album", "broken.mp3@nowhere.mp3", "c1.mp3@c2.mp3", "c2.mp3@c1.mp3"},
+         {"lf", "ls", "ld", "broken.mp3", "c1.mp3"},
+         {"real/a.mp3", "real/sub/b.mp3", "song.mp3"},
+         {"doc.album"}},
+        {"links inside a folder are listed, not followed",
+         {"f/a.mp3", "f/loop@.", "f/up@..", "f/out@../other", "other/o.mp3",
+          "f/link.mp3@../other/o.mp3", "f/dead.mp3@nowhere"},
+         {"f"},
+         {"f/a.mp3", "f/dead.mp3", "f/link.mp3"},
+         {}},
+        {"missing items are passed over", {}, {"gone.mp3", "gone/", "gone.album"}, {}, {}},
+    };
+    const QString top = root;
+    int number = 0;
+    for (const CollectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = top + QStringLiteral("/case%1").arg(++number); // a fresh folder for every case
+        ASSERT_TRUE(makeFolder(root));
+        bank.removeObjects(bank.arrangedObjects());
+        log.clear();
+
+        make(names(c.tree));
+        EXPECT_TRUE(drop(names(c.dropped)));
+        EXPECT_EQ(trackPaths(), names(c.tracks));
+        QStringList opened;
+        for (const QString& entry : log)
+            if (entry.startsWith(u"open "))
+                opened << entry.mid(5);
+        EXPECT_EQ(opened, names(c.opened));
+        EXPECT_EQ(bank.selectionIndex(), c.tracks.empty() ? NoIndex : 0);
+        EXPECT_EQ(pics.changes, 0);
+    }
+}
+
+TEST_F(Drop, EmptyListIsRefusedAndChangesNothing)
+{
+    addExisting(3);
+    pics.setImage(QImage(8, 8, QImage::Format_RGB32));
+    const int changes = pics.changes;
+    EXPECT_FALSE(intake.performDragOperation({}));
+    EXPECT_EQ(bank.count(), 3u);
+    EXPECT_EQ(bank.selectionIndex(), 2u);
+    EXPECT_EQ(pics.changes, changes);
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(Drop, DropOperationsAnswerCopyAndYes)
+{
+    EXPECT_EQ(intake.draggingEntered(), DropIntake::DragOperationCopy);
+    EXPECT_EQ(int(DropIntake::DragOperationCopy), 1);
+    EXPECT_TRUE(intake.prepareForDragOperation());
+}
+
+TEST_F(Drop, PictureAloneBecomesTheCover)
+{
+    addExisting(2);
+    ASSERT_TRUE(writeBytes(path(QStringLiteral("cover.PNG")), pngData(0x336699, 300)));
+    EXPECT_TRUE(drop({QStringLiteral("cover.PNG")}));
+    EXPECT_EQ(pics.image().size(), QSize(300, 300)); // pixels kept as they are
+    EXPECT_EQ(centreColour(pics.image()), 0x336699u);
+    EXPECT_EQ(log, QStringList{QStringLiteral("move 2")});
+    EXPECT_EQ(bank.count(), 2u);
+    EXPECT_EQ(bank.selectionIndex(), 0u);
+}
+
+TEST_F(Drop, PictureThatDoesNotDecodeEmptiesTheCover)
+{
+    pics.setImage(QImage(8, 8, QImage::Format_RGB32));
+    make({QStringLiteral("bad.jpg")});
+    EXPECT_TRUE(drop({QStringLiteral("bad.jpg")}));
+    EXPECT_TRUE(pics.image().isNull());
+    EXPECT_EQ(log, QStringList{QStringLiteral("move 0")});
+
+    // A pipe under a picture's name must not hold the drop.
+    ASSERT_EQ(mkfifo(nativePath(path(QStringLiteral("fifo.jpeg"))).constData(), 0644), 0);
+    pics.setImage(QImage(8, 8, QImage::Format_RGB32));
+    EXPECT_TRUE(drop({QStringLiteral("fifo.jpeg")}));
+    EXPECT_TRUE(pics.image().isNull());
+}
+
+// a.mp3, cover.png, b.mp3: a is taken, b is not looked at; the cover ends as a's artwork if
+// it has one, else as the picture.
+TEST_F(Drop, PictureEndsTheExaminationOfItems)
+{
+    const QByteArray red = pngData(0xff0000);
+    ASSERT_TRUE(writeBytes(path(QStringLiteral("cover.png")), pngData(0x0000ff)));
+    for (const bool artwork : {false, true}) {
+        SCOPED_TRACE(artwork ? "a has artwork" : "a has none");
+        bank.removeObjects(bank.arrangedObjects());
+        log.clear();
+        ASSERT_TRUE(writeMp3(path(QStringLiteral("a.mp3")),
+                             {{}, artwork ? QList<QByteArray>{red} : QList<QByteArray>{}}));
+        ASSERT_TRUE(writeMp3(path(QStringLiteral("b.mp3")), {}));
+        EXPECT_TRUE(drop({QStringLiteral("a.mp3"), QStringLiteral("cover.png"),
+                          QStringLiteral("b.mp3")}));
+        EXPECT_EQ(trackPaths(), QStringList{QStringLiteral("a.mp3")});
+        EXPECT_EQ(log, (QStringList{QStringLiteral("move 0"), QStringLiteral("move 1")}));
+        EXPECT_EQ(centreColour(pics.image()), artwork ? 0xff0000u : 0x0000ffu);
+    }
+}
+
+TEST_F(Drop, EachMoveFollowsItsAppendAndOpenIsHandledBeforeTheNextItem)
+{
+    addExisting(1);
+    make({QStringLiteral("b.mp3"), QStringLiteral("doc.album"), QStringLiteral("f/a.mp3")});
+    // The handler loads the document as document control would: its tracks come before the
+    // drop's, and a file it writes into a folder dropped later is found there.
+    bus.addObserver(Events::Open, [this](const Event& e) {
+        EXPECT_EQ(e.sender, &view);
+        EXPECT_EQ(e.userInfo, (QVariantMap{{QStringLiteral("path"), path(QStringLiteral("doc.album"))}}));
+        log << QStringLiteral("open");
+        bank.removeObjects(bank.arrangedObjects());
+        bank.addObject(makeTrackRecord(QStringLiteral("/doc/track.mp3"), {}, {}, {}));
+        writeBytes(path(QStringLiteral("f/written.mp3")), {});
+    });
+    EXPECT_TRUE(drop({QStringLiteral("b.mp3"), QStringLiteral("doc.album"), QStringLiteral("f")}));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("open"), QStringLiteral("move 2"),
+                                QStringLiteral("move 3"), QStringLiteral("move 4")}));
+    EXPECT_EQ(trackPaths(), (QStringList{QStringLiteral("/doc/track.mp3"), QStringLiteral("b.mp3"),
+                                         QStringLiteral("f/a.mp3"), QStringLiteral("f/written.mp3")}));
+    EXPECT_EQ(bank.selectionIndex(), 0u);
+}
+
+TEST_F(Drop, TracksGetTheirTagsAndAppendAfterTheAlbumWithTheFirstTrackSelected)
+{
+    addExisting(3);
+    ASSERT_TRUE(writeMp3(path(QStringLiteral("f/2.mp3")),
+                         {{{"TIT2", QStringLiteral("Two")}, {"TPE1", QStringLiteral("Band")}}, {}}));
+    ASSERT_TRUE(writeMp3(path(QStringLiteral("f/1.mp3")), {{{"TALB", QStringLiteral("LP")}}, {}}));
+    EXPECT_TRUE(drop({QStringLiteral("f")}));
+    ASSERT_EQ(bank.count(), 5u);
+    EXPECT_EQ(bank.arrangedObjects()[3],
+              makeTrackRecord(path(QStringLiteral("f/1.mp3")), {}, {}, QStringLiteral("LP")));
+    EXPECT_EQ(bank.arrangedObjects()[4], makeTrackRecord(path(QStringLiteral("f/2.mp3")),
+                                                         QStringLiteral("Two"),
+                                                         QStringLiteral("Band"), {}));
+    EXPECT_EQ(bank.selectionIndex(), 0u);
+}
+
+// Each drop: files and the artwork they embed (0: none, 1: undecodable), and the cover's
+// colour afterwards (0: empty).
+struct CoverStep {
+    const char* name;
+    std::vector<std::pair<const char*, unsigned>> files;
+    unsigned cover;
+    int changes; // cover changes made by this drop
+};
+
+TEST_F(Drop, FirstArtworkOfEachDropBecomesTheCover)
+{
+    const std::vector<CoverStep> steps = {
+        {"first in path order wins", {{"1/b.mp3", 0x0000ff}, {"1/a.mp3", 0xff0000}, {"1/c.mp3", 0}},
+         0xff0000, 1},
+        {"no artwork leaves the cover", {{"2/a.mp3", 0}}, 0xff0000, 0},
+        {"undecodable first artwork empties it for the whole drop",
+         {{"3/a.mp3", 0}, {"3/b.mp3", 1}, {"3/c.mp3", 0x00ff00}}, 0, 1},
+        {"the next drop replaces it again", {{"4/z.mp3", 0x00ff00}}, 0x00ff00, 1},
+    };
+    for (const CoverStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QString folder = QString::fromUtf8(step.files.front().first).section(u'/', 0, 0);
+        for (const auto& [file, artwork] : step.files) {
+            QList<QByteArray> pictures;
+            if (artwork == 1)
+                pictures << QByteArray("garbage, not a picture");
+            else if (artwork)
+                pictures << pngData(artwork);
+            ASSERT_TRUE(writeMp3(path(QString::fromUtf8(file)), {{}, pictures}));
+        }
+        const int before = pics.changes;
+        EXPECT_TRUE(drop({folder}));
+        EXPECT_EQ(centreColour(pics.image()), step.cover);
+        EXPECT_EQ(pics.changes - before, step.changes);
+    }
+}
+
+// Tags that arrive from the workers in any order still give the album and the cover in path
+// order.
+class SlowSource : public MetadataSource {
+public:
+    Tags read(const QString& path, bool wantArtwork) const override
+    {
+        thread_local std::mt19937 random(std::hash<std::thread::id>()(std::this_thread::get_id()));
+        QThread::usleep(std::uniform_int_distribution<int>(0, 400)(random));
+        const int n = path.section(u'/', -1).section(u'.', 0, 0).toInt();
+        Tags tags;
+        tags.items = {{CommonKey::Title, QString::number(n)}};
+        if (wantArtwork && artwork.contains(n))
+            tags.artwork = artwork.value(n);
+        ++reads;
+        return tags;
+    }
+    QMap<int, QByteArray> artwork;
+    mutable std::atomic<int> reads{0};
+};
+
+TEST_F(Drop, WorkersFinishingInAnyOrderKeepPathOrderAndTheFirstArtwork)
+{
+    SlowSource source;
+    source.artwork = {{250, pngData(0x0000ff)}, {40, pngData(0xff0000)}, {41, "junk"}};
+    DropIntake slow(bank, bus, pics, &view, files, source);
+    QStringList tree;
+    for (int i = 0; i < 300; ++i)
+        tree << QStringLiteral("f/%1.mp3").arg(i, 3, 10, QLatin1Char('0'));
+    make(tree);
+    for (int round = 0; round < 3; ++round) {
+        bank.removeObjects(bank.arrangedObjects());
+        log.clear();
+        pics.setImage({});
+        const int before = pics.changes;
+        EXPECT_TRUE(slow.performDragOperation({path(QStringLiteral("f"))}));
+        EXPECT_EQ(trackPaths(), tree);
+        for (int i = 0; i < 300; ++i)
+            EXPECT_EQ(bank.arrangedObjects()[i].value(TrackKey::Title), QString::number(i));
+        ASSERT_EQ(log.size(), 300);
+        for (int i = 0; i < 300; ++i)
+            EXPECT_EQ(log[i], QStringLiteral("move %1").arg(i + 1));
+        EXPECT_EQ(centreColour(pics.image()), 0xff0000u);
+        EXPECT_EQ(pics.changes - before, 1);
+    }
+}
+
+TEST_F(Drop, UnreadableFolderIsSkippedAndTheDropGoesOn)
+{
+    LockedFolders locked;
+    DropIntake intakeWithLock(bank, bus, pics, &view, locked, tags);
+    make({QStringLiteral("f/a.mp3"), QStringLiteral("f/locked/hidden.mp3"),
+          QStringLiteral("f/z/b.mp3"), QStringLiteral("locked/c.mp3"), QStringLiteral("d.mp3")});
+    EXPECT_TRUE(intakeWithLock.performDragOperation(
+        {path(QStringLiteral("f")), path(QStringLiteral("locked")), path(QStringLiteral("d.mp3"))}));
+    EXPECT_EQ(trackPaths(), (QStringList{QStringLiteral("d.mp3"), QStringLiteral("f/a.mp3"),
+                                         QStringLiteral("f/z/b.mp3")}));
+}
+
+TEST_F(Drop, FolderWithoutReadPermissionIsSkipped)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder; UnreadableFolderIsSkippedAndTheDropGoesOn "
+                        "covers the same rule through a failing file system";
+    make({QStringLiteral("f/a.mp3"), QStringLiteral("f/closed/b.mp3")});
+    ASSERT_EQ(chmod(nativePath(path(QStringLiteral("f/closed"))).constData(), 0), 0);
+    EXPECT_TRUE(drop({QStringLiteral("f")}));
+    chmod(nativePath(path(QStringLiteral("f/closed"))).constData(), 0755);
+    EXPECT_EQ(trackPaths(), QStringList{QStringLiteral("f/a.mp3")});
+}
+
+TEST_F(Drop, NamesThatAreNotUtf8OpenTheSameFileAgain)
+{
+    const QString folder = pathFromNative(QByteArray("caf\xe9"));
+    const QString name = folder + u'/' + pathFromNative(QByteArray("\xff\xfe track.mp3"));
+    ASSERT_TRUE(writeMp3(path(name), {{{"TIT2", QStringLiteral("Bytes")}}, {}}));
+    EXPECT_TRUE(drop({folder, name}));
+    ASSERT_EQ(bank.count(), 2u);
+    for (const TrackRecord& record : bank.arrangedObjects()) {
+        EXPECT_EQ(nativePath(record.value(TrackKey::Path)),
+                  nativePath(root) + "/caf\xe9/\xff\xfe track.mp3");
+        EXPECT_EQ(record.value(TrackKey::Title), QStringLiteral("Bytes"));
+        EXPECT_EQ(readBytes(record.value(TrackKey::Path)), readBytes(path(name)));
+    }
+}
+
+TEST_F(Drop, TenThousandEntriesAndDamagedFilesAllBecomeTracks)
+{
+    QStringList expected;
+    for (int i = 0; i < 10000; ++i) {
+        const QString file = QStringLiteral("big/%1.mp3").arg(i, 5, 10, QLatin1Char('0'));
+        ASSERT_TRUE(writeBytes(path(file), i % 3 ? QByteArray() : QByteArray("ID3\4\0\0\x7f\x7f", 8)));
+        expected << file;
+    }
+    EXPECT_TRUE(drop({QStringLiteral("big")}));
+    EXPECT_EQ(trackPaths(), expected);
+    EXPECT_EQ(log.size(), 10000);
+    EXPECT_EQ(bank.arrangedObjects().back(),
+              makeTrackRecord(path(expected.back()), {}, {}, {}));
+}
+} // namespace

@@ -1,0 +1,264 @@
+// The track metadata reader over real files: every format's tags, the item rules, the first
+// picture, and damaged input.
+#include "TagFixtures.h"
+
+#include "core/NativePath.h"
+#include "editing/TrackMetadataReader.h"
+#include "linux/TagLibMetadataSource.h"
+#include "support/AudioFixtures.h"
+#include "support/FakeDesktop.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+const QString T = QStringLiteral("TIT2"), A = QStringLiteral("TPE1"), L = QStringLiteral("TALB");
+
+std::pair<QByteArray, QString> frame(const char* id, const QString& text)
+{
+    return {QByteArray(id), text};
+}
+
+struct TagCase {
+    const char* name;
+    QString file; // relative path; its extension chooses the format
+    std::function<bool(const QString& path)> make;
+    QString title, artist, album; // expected
+    unsigned artwork;             // centre colour of the expected artwork, 0 for none
+};
+
+class TrackTags : public ::testing::Test {
+protected:
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+
+    TrackRecord read(const QString& file, bool& artworkFlag)
+    {
+        return reader.read(path(file), artworkFlag);
+    }
+
+    QTemporaryDir dir;
+    TagLibMetadataSource source;
+    FakeCoverView pics;
+    TrackMetadataReader reader{source, pics};
+};
+
+TEST_F(TrackTags, EveryFormatGivesItsTagsAndFirstPicture)
+{
+    const QByteArray red = pngData(0xff0000), blue = pngData(0x0000ff);
+    const QString cafe = QStringLiteral("Café Ñoño"), snow = QStringLiteral("日本語 ☃ 🎵");
+    const std::vector<TagCase> cases = {
+        {"mp3 ID3v2.4 UTF-8", QStringLiteral("a.mp3"),
+         [&](const QString& p) {
+             return writeMp3(p, {{frame("TIT2", snow), frame("TPE1", QStringLiteral("Artist")),
+                                  frame("TALB", QStringLiteral("Album"))}, {}});
+         },
+         snow, QStringLiteral("Artist"), QStringLiteral("Album"), 0},
+        {"mp3 ID3v2.3 UTF-16", QStringLiteral("b.mp3"),
+         [&](const QString& p) {
+             return writeMp3(p, {{frame("TIT2", snow), frame("TPE1", snow)}, {},
+                                 TextEncoding::Utf16, 3});
+         },
+         snow, snow, UnknownTag, 0},
+        {"mp3 ID3v2.3 Latin-1", QStringLiteral("c.mp3"),
+         [&](const QString& p) {
+             return writeMp3(p, {{frame("TALB", cafe)}, {}, TextEncoding::Latin1, 3});
+         },
+         UnknownTag, UnknownTag, cafe, 0},
+        {"mp3 ID3v1 only, Latin-1", QStringLiteral("d.mp3"),
+         [&](const QString& p) {
+             return writeMp3(p, {}, Id3v1Spec{cafe, QStringLiteral("One"), QStringLiteral("Two")});
+         },
+         cafe, QStringLiteral("One"), QStringLiteral("Two"), 0},
+        {"mp3 ID3v1 fills what ID3v2 lacks", QStringLiteral("e.mp3"),
+         [&](const QString& p) {
+             return writeMp3(p, {{frame("TIT2", QStringLiteral("New"))}, {}},
+                             Id3v1Spec{QStringLiteral("Old"), QStringLiteral("V1 Artist"), {}});
+         },
+         QStringLiteral("New"), QStringLiteral("V1 Artist"), UnknownTag, 0},
+        {"mp3 later frame wins, empty frame is Unknown", QStringLiteral("f.mp3"),
+         [&](const QString& p) {
+             return writeMp3(p, {{frame("TIT2", QStringLiteral("First")),
+                                  frame("TIT2", QStringLiteral("Second")),
+                                  frame("TPE1", QStringLiteral("Someone")), frame("TPE1", {})}, {}});
+         },
+         QStringLiteral("Second"), UnknownTag, UnknownTag, 0},
+        {"mp3 first of two pictures", QStringLiteral("g.mp3"),
+         [&](const QString& p) { return writeMp3(p, {{}, {blue, red}}); }, UnknownTag,
+         UnknownTag, UnknownTag, 0x0000ff},
+        {"mp3 named in upper case", QStringLiteral("H.MP3"),
+         [&](const QString& p) { return writeMp3(p, {{frame("TIT2", QStringLiteral("Loud"))}, {}});
+         },
+         QStringLiteral("Loud"), UnknownTag, UnknownTag, 0},
+        {"m4a iTunes atoms and cover", QStringLiteral("i.m4a"),
+         [&](const QString& p) {
+             const QString cover = path(QStringLiteral("cover.png"));
+             writeBytes(cover, red);
+             ToneSpec spec;
+             spec.seconds = 0.2;
+             spec.tags = {{QStringLiteral("title"), snow}, {QStringLiteral("artist"), cafe},
+                          {QStringLiteral("album"), QStringLiteral("Record")}};
+             spec.coverImage = cover;
+             return makeTone(p, spec);
+         },
+         snow, cafe, QStringLiteral("Record"), 0xff0000},
+        {"mp4 iTunes atoms", QStringLiteral("j.mp4"),
+         [&](const QString& p) {
+             ToneSpec spec;
+             spec.seconds = 0.2;
+             spec.tags = {{QStringLiteral("title"), QStringLiteral("Movie")}};
+             return makeTone(p, spec);
+         },
+         QStringLiteral("Movie"), UnknownTag, UnknownTag, 0},
+        {"wav RIFF INFO", QStringLiteral("k.wav"),
+         [&](const QString& p) {
+             return writeWav(p, {{"INAM", QStringLiteral("Info Title")},
+                                 {"IART", QStringLiteral("Info Artist")},
+                                 {"IPRD", QStringLiteral("Info Album")}},
+                             {});
+         },
+         QStringLiteral("Info Title"), QStringLiteral("Info Artist"), QStringLiteral("Info Album"),
+         0},
+        {"wav ID3 chunk wins over INFO, with picture", QStringLiteral("l.wav"),
+         [&](const QString& p) {
+             return writeWav(p, {{"INAM", QStringLiteral("Info Title")},
+                                 {"IART", QStringLiteral("Info Artist")}},
+                             {{frame("TIT2", snow)}, {red}});
+         },
+         snow, QStringLiteral("Info Artist"), UnknownTag, 0xff0000},
+        {"aiff ID3 chunk with picture", QStringLiteral("m.aiff"),
+         [&](const QString& p) {
+             return writeAiff(p, {{frame("TIT2", cafe), frame("TALB", QStringLiteral("Side A"))},
+                                  {blue}, TextEncoding::Utf16, 3});
+         },
+         cafe, UnknownTag, QStringLiteral("Side A"), 0x0000ff},
+        {"aif made by ffmpeg", QStringLiteral("n.aif"),
+         [&](const QString& p) {
+             ToneSpec spec;
+             spec.seconds = 0.2;
+             spec.tags = {{QStringLiteral("artist"), QStringLiteral("Band")}};
+             return makeTone(p, spec);
+         },
+         UnknownTag, QStringLiteral("Band"), UnknownTag, 0},
+    };
+    for (const TagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make(path(c.file)));
+        bool artworkFlag = false;
+        const TrackRecord record = read(c.file, artworkFlag);
+        EXPECT_EQ(record, makeTrackRecord(path(c.file), c.title, c.artist, c.album));
+        EXPECT_EQ(artworkFlag, c.artwork != 0);
+        EXPECT_EQ(centreColour(pics.image()), c.artwork);
+        pics.setImage({});
+    }
+}
+
+// Damaged and strange files still become tracks with their path; nothing crashes or hangs.
+TEST_F(TrackTags, BadInputBecomesATrack)
+{
+    ASSERT_TRUE(writeMp3(path(QStringLiteral("good.mp3")),
+                         {{frame("TIT2", QStringLiteral("Good"))}, {pngData(0x00ff00)}}));
+    const QByteArray good = readBytes(path(QStringLiteral("good.mp3")));
+    QByteArray corrupted = good;
+    for (qsizetype i = 10; i < corrupted.size(); i += 7)
+        corrupted[i] = char(i * 31);
+    ASSERT_TRUE(writeWav(path(QStringLiteral("real.wav")), {{"INAM", QStringLiteral("Wav")}}, {}));
+    const QByteArray wav = readBytes(path(QStringLiteral("real.wav")));
+    QByteArray hugeSize = good; // the ID3v2 header claims a tag far beyond the file's end
+    hugeSize[6] = 0x7f, hugeSize[7] = 0x7f, hugeSize[8] = 0x7f, hugeSize[9] = 0x7f;
+
+    struct BadCase {
+        const char* name;
+        QString file;
+        QByteArray content;
+        QString title; // expected
+    };
+    const std::vector<BadCase> cases = {
+        {"zero bytes mp3", QStringLiteral("zero.mp3"), {}, UnknownTag},
+        {"zero bytes m4a", QStringLiteral("zero.m4a"), {}, UnknownTag},
+        {"zero bytes wav", QStringLiteral("zero.wav"), {}, UnknownTag},
+        {"zero bytes aiff", QStringLiteral("zero.aiff"), {}, UnknownTag},
+        {"cut inside the tag header", QStringLiteral("cut0.mp3"), good.left(8), UnknownTag},
+        {"cut inside the picture", QStringLiteral("cut1.mp3"), good.left(60), QStringLiteral("Good")},
+        {"tag intact, audio cut", QStringLiteral("cut2.mp3"), good.left(good.size() / 2),
+         QStringLiteral("Good")},
+        {"corrupted", QStringLiteral("noise.mp3"), corrupted, UnknownTag},
+        {"tag size beyond the end", QStringLiteral("huge.mp3"), hugeSize, QStringLiteral("Good")},
+        {"text as m4a", QStringLiteral("text.m4a"), QByteArray(5000, 'x'), UnknownTag},
+        {"text as wav", QStringLiteral("text.wav"), "RIFF\xff\xff\xff\xffWAVEjunk", UnknownTag},
+        {"text as aif", QStringLiteral("text.aif"), QByteArray("FORM\0\0\0\x04" "AIFF", 12),
+         UnknownTag},
+        {"wav named mp3", QStringLiteral("wav.mp3"), wav, UnknownTag},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeBytes(path(c.file), c.content));
+        bool artworkFlag = false;
+        const TrackRecord record = read(c.file, artworkFlag);
+        EXPECT_EQ(record.value(TrackKey::Path), path(c.file));
+        EXPECT_EQ(record.value(TrackKey::Title), c.title);
+        EXPECT_EQ(record.value(TrackKey::Artist), UnknownTag);
+        EXPECT_EQ(record.value(TrackKey::Album), UnknownTag);
+    }
+}
+
+TEST_F(TrackTags, TwentyMegabytePictureBecomesTheCover)
+{
+    // Noise does not compress, so the PNG stays about as large as its pixels.
+    QImage noise(2600, 2600, QImage::Format_RGB888);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        uchar* line = noise.scanLine(y);
+        for (int x = 0; x < noise.width() * 3; ++x)
+            line[x] = uchar((seed = seed * 1664525u + 1013904223u) >> 24);
+    }
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        noise.save(&buffer, "PNG", 0);
+    }
+    ASSERT_GT(png.size(), 20 * 1000 * 1000);
+    ASSERT_TRUE(writeMp3(path(QStringLiteral("big.mp3")),
+                         {{frame("TIT2", QStringLiteral("Big"))}, {png}}));
+    bool artworkFlag = false;
+    EXPECT_EQ(read(QStringLiteral("big.mp3"), artworkFlag).value(TrackKey::Title),
+              QStringLiteral("Big"));
+    EXPECT_TRUE(artworkFlag);
+    EXPECT_EQ(pics.image().size(), QSize(2600, 2600)); // kept as it is, not scaled
+}
+
+TEST_F(TrackTags, ArtworkIsLookedForOnlyWhileTheFlagIsDown)
+{
+    ASSERT_TRUE(writeMp3(path(QStringLiteral("a.mp3")), {{}, {pngData(0xff0000)}}));
+    ASSERT_TRUE(writeMp3(path(QStringLiteral("b.mp3")), {{}, {QByteArray("not a picture")}}));
+    bool artworkFlag = true;
+    read(QStringLiteral("a.mp3"), artworkFlag);
+    EXPECT_EQ(pics.changes, 0);
+
+    artworkFlag = false;
+    pics.setImage(QImage(4, 4, QImage::Format_RGB32));
+    read(QStringLiteral("b.mp3"), artworkFlag); // undecodable: the cover empties, flag set
+    EXPECT_TRUE(artworkFlag);
+    EXPECT_TRUE(pics.image().isNull());
+    read(QStringLiteral("a.mp3"), artworkFlag);
+    EXPECT_TRUE(pics.image().isNull());
+}
+
+TEST(TrackRecordRules, LastItemWinsAndNullOrEmptyIsUnknown)
+{
+    using Key = MetadataSource::CommonKey;
+    const QList<MetadataSource::Item> items = {
+        {Key::Title, QStringLiteral("a")},     {Key::Title, QStringLiteral("b")},
+        {Key::Artist, QStringLiteral("x")},    {Key::Artist, QString()},
+        {Key::AlbumName, QStringLiteral("")},
+    };
+    EXPECT_EQ(TrackMetadataReader::recordFor(QStringLiteral("/p.mp3"), items),
+              makeTrackRecord(QStringLiteral("/p.mp3"), QStringLiteral("b"), UnknownTag,
+                              UnknownTag));
+}
+} // namespace
