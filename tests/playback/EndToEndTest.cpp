@@ -24,17 +24,47 @@ using State = Transport::State;
 
 constexpr double TrackSeconds = 0.8;
 
-// Records the null sink's monitor, to hear what the server played.
+// A null sink of the test's own, the default for this process's new streams (PULSE_SINK), so
+// that other tests playing on the server at the same time are not heard here.
+class OwnSink {
+public:
+    OwnSink() : name_(QStringLiteral("transport_e2e_%1").arg(QCoreApplication::applicationPid()))
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"),
+                    {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                     QStringLiteral("sink_name=") + name_, QStringLiteral("rate=48000")});
+        if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
+            return;
+        module_ = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+        qputenv("PULSE_SINK", name_.toUtf8());
+    }
+    ~OwnSink()
+    {
+        if (module_.isEmpty())
+            return;
+        qunsetenv("PULSE_SINK");
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module_});
+    }
+    bool isLoaded() const { return !module_.isEmpty(); }
+    QString monitor() const { return name_ + QStringLiteral(".monitor"); }
+
+private:
+    QString name_;
+    QString module_;
+};
+
+// Records a sink's monitor, to hear what the server played.
 class SinkRecorder {
 public:
-    bool start()
+    bool start(const QString& monitor)
     {
         if (QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
             return false;
         process_.start(QStringLiteral("parec"),
-                       {QStringLiteral("-d"), QStringLiteral("ci.monitor"),
-                        QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
-                        QStringLiteral("--channels=2"), QStringLiteral("--raw")});
+                       {QStringLiteral("-d"), monitor, QStringLiteral("--format=s16le"),
+                        QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
+                        QStringLiteral("--raw")});
         return process_.waitForStarted(5000);
     }
     // Root mean square of everything recorded so far, in full-scale units.
@@ -63,6 +93,7 @@ struct Player {
     QTemporaryDir dir;
     AlbumList bank;
     EventBus bus;
+    OwnSink sink; // before the factory, whose connection takes the default sink
     EnginePlayerFactory factory{EnginePlayerFactory::Output::Pulse};
     PrivateBus daemon;
     FakeBus fakes{daemon};
@@ -122,7 +153,8 @@ TEST(PlaybackEndToEnd, AnAlbumPlaysThroughTheSoundServerWithFeedbackAndOneSleepL
     ASSERT_TRUE(p.daemon.isUp()) << "needs dbus-daemon";
     ASSERT_TRUE(p.setUp());
     SinkRecorder recorder;
-    const bool recording = recorder.start();
+    const bool recording = p.sink.isLoaded() && recorder.start(p.sink.monitor());
+    EXPECT_TRUE(recording) << "a sink of the test's own, recorded with parec";
 
     // From the selected track to the album's end, started by the Space key.
     p.bank.setSelectionIndex(1);
