@@ -42,11 +42,12 @@ public:
             }
         }
         loaded_[size_t(k)] = std::move(loaded);
-        {
+        done_[size_t(k)].store(true);
+        // Wakes the interface thread only when it sleeps, saving a system call per file.
+        if (waiting_.load()) {
             std::lock_guard lock(mutex_);
-            done_[size_t(k)].store(true);
+            ready_.notify_all();
         }
-        ready_.notify_all();
         return true;
     }
 
@@ -57,7 +58,9 @@ public:
             if (work())
                 continue;
             std::unique_lock lock(mutex_);
+            waiting_.store(true);
             ready_.wait(lock, [&] { return done_[size_t(i)].load(); });
+            waiting_.store(false);
         }
         return std::move(loaded_[size_t(i)]);
     }
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<std::atomic<bool>[]> done_;
     std::atomic<qsizetype> next_{0};
     std::atomic<qsizetype> firstArtwork_; // lowest index known to hold artwork
+    std::atomic<bool> waiting_{false}; // the interface thread sleeps on ready_
     std::mutex mutex_;
     std::condition_variable ready_;
 };
