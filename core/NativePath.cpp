@@ -1,5 +1,7 @@
 #include "core/NativePath.h"
 
+#include <algorithm>
+
 namespace {
 constexpr char16_t EscapeBase = 0xDC80; // lone low surrogates stand for the bytes 0x80..0xFF
 
@@ -35,6 +37,9 @@ int validSequence(const unsigned char* p, qsizetype left)
 
 QString pathFromNative(const QByteArray& bytes)
 {
+    // Most names are plain ASCII: one conversion instead of one per character.
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     QString out;
     out.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -54,6 +59,9 @@ QString pathFromNative(const QByteArray& bytes)
 
 QByteArray nativePath(const QString& path)
 {
+    // Without escaped bytes the string is plain UTF-8 text.
+    if (!hasUndecodableBytes(path))
+        return path.toUtf8();
     QByteArray out;
     out.reserve(path.size());
     const qsizetype size = path.size();
