@@ -1,13 +1,16 @@
 #include "app/Interface.h"
 
-#include "linux/DBusSleepInhibitor.h"
+#include "documents/AlbumPopover.h"
 #include "editing/DropIntake.h"
+#include "editing/ListView.h"
 #include "editing/PosixDropFileSystem.h"
+#include "linux/DBusSleepInhibitor.h"
 #include "linux/DesktopBrowser.h"
 #include "linux/FreedesktopTrash.h"
 #include "linux/GLibRecentDocuments.h"
 #include "linux/QtLocalizer.h"
 #include "linux/QtSheets.h"
+#include "linux/RecentAlbums.h"
 #include "linux/TagLibMetadataSource.h"
 #include "linux/ThemeFileIcons.h"
 #include "linux/audio/EnginePlayerFactory.h"
@@ -15,6 +18,8 @@
 #include "updater/UpdaterParts.h"
 #include "window/CoverImageView.h"
 #include "window/CoverWindow.h"
+#include "window/HelpView.h"
+#include "window/Menus.h"
 #include "window/TuneView.h"
 
 #include <QCoreApplication>
@@ -46,6 +51,9 @@ Interface::Interface()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tuneView_);
     tuneView_->pics().setImageNamed(QStringLiteral("drop"));
+    window_->moveByDragging(tuneView_);
+    list_ = new ListView(bank_, bus_);
+    pops_ = std::make_unique<AlbumPopover>(list_, tuneView_);
 
     services_ = std::make_unique<Services>(window_.get());
     desktop_ = std::make_unique<Desktop>(Desktop{services_->sheets, *window_, services_->text,
@@ -60,11 +68,35 @@ Interface::Interface()
                                                     services_->files, services_->tags);
     tuneView_->setDropIntake(*services_->drops);
 
+    helpWindow_ = std::make_unique<QWidget>();
+    helpWindow_->setWindowTitle(services_->text.text(QT_TRANSLATE_NOOP("Platterly", "Platterly Help")));
+    help_ = new HelpView(services_->text, helpWindow_.get());
+    auto* helpLayout = new QVBoxLayout(helpWindow_.get());
+    helpLayout->setContentsMargins(0, 0, 0, 0);
+    helpLayout->addWidget(help_);
+    helpWindow_->resize(460, 520);
+
+    Commands commands;
+    commands.newAlbum = [this] { delegate_->wipe(); };
+    commands.open = [this] { delegate_->roll(); };
+    commands.save = [this] { delegate_->save(); };
+    commands.info = [this] { info(); };
+    commands.help = [this] { showHelp(); };
+    commands.quit = [this] { delegate_->terminate(); };
+    commands.recentDocuments = [] { return recentAlbums(); };
+    commands.openRecent = [this](const QString& path) { delegate_->openFile(path); };
+    commands.playPause = tuneView_->playPauseAction();
+    commands.next = tuneView_->nextAction();
+    commands.previous = tuneView_->previousAction();
+    installMenus(*window_, *tuneView_, commands, services_->text);
+
     tuneView_->setPlayback(services_->players, services_->sleep, services_->sheets,
                            services_->text);
 
     // Awake hooks, then the launch hook.
     tuneView_->awakeFromNib();
+    list_->awakeFromNib();
+    help_->awakeFromNib();
     delegate_->applicationDidFinishLaunching();
 }
 
@@ -78,4 +110,16 @@ void Interface::show()
         updateCheckStarted_ = true;
         QTimer::singleShot(0, &updater_->view(), [this] { updater_->view().awakeFromNib(); });
     }
+}
+
+void Interface::info()
+{
+    ::info(*pops_);
+}
+
+void Interface::showHelp()
+{
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
 }

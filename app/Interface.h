@@ -6,7 +6,11 @@
 
 #include <memory>
 
+class AlbumPopover;
 class CoverWindow;
+class HelpView;
+class ListView;
+class QWidget;
 class TuneView;
 class UpdaterParts;
 
@@ -27,6 +31,13 @@ public:
     AlbumList& bank() { return bank_; }
     EventBus& bus() { return bus_; }
     UpdaterParts& updater() { return *updater_; }
+    ListView& list() { return *list_; }
+    AlbumPopover& pops() { return *pops_; }
+    // The album popover: shows it, or closes it when it shows.
+    void info();
+    // The help window, brought forward.
+    void showHelp();
+    QWidget& helpWindow() { return *helpWindow_; }
 
 private:
     struct Services;
@@ -39,5 +50,9 @@ private:
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<UpdaterParts> updater_;
+    ListView* list_ = nullptr; // owned by pops_
+    std::unique_ptr<AlbumPopover> pops_;
+    std::unique_ptr<QWidget> helpWindow_;
+    HelpView* help_ = nullptr; // owned by helpWindow_
     bool updateCheckStarted_ = false;
 };

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QTimer>
 #include <QUrl>
 
@@ -34,6 +37,14 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/platterly.svg")));
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+
+    // The user's language, where we have it; Qt's own dialogs follow too.
+    QTranslator qtText, ownText;
+    if (qtText.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtText);
+    if (ownText.load(QLocale(), QStringLiteral("platterly"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QApplication::installTranslator(&ownText);
 
     // One player per session: a running one takes the documents, and this process ends.
     const QStringList documents = documentsFromArguments(app.arguments().mid(1));

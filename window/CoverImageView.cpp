@@ -41,7 +41,9 @@ void CoverImageView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window).darker(180));
     if (artwork_ && artwork_->isValid()) {
-        artwork_->render(&painter, QRectF(rect()));
+        QRectF target(QPointF(0, 0), QSizeF(artwork_->defaultSize()).scaled(size(), Qt::KeepAspectRatio));
+        target.moveCenter(QRectF(rect()).center());
+        artwork_->render(&painter, target);
         return;
     }
     if (image_.isNull())

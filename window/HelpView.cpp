@@ -29,4 +29,5 @@ void HelpView::clue()
         format.setFont(font);
         cursor.insertText(piece.text + QStringLiteral("\n\n"), format);
     }
+    moveCursor(QTextCursor::Start);
 }
