@@ -2,6 +2,7 @@
 
 #include "editing/ListView.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -52,4 +53,14 @@ void AlbumPopover::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void AlbumPopover::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the track table leaves alone reach here; Esc closes, as a click outside does.
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -1,5 +1,10 @@
 #include "documents/AlbumInfo.h"
 #include "documents/AlbumPopover.h"
+#include "app/EventBus.h"
+#include "core/AlbumList.h"
+#include "editing/ListView.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,4 +43,22 @@ TEST(AlbumInfo, OpensBesideTheRightEdgeOfTheDish)
     EXPECT_EQ(AlbumPopover::placement({1500, 100, 360, 360}, size, screen).right(), 1500 - 1 - 6);
     // Kept on the screen vertically.
     EXPECT_EQ(AlbumPopover::placement({100, 900, 360, 100}, size, screen).bottom(), 1079);
+}
+
+TEST(AlbumInfo, EscInTheTrackTableClosesThePopover)
+{
+    AlbumList bank;
+    EventBus bus;
+    bank.addObject(makeTrackRecord(QStringLiteral("/m/a.mp3"), {}, {}, {}));
+    QWidget dish;
+    dish.resize(200, 200);
+    dish.show();
+    auto* list = new ListView(bank, bus);
+    list->awakeFromNib();
+    AlbumPopover pops(list, &dish);
+    info(pops);
+    ASSERT_TRUE(pops.isShown());
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(pops.isShown());
+    EXPECT_EQ(bank.count(), 1u);
 }
