@@ -11,8 +11,10 @@
 #include <fcntl.h>
 #include <memory>
 #include <plist/plist.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 const char* const NotFound = QT_TRANSLATE_NOOP("Platterly", "The file does not exist.");
@@ -469,19 +471,133 @@ DocumentContent parseBinary(const QByteArray& bytes)
 // ---- writing -------------------------------------------------------------------------------
 
 // XML 1.0 carries tab, line feed and carriage return (the last only as a reference) among the
-// controls, and no lone surrogates, which stand for undecodable file-name bytes.
-const char* unstorable(const QString& text, bool isPath)
+// controls, and no lone surrogates, which stand for undecodable file-name bytes. Checks and
+// converts in one pass into a buffer that the caller reuses, since a save converts every string
+// of the album; null when the text can be stored.
+const char* storableUtf8(QStringView text, bool isPath, std::string* out)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
-            return ControlCharacter;
-        if (u == 0xFFFE || u == 0xFFFF)
-            return ControlCharacter;
+    const char16_t* p = text.utf16();
+    const qsizetype size = text.size();
+    out->resize(size_t(size) * 3);
+    char* o = out->data();
+    bool control = false;
+    bool undecodable = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
+                control = true;
+            *o++ = char(u);
+        } else if (u < 0x800) {
+            *o++ = char(0xC0 | (u >> 6));
+            *o++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u)) {
+            if (i + 1 < size && QChar::isLowSurrogate(p[i + 1])) {
+                const char16_t low = p[++i];
+                // The escapes for undecodable bytes are low surrogates even after a high one.
+                if (low >= 0xDC80 && low <= 0xDCFF)
+                    undecodable = true;
+                const char32_t c = QChar::surrogateToUcs4(u, low);
+                *o++ = char(0xF0 | (c >> 18));
+                *o++ = char(0x80 | ((c >> 12) & 0x3F));
+                *o++ = char(0x80 | ((c >> 6) & 0x3F));
+                *o++ = char(0x80 | (c & 0x3F));
+            } else {
+                undecodable = true;
+            }
+        } else if (QChar::isLowSurrogate(u)) {
+            undecodable = true;
+        } else {
+            if (u == 0xFFFE || u == 0xFFFF)
+                control = true;
+            *o++ = char(0xE0 | (u >> 12));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
+        }
     }
-    if (hasUndecodableBytes(text) || !text.isValidUtf16())
+    out->resize(size_t(o - out->data()));
+    if (control)
+        return ControlCharacter;
+    if (undecodable)
         return isPath ? UndecodablePath : ControlCharacter;
     return nullptr;
+}
+
+struct XmlDeleter {
+    void operator()(char* xml) const { plist_to_xml_free(xml); }
+};
+
+// The XML form as libplist writes it, in libplist's own buffer, so a save copies it nowhere.
+struct XmlText {
+    std::unique_ptr<char, XmlDeleter> data;
+    uint32_t size = 0;
+};
+
+XmlText encodeXml(const TrackRecords& records, DocumentFailure* failure)
+{
+    *failure = {};
+    // Records share a handful of keys: each is checked and converted once.
+    struct Key {
+        QString text;
+        std::string utf8;
+    };
+    std::vector<Key> keys;
+    constexpr size_t MaxKnownKeys = 32;
+    std::string key;
+    std::string value;
+
+    const PlistPtr root(plist_new_array());
+    for (const TrackRecord& record : records) {
+        plist_t dict = plist_new_dict();
+        plist_array_append_item(root.get(), dict);
+        for (auto it = record.cbegin(); it != record.cend(); ++it) {
+            const std::string* keyUtf8 = nullptr;
+            for (const Key& known : keys) {
+                if (known.text == it.key()) {
+                    keyUtf8 = &known.utf8;
+                    break;
+                }
+            }
+            const char* problem = nullptr;
+            if (!keyUtf8) {
+                problem = storableUtf8(it.key(), false, &key);
+                if (!problem && keys.size() < MaxKnownKeys) {
+                    keys.push_back({it.key(), key});
+                    keyUtf8 = &keys.back().utf8;
+                } else {
+                    keyUtf8 = &key;
+                }
+            }
+            if (!problem)
+                problem = storableUtf8(it.value(), it.key() == TrackKey::Path, &value);
+            if (problem) {
+                *failure = {problem, it.key() == TrackKey::Path ? it.value() : QString()};
+                return {};
+            }
+            plist_dict_set_item(dict, keyUtf8->c_str(), plist_new_string(value.c_str()));
+        }
+    }
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root.get(), &xml, &length);
+    XmlText text{std::unique_ptr<char, XmlDeleter>(xml), length};
+    if (!xml)
+        *failure = {NotWritten, {}};
+    return text;
+}
+
+// The writer leaves carriage returns raw, and XML readers turn them into line feeds; as a
+// reference one survives. The writer's own line ends are line feeds alone.
+bool needsCarriageReturns(const XmlText& xml)
+{
+    return std::memchr(xml.data.get(), '\r', xml.size) != nullptr;
+}
+
+QByteArray withCarriageReturns(const XmlText& xml)
+{
+    QByteArray bytes(xml.data.get(), qsizetype(xml.size));
+    bytes.replace("\r", "&#13;");
+    return bytes;
 }
 } // namespace
 
@@ -525,46 +641,24 @@ DocumentContent readAlbumDocument(const QString& path)
 
 QByteArray encodeAlbumDocument(const TrackRecords& records, DocumentFailure* failure)
 {
-    *failure = {};
-    const PlistPtr root(plist_new_array());
-    for (const TrackRecord& record : records) {
-        plist_t dict = plist_new_dict();
-        plist_array_append_item(root.get(), dict);
-        for (auto it = record.cbegin(); it != record.cend(); ++it) {
-            const char* problem = unstorable(it.key(), false);
-            if (!problem)
-                problem = unstorable(it.value(), it.key() == TrackKey::Path);
-            if (problem) {
-                *failure = {problem, it.key() == TrackKey::Path ? it.value() : QString()};
-                return {};
-            }
-            plist_dict_set_item(dict, it.key().toUtf8().constData(),
-                                plist_new_string(it.value().toUtf8().constData()));
-        }
-    }
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    if (!xml) {
-        *failure = {NotWritten, {}};
+    const XmlText xml = encodeXml(records, failure);
+    if (*failure)
         return {};
-    }
-    QByteArray bytes(xml, qsizetype(length));
-    plist_to_xml_free(xml);
-    // The writer leaves carriage returns raw, and XML readers turn them into line feeds; as a
-    // reference one survives. The writer's own line ends are line feeds alone.
-    if (bytes.contains('\r'))
-        bytes.replace("\r", "&#13;");
-    return bytes;
+    if (needsCarriageReturns(xml))
+        return withCarriageReturns(xml);
+    return QByteArray(xml.data.get(), qsizetype(xml.size));
 }
 
 DocumentFailure writeAlbumDocument(const QString& path, const TrackRecords& records)
 {
     DocumentFailure failure;
-    const QByteArray bytes = encodeAlbumDocument(records, &failure);
+    const XmlText xml = encodeXml(records, &failure);
     if (failure)
         return failure;
-    const QString error = writeFileAtomically(path, bytes);
+    const QString error =
+        needsCarriageReturns(xml)
+            ? writeFileAtomically(path, withCarriageReturns(xml))
+            : writeFileAtomically(path, QByteArrayView(xml.data.get(), qsizetype(xml.size)));
     if (!error.isEmpty())
         return {NotWritten, error};
     return {};

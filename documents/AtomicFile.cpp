@@ -58,7 +58,7 @@ mode_t modeForNewFile()
 }
 } // namespace
 
-QString writeFileAtomically(const QString& path, const QByteArray& bytes)
+QString writeFileAtomically(const QString& path, QByteArrayView bytes)
 {
     const QByteArray target = nativePath(path);
     const qsizetype slash = target.lastIndexOf('/');

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Replaces the file at path with the bytes so that no reader ever sees a part of them: they go
@@ -8,4 +8,4 @@
 // target. The target keeps its permission bits; a new file gets the usual ones (umask).
 // On failure nothing is left behind, any earlier file is untouched, and the answer is the
 // system's error text; on success it is empty.
-QString writeFileAtomically(const QString& path, const QByteArray& bytes);
+QString writeFileAtomically(const QString& path, QByteArrayView bytes);
