@@ -1,10 +1,8 @@
 #include "app/AppDelegate.h"
 
-#include "core/AlbumList.h"
-
 AppDelegate::AppDelegate(AlbumList& bank, EventBus& bus, Desktop& desktop,
                          std::function<void()> quit)
-    : bank_(bank), bus_(bus), desktop_(desktop), quit_(std::move(quit)),
+    : bus_(bus), desktop_(desktop), quit_(std::move(quit)),
       documents_(bank, bus, desktop, [this] { terminate(); })
 {
 }

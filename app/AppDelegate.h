@@ -55,7 +55,6 @@ public:
     const std::optional<QString>& pendingOpenPath() const { return documents_.pendingOpenPath(); }
 
 private:
-    AlbumList& bank_;
     EventBus& bus_;
     Desktop& desktop_;
     std::function<void()> quit_;
