@@ -16,16 +16,25 @@ bool PcmQueue::push(std::vector<std::uint8_t> chunk)
     std::function<void()> wake;
     {
         std::unique_lock lock(mutex_);
-        // A chunk larger than the whole capacity still goes in once the queue is empty.
-        space_.wait(lock,
-                    [&] { return aborted_ || bytes_ == 0 || bytes_ + chunk.size() <= capacity_; });
+        // A full queue is refilled only once half of it has been played, so producer and
+        // consumer take turns in long runs instead of waking each other for every chunk. A chunk
+        // larger than the whole capacity still goes in once the queue is empty.
+        if (!aborted_ && bytes_ != 0 && bytes_ + chunk.size() > capacity_) {
+            producerWaiting_ = true;
+            space_.wait(lock, [&] {
+                return aborted_ || bytes_ == 0 ||
+                       (bytes_ <= capacity_ / 2 && bytes_ + chunk.size() <= capacity_);
+            });
+            producerWaiting_ = false;
+        }
         if (aborted_)
             return false;
         if (chunk.empty())
             return true;
         bytes_ += chunk.size();
         chunks_.push_back(std::move(chunk));
-        if (consumerWaiting_) {
+        // Likewise a consumer that ran dry is woken once there is a good stretch to read.
+        if (consumerWaiting_ && bytes_ >= capacity_ / 8) {
             consumerWaiting_ = false;
             wake = wake_;
         }
@@ -63,6 +72,7 @@ void PcmQueue::abort()
 PcmQueue::Read PcmQueue::read(void* dest, std::size_t max)
 {
     Read result;
+    bool wakeProducer = false;
     auto* out = static_cast<std::uint8_t*>(dest);
     {
         std::lock_guard lock(mutex_);
@@ -81,8 +91,9 @@ PcmQueue::Read PcmQueue::read(void* dest, std::size_t max)
         result.end = finished_ && chunks_.empty();
         if (result.bytes < max && !result.end)
             consumerWaiting_ = true;
+        wakeProducer = producerWaiting_ && (bytes_ == 0 || bytes_ <= capacity_ / 2);
     }
-    if (result.bytes > 0)
+    if (wakeProducer)
         space_.notify_one();
     return result;
 }

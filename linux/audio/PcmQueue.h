@@ -54,5 +54,6 @@ private:
     bool succeeded_ = true;
     bool aborted_ = false;
     bool consumerWaiting_ = false;
+    bool producerWaiting_ = false;
     std::function<void()> wake_;
 };
