@@ -1,11 +1,17 @@
 #include "linux/audio/EnginePlayer.h"
 
-#include <QMetaObject>
-
-EnginePlayer::EnginePlayer(QString path, std::unique_ptr<Decoder> decoder, SinkMaker makeSink)
-    : path_(std::move(path)), makeSink_(std::move(makeSink)),
-      receiver_(std::make_unique<QObject>()), decoder_(std::move(decoder))
+EnginePlayer::EnginePlayer(QString path, std::unique_ptr<Decoder> decoder, SinkMaker makeSink,
+                           std::shared_ptr<NextTrack> next)
+    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next)),
+      decoder_(std::move(decoder))
 {
+}
+
+EnginePlayer::EnginePlayer(QString path, NextTrack::Claim claim, SinkMaker makeSink,
+                           std::shared_ptr<NextTrack> next)
+    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next))
+{
+    attach(std::move(claim.stream), claim.segment);
 }
 
 EnginePlayer::~EnginePlayer()
@@ -17,7 +23,7 @@ bool EnginePlayer::prepareToPlay()
 {
     if (reported_)
         return false;
-    return sink_ || startPlaythrough();
+    return stream_ || startPlaythrough();
 }
 
 bool EnginePlayer::play()
@@ -25,15 +31,15 @@ bool EnginePlayer::play()
     if (!prepareToPlay())
         return false;
     playing_ = true;
-    sink_->setPlaying(true);
+    stream_->setPlaying(true);
     return true;
 }
 
 void EnginePlayer::pause()
 {
     playing_ = false;
-    if (sink_)
-        sink_->setPlaying(false);
+    if (stream_)
+        stream_->setPlaying(false);
 }
 
 void EnginePlayer::stop()
@@ -44,7 +50,7 @@ void EnginePlayer::stop()
 
 std::optional<std::chrono::steady_clock::time_point> EnginePlayer::firstSampleHandedOver() const
 {
-    return sink_ ? sink_->firstWrite() : std::nullopt;
+    return stream_ ? stream_->sink().firstWrite() : std::nullopt;
 }
 
 bool EnginePlayer::startPlaythrough()
@@ -62,38 +68,40 @@ bool EnginePlayer::startPlaythrough()
     const PcmFormat format = sink->accept(decoder_->sourceFormat());
     if (decoder_->setOutputFormat(format))
         return false;
-    // About a second of PCM: enough to ride out a slow disk, small beside the rest.
-    auto queue = std::make_shared<PcmQueue>(static_cast<std::size_t>(format.rate) *
-                                            static_cast<std::size_t>(format.bytesPerFrame()));
-    const unsigned playthrough = ++playthrough_;
-    QObject* receiver = receiver_.get();
-    sink->start(queue, format, [this, receiver, playthrough](bool outputOk) {
-        QMetaObject::invokeMethod(
-            receiver, [this, playthrough, outputOk] { outputFinished(playthrough, outputOk); },
-            Qt::QueuedConnection);
-    });
-    sink_ = std::move(sink);
-    queue_ = std::move(queue);
-    decoding_ = std::make_unique<DecodeThread>(std::move(decoder_), queue_);
+    attach(std::make_shared<OutputStream>(std::move(sink), format, path_, std::move(decoder_)), 0);
     return true;
+}
+
+void EnginePlayer::attach(std::shared_ptr<OutputStream> stream, unsigned segment)
+{
+    stream_ = std::move(stream);
+    segment_ = segment;
+    stream_->watch(segment_, [this](bool outputOk) { segmentPlayed(outputOk); });
+    if (next_)
+        next_->playing(stream_, segment_);
 }
 
 void EnginePlayer::endPlaythrough()
 {
-    ++playthrough_;    // a report already queued is stale now
-    decoding_.reset(); // first: it may be waking the sink
-    sink_.reset();
-    queue_.reset();
+    if (!stream_)
+        return;
+    stream_->watch(segment_, nullptr);
+    stream_.reset(); // silent at once, with whatever was queued behind this track
 }
 
-void EnginePlayer::outputFinished(unsigned playthrough, bool outputOk)
+void EnginePlayer::segmentPlayed(bool outputOk)
 {
-    if (playthrough != playthrough_ || reported_)
+    if (reported_ || !stream_)
         return;
     reported_ = true;
     playing_ = false;
-    const bool successfully = outputOk && queue_ && queue_->succeeded();
-    endPlaythrough();
+    const bool successfully = outputOk && stream_->succeeded(segment_);
+    // The stream plays on into the next track, if one is queued, until that track's player
+    // takes it over or nobody does.
+    std::shared_ptr<OutputStream> stream = std::move(stream_);
+    if (next_ && outputOk)
+        next_->ended(stream, segment_);
+    stream.reset();
     // Last: the delegate may destroy this player.
     if (AudioPlayerDelegate* delegate = delegate_)
         delegate->audioPlayerDidFinishPlaying(*this, successfully);

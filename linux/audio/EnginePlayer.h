@@ -1,28 +1,33 @@
 #pragma once
 
 #include "linux/audio/AudioSink.h"
-#include "linux/audio/DecodeThread.h"
 #include "linux/audio/Decoder.h"
+#include "linux/audio/NextTrack.h"
+#include "linux/audio/OutputStream.h"
 #include "playback/AudioPlayer.h"
 
-#include <QObject>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
-// A track file played through one output. A playthrough is a decoding thread feeding a bounded
-// queue that the output drains; prepare builds it (paused, so decoding and the output's buffer
-// fill ahead), play and pause only switch the output, stop tears it down.
+// A track file played through one output stream. A playthrough is the track's segment of a
+// stream: prepare makes a stream of its own (paused, so decoding and the output's buffer fill
+// ahead), or the player takes over a stream that is already playing its track behind the one
+// before (a gapless join); play and pause only switch the output, stop lets the stream go.
 //
-// Interface thread only. The output's end is queued to a QObject of the interface thread, so
+// Interface thread only. The end of the player's segment reaches it on the interface thread, so
 // the delegate hears it there, once; a player that is stopped or destroyed first never reports.
 // After its report a player is spent: play() gives false. After stop() play starts afresh.
 class EnginePlayer final : public AudioPlayer {
 public:
     using SinkMaker = std::function<std::unique_ptr<AudioSink>()>;
 
-    EnginePlayer(QString path, std::unique_ptr<Decoder> decoder, SinkMaker makeSink);
+    EnginePlayer(QString path, std::unique_ptr<Decoder> decoder, SinkMaker makeSink,
+                 std::shared_ptr<NextTrack> next);
+    // Takes over the claimed stream, which already plays this track.
+    EnginePlayer(QString path, NextTrack::Claim claim, SinkMaker makeSink,
+                 std::shared_ptr<NextTrack> next);
     ~EnginePlayer() override;
 
     void setDelegate(AudioPlayerDelegate* delegate) override { delegate_ = delegate; }
@@ -33,23 +38,22 @@ public:
     bool isPlaying() const override { return playing_; }
     QString path() const override { return path_; }
 
-    // When the current playthrough first handed PCM to its output.
+    // When the current playthrough's output first handed PCM over.
     std::optional<std::chrono::steady_clock::time_point> firstSampleHandedOver() const;
 
 private:
     bool startPlaythrough();
+    void attach(std::shared_ptr<OutputStream> stream, unsigned segment);
     void endPlaythrough();
-    void outputFinished(unsigned playthrough, bool outputOk);
+    void segmentPlayed(bool outputOk);
 
     const QString path_;
     const SinkMaker makeSink_;
-    std::unique_ptr<QObject> receiver_; // of the interface thread; reports are queued to it
-    std::unique_ptr<Decoder> decoder_;  // opened, waiting for a playthrough
-    std::shared_ptr<PcmQueue> queue_;
-    std::unique_ptr<AudioSink> sink_;
-    std::unique_ptr<DecodeThread> decoding_;
+    const std::shared_ptr<NextTrack> next_;
+    std::unique_ptr<Decoder> decoder_; // opened, waiting for a playthrough
+    std::shared_ptr<OutputStream> stream_;
+    unsigned segment_ = 0;
     AudioPlayerDelegate* delegate_ = nullptr; // not owned
-    unsigned playthrough_ = 0;
     bool playing_ = false;
     bool reported_ = false;
 };

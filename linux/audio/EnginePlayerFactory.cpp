@@ -3,11 +3,13 @@
 #include "linux/audio/Decoder.h"
 #include "linux/audio/EnginePlayer.h"
 #include "linux/audio/Ffmpeg.h"
+#include "linux/audio/NextTrack.h"
 #include "linux/audio/PacedSink.h"
 #include "linux/audio/PulseConnection.h"
 #include "linux/audio/PulseSink.h"
 
-EnginePlayerFactory::EnginePlayerFactory(Output output, Pace pace) : output_(output), pace_(pace)
+EnginePlayerFactory::EnginePlayerFactory(Output output, Pace pace)
+    : output_(output), pace_(pace), next_(std::make_shared<NextTrack>())
 {
     ffmpeg::silenceLogging();
     if (output_ == Output::Pulse)
@@ -30,10 +32,17 @@ bool EnginePlayerFactory::soundOutputAvailable()
     return connection_->state() != PulseConnection::State::Failed;
 }
 
+void EnginePlayerFactory::setNextPath(const QString& path)
+{
+    next_->setPath(path);
+}
+
 std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const QString& path, Failure* failure)
 {
     if (failure)
         *failure = Failure::None;
+    if (auto claim = next_->claim(path))
+        return std::make_unique<EnginePlayer>(path, std::move(*claim), sinkMaker(), next_);
     if (!soundOutputAvailable()) {
         if (failure)
             *failure = Failure::NoSoundOutput;
@@ -45,6 +54,11 @@ std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const QString& path, Fa
             *failure = Failure::CannotOpen;
         return nullptr;
     }
+    return std::make_unique<EnginePlayer>(path, decoder.take(), sinkMaker(), next_);
+}
+
+EnginePlayer::SinkMaker EnginePlayerFactory::sinkMaker() const
+{
     EnginePlayer::SinkMaker makeSink;
     const auto pace =
         pace_ == Pace::RealTime ? PacedSink::Pace::RealTime : PacedSink::Pace::AsFastAsPossible;
@@ -59,5 +73,5 @@ std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const QString& path, Fa
         makeSink = [pace] { return std::make_unique<PacedSink>(pace, nullptr); };
         break;
     }
-    return std::make_unique<EnginePlayer>(path, decoder.take(), std::move(makeSink));
+    return makeSink;
 }

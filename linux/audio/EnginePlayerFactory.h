@@ -4,8 +4,11 @@
 #include "playback/AudioPlayer.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
+class AudioSink;
+class NextTrack;
 class PulseConnection;
 
 // Makes players that decode with FFmpeg and play through one kind of output, chosen when the
@@ -30,20 +33,23 @@ public:
     EnginePlayerFactory(const EnginePlayerFactory&) = delete;
     EnginePlayerFactory& operator=(const EnginePlayerFactory&) = delete;
 
+    // A player for the track that the stream under way already plays behind the one that just
+    // ended takes that stream over; any other path lets it go and opens the file afresh.
     std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) override;
-    // Remembered only, for now: a gapless change opens and decodes it ahead (a DecodeThread
-    // whose queue the next player takes over).
-    void setNextPath(const QString& path) override { nextPath_ = path; }
+    // Opens the track off the interface thread and queues it behind the one playing when it
+    // plays in the same output format, so that it follows without a gap.
+    void setNextPath(const QString& path) override;
 
     // What the capture output played; null for the other outputs.
     std::shared_ptr<CaptureLog> capture() const { return capture_; }
 
 private:
     bool soundOutputAvailable();
+    std::function<std::unique_ptr<AudioSink>()> sinkMaker() const;
 
     const Output output_;
     const Pace pace_;
     std::shared_ptr<PulseConnection> connection_;
     std::shared_ptr<CaptureLog> capture_;
-    QString nextPath_;
+    std::shared_ptr<NextTrack> next_; // shared with the players
 };

@@ -8,8 +8,8 @@ PacedSink::PacedSink(Pace pace, std::shared_ptr<CaptureLog> log) : pace_(pace), 
 
 PacedSink::~PacedSink()
 {
-    if (queue_)
-        queue_->setWake(nullptr);
+    if (chain_)
+        chain_->setWake(nullptr);
     {
         std::lock_guard lock(mutex_);
         abort_ = true;
@@ -19,14 +19,14 @@ PacedSink::~PacedSink()
         thread_.join();
 }
 
-void PacedSink::start(std::shared_ptr<PcmQueue> queue, const PcmFormat& format, Finished finished)
+void PacedSink::start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished)
 {
-    queue_ = std::move(queue);
+    chain_ = std::move(chain);
     format_ = format;
     finished_ = std::move(finished);
     if (log_)
         log_->begin(format_);
-    queue_->setWake([this] { wake(); });
+    chain_->setWake([this] { wake(); });
     thread_ = std::thread([this] { run(); });
 }
 
@@ -37,6 +37,12 @@ void PacedSink::setPlaying(bool playing)
         playing_ = playing;
     }
     changed_.notify_all();
+}
+
+void PacedSink::dropAfter(unsigned segment)
+{
+    chain_->dropAfter(segment);
+    wake();
 }
 
 void PacedSink::wake()
@@ -74,7 +80,7 @@ void PacedSink::run()
         }
         woken_ = false;
         lock.unlock();
-        const PcmQueue::Read read = queue_->read(block.data(), block.size());
+        const PcmChain::Read read = chain_->read(block.data(), block.size());
         if (read.bytes > 0) {
             if (log_)
                 log_->append(block.data(), read.bytes);
@@ -84,19 +90,31 @@ void PacedSink::run()
         if (read.bytes > 0) {
             played += static_cast<std::int64_t>(read.bytes / frameBytes);
             if (pace_ == Pace::RealTime) {
-                const auto due =
+                auto due =
                     clockStart +
                     std::chrono::duration_cast<Clock::duration>(
                         std::chrono::duration<double>(static_cast<double>(played) / format_.rate));
-                changed_.wait_until(lock, due, [&] { return abort_ || !playing_; });
+                // A pause before the block's time is up keeps the rest of it for afterwards, so
+                // that a track's end is not reported early.
+                while (changed_.wait_until(lock, due, [&] { return abort_ || !playing_; }) &&
+                       !abort_) {
+                    const auto pausedAt = Clock::now();
+                    changed_.wait(lock, [&] { return abort_ || playing_; });
+                    const auto shift = Clock::now() - pausedAt;
+                    clockStart += shift;
+                    due += shift;
+                }
             }
-            continue;
         }
-        if (read.end) {
+        if (read.segmentEnded && !abort_) {
             lock.unlock();
-            finished_(true);
-            return;
+            finished_(*read.segmentEnded, true);
+            lock.lock();
         }
+        if (read.end)
+            return;
+        if (read.bytes > 0 || read.segmentEnded)
+            continue;
         // Nothing decoded yet: wait for the decoder, then start the clock afresh.
         changed_.wait(lock, [&] { return abort_ || woken_ || !playing_; });
         clockRunning = false;

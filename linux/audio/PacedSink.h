@@ -11,8 +11,8 @@
 // An output without a sound server: it takes PCM in 10 ms blocks on a thread of its own, at the
 // pace of a real device or as fast as the decoder delivers, and hands each block to a capture
 // log when it has one (the capture output) or drops it (the null output). A block counts as
-// played once its time has passed (at once when unpaced), so "finished" keeps the same promise
-// as the sound server's drain.
+// played once its time has passed (at once when unpaced), so a segment's end comes when the
+// block holding its last sample has been played, as with the sound server.
 class PacedSink final : public AudioSink {
 public:
     enum class Pace { RealTime, AsFastAsPossible };
@@ -20,9 +20,12 @@ public:
     PacedSink(Pace pace, std::shared_ptr<CaptureLog> log); // null log: the null output
     ~PacedSink() override;
 
-    void start(std::shared_ptr<PcmQueue> queue, const PcmFormat& format,
+    using AudioSink::start;
+    void start(std::shared_ptr<PcmChain> chain, const PcmFormat& format,
                Finished finished) override;
     void setPlaying(bool playing) override;
+    // Blocks already handed to the log count as played; nothing later of those segments is.
+    void dropAfter(unsigned segment) override;
 
 private:
     void run();
@@ -30,7 +33,7 @@ private:
 
     const Pace pace_;
     const std::shared_ptr<CaptureLog> log_;
-    std::shared_ptr<PcmQueue> queue_;
+    std::shared_ptr<PcmChain> chain_;
     PcmFormat format_;
     Finished finished_;
     std::mutex mutex_;

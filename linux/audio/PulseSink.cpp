@@ -4,7 +4,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <algorithm>
 #include <bit>
+#include <pulse/rtclock.h>
+#include <vector>
 
 namespace {
 
@@ -107,11 +110,13 @@ PulseSink::PulseSink(std::shared_ptr<PulseConnection> connection)
 
 PulseSink::~PulseSink()
 {
-    if (queue_)
-        queue_->setWake(nullptr);
+    if (chain_)
+        chain_->setWake(nullptr);
     pulse::MainloopLock lock(connection_->mainloop());
     if (listener_ != 0)
         connection_->removeListener(listener_);
+    if (timer_)
+        pa_threaded_mainloop_get_api(connection_->mainloop())->time_free(timer_);
     if (drain_) {
         pa_operation_cancel(drain_);
         pa_operation_unref(drain_);
@@ -135,12 +140,12 @@ PcmFormat PulseSink::accept(const PcmFormat& wanted) const
     return {SampleType::F32, 48000, 2, AV_CH_LAYOUT_STEREO};
 }
 
-void PulseSink::start(std::shared_ptr<PcmQueue> queue, const PcmFormat& format, Finished finished)
+void PulseSink::start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished)
 {
-    queue_ = std::move(queue);
+    chain_ = std::move(chain);
     format_ = format;
     finished_ = std::move(finished);
-    queue_->setWake([this] { wake(); });
+    chain_->setWake([this] { wake(); });
     pulse::MainloopLock lock(connection_->mainloop());
     switch (connection_->state()) {
     case PulseConnection::State::Ready:
@@ -151,11 +156,11 @@ void PulseSink::start(std::shared_ptr<PcmQueue> queue, const PcmFormat& format, 
             if (state == PulseConnection::State::Ready)
                 connectStream();
             else if (state == PulseConnection::State::Failed)
-                finish(false);
+                lose();
         });
         break;
     case PulseConnection::State::Failed:
-        finish(false);
+        lose();
         break;
     }
 }
@@ -168,6 +173,34 @@ void PulseSink::setPlaying(bool playing)
         corked_ = !playing;
         pulse::forget(pa_stream_cork(stream_, corked_ ? 1 : 0, nullptr, nullptr));
     }
+    // The play position stands still while corked and moves on after.
+    checkEnds();
+}
+
+void PulseSink::dropAfter(unsigned segment)
+{
+    pulse::MainloopLock lock(connection_->mainloop());
+    chain_->dropAfter(segment);
+    ends_.erase(std::remove_if(ends_.begin(), ends_.end(),
+                               [&](const End& end) { return end.segment > segment; }),
+                ends_.end());
+    if (done_ || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return;
+    std::int64_t boundary = -1;
+    for (const auto* list : {&ends_, &reported_}) {
+        for (const End& end : *list) {
+            if (end.segment == segment)
+                boundary = end.index;
+        }
+    }
+    if (boundary < 0 || written_ <= boundary)
+        return; // nothing of the dropped segments was written yet
+    const std::uint8_t zero = format_.type == SampleType::U8 ? 0x80 : 0;
+    std::vector<std::uint8_t> silence(static_cast<std::size_t>(written_ - boundary), zero);
+    pa_stream_write(stream_, silence.data(), silence.size(), nullptr, boundary, PA_SEEK_ABSOLUTE);
+    written_ = boundary;
+    rewrite_ = true;
+    pump();
 }
 
 void PulseSink::connectStream()
@@ -181,7 +214,7 @@ void PulseSink::connectStream()
     stream_ = pa_stream_new_with_proplist(connection_->context(), "Music", &spec, &map, props);
     pa_proplist_free(props);
     if (!stream_) {
-        finish(false);
+        lose();
         return;
     }
     pa_stream_set_state_callback(stream_, &PulseSink::streamChanged, this);
@@ -198,7 +231,7 @@ void PulseSink::connectStream()
     if (corked_)
         flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
     if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
-        finish(false);
+        lose();
 }
 
 void PulseSink::streamChanged(pa_stream* stream, void* data)
@@ -214,7 +247,7 @@ void PulseSink::streamChanged(pa_stream* stream, void* data)
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-        self->finish(false);
+        self->lose();
         break;
     default:
         break;
@@ -235,34 +268,42 @@ void PulseSink::fill(std::size_t bytes)
         void* buffer = nullptr;
         std::size_t size = bytes;
         if (pa_stream_begin_write(stream_, &buffer, &size) < 0 || !buffer) {
-            finish(false);
+            lose();
             return;
         }
         size = std::min(size, bytes);
         size -= size % frame;
-        const PcmQueue::Read read = size > 0 ? queue_->read(buffer, size) : PcmQueue::Read{};
+        const PcmChain::Read read = size > 0 ? chain_->read(buffer, size) : PcmChain::Read{};
         if (read.bytes > 0) {
-            pa_stream_write(stream_, buffer, read.bytes, nullptr, 0, PA_SEEK_RELATIVE);
+            pa_stream_write(stream_, buffer, read.bytes, nullptr, rewrite_ ? written_ : 0,
+                            rewrite_ ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+            rewrite_ = false;
+            written_ += static_cast<std::int64_t>(read.bytes);
             noteWrite();
             bytes -= read.bytes;
         } else {
             pa_stream_cancel_write(stream_);
         }
+        if (read.segmentEnded) {
+            ends_.push_back({*read.segmentEnded, written_});
+            // Below the start-up threshold the server would wait for more before playing.
+            pulse::forget(pa_stream_trigger(stream_, nullptr, nullptr));
+            checkEnds();
+        }
         if (read.end) {
             draining_ = true;
             drain_ = pa_stream_drain(stream_, &PulseSink::drained, this);
             if (!drain_)
-                finish(false);
+                lose();
             return;
         }
-        if (size == 0 || read.bytes < size)
-            return; // the queue wakes us when more arrives
+        if (!read.segmentEnded && (size == 0 || read.bytes < size))
+            return; // the chain wakes us when more arrives
     }
 }
 
-void PulseSink::wake()
+void PulseSink::pump()
 {
-    pulse::MainloopLock lock(connection_->mainloop());
     if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
         return;
     const std::size_t bytes = pa_stream_writable_size(stream_);
@@ -270,19 +311,72 @@ void PulseSink::wake()
         fill(bytes);
 }
 
+void PulseSink::wake()
+{
+    pulse::MainloopLock lock(connection_->mainloop());
+    pump();
+}
+
 void PulseSink::drained(pa_stream*, int success, void* data)
 {
     auto* self = static_cast<PulseSink*>(data);
     pa_operation_unref(self->drain_);
     self->drain_ = nullptr;
-    self->finish(success != 0);
+    if (success == 0) {
+        self->lose();
+        return;
+    }
+    while (!self->done_ && !self->ends_.empty())
+        self->endSegment(self->ends_.front().segment);
+    self->done_ = true;
 }
 
-void PulseSink::finish(bool ok)
+void PulseSink::endSegment(unsigned segment)
+{
+    reported_.push_back(ends_.front());
+    ends_.pop_front();
+    if (reported_.size() > 4)
+        reported_.pop_front();
+    if (finished_)
+        finished_(segment, true);
+}
+
+// Reports the ends the play position has passed and sets the timer for the next one.
+void PulseSink::checkEnds()
+{
+    if (done_ || ends_.empty() || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return;
+    const pa_sample_spec spec = sampleSpec(format_);
+    pa_usec_t now = 0;
+    pa_usec_t wait = 10 * PA_USEC_PER_MSEC; // until the first timing update
+    if (pa_stream_get_time(stream_, &now) == 0) {
+        while (!ends_.empty() &&
+               now >= pa_bytes_to_usec(static_cast<std::uint64_t>(ends_.front().index), &spec))
+            endSegment(ends_.front().segment);
+        if (ends_.empty())
+            return;
+        const pa_usec_t due =
+            pa_bytes_to_usec(static_cast<std::uint64_t>(ends_.front().index), &spec);
+        // Timing updates correct the estimate: look again at least every 100 ms.
+        wait = std::clamp<pa_usec_t>(due - now, PA_USEC_PER_MSEC, 100 * PA_USEC_PER_MSEC);
+    }
+    const pa_usec_t at = pa_rtclock_now() + wait;
+    if (timer_)
+        pa_context_rttime_restart(connection_->context(), timer_, at);
+    else
+        timer_ = pa_context_rttime_new(connection_->context(), at, &PulseSink::timerFired, this);
+}
+
+void PulseSink::timerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
+{
+    static_cast<PulseSink*>(data)->checkEnds();
+}
+
+void PulseSink::lose()
 {
     if (done_)
         return;
     done_ = true;
     if (finished_)
-        finished_(ok);
+        finished_(AllSegments, false);
 }
