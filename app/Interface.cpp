@@ -8,12 +8,15 @@
 #include "linux/DesktopBrowser.h"
 #include "linux/FreedesktopTrash.h"
 #include "linux/GLibRecentDocuments.h"
+#include "linux/MprisService.h"
 #include "linux/QtLocalizer.h"
 #include "linux/QtSheets.h"
 #include "linux/RecentAlbums.h"
 #include "linux/TagLibMetadataSource.h"
 #include "linux/ThemeFileIcons.h"
 #include "linux/audio/EnginePlayerFactory.h"
+#include "playback/CoverArtFile.h"
+#include "playback/MediaControls.h"
 #include "updater/MendView.h"
 #include "updater/UpdaterParts.h"
 #include "window/CoverImageView.h"
@@ -23,6 +26,7 @@
 #include "window/TuneView.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,6 +44,10 @@ struct Interface::Services {
     // Playback; the transport in the window touches neither when it goes.
     EnginePlayerFactory players;
     DBusSleepInhibitor sleep;
+    // Desktop media controls; the bus object goes first, the cover file before the controls.
+    std::unique_ptr<MediaControls> media;
+    std::unique_ptr<CoverArtFile> coverArt;
+    std::unique_ptr<MprisService> mpris;
 };
 
 Interface::Interface()
@@ -92,6 +100,7 @@ Interface::Interface()
 
     tuneView_->setPlayback(services_->players, services_->sleep, services_->sheets,
                            services_->text);
+    publishMediaControls();
 
     // Awake hooks, then the launch hook.
     tuneView_->awakeFromNib();
@@ -122,4 +131,31 @@ void Interface::showHelp()
     helpWindow_->show();
     helpWindow_->raise();
     helpWindow_->activateWindow();
+}
+
+void Interface::publishMediaControls()
+{
+    services_->media = std::make_unique<MediaControls>(bank_, *tuneView_->transport());
+    services_->mpris = std::make_unique<MprisService>(
+        *services_->media,
+        [this] {
+            window_->show();
+            window_->raise();
+            window_->activateWindow();
+        },
+        [this] { delegate_->terminate(); });
+    // Without a session bus the player goes without media controls, and writes no cover file.
+    if (!services_->mpris->publish())
+        return;
+    services_->coverArt = std::make_unique<CoverArtFile>(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+        QStringLiteral("/platterly"));
+    CoverImageView& pics = tuneView_->pics();
+    auto followCover = [this, &pics] {
+        // An application image (the drop hint) is no cover.
+        const QImage cover = pics.imageName().isEmpty() ? pics.image() : QImage();
+        services_->media->setArtUrl(services_->coverArt->publish(cover));
+    };
+    QObject::connect(&pics, &CoverImageView::imageChanged, services_->media.get(), followCover);
+    followCover();
 }

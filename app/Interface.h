@@ -42,6 +42,9 @@ public:
 private:
     struct Services;
 
+    // Media keys and the desktop's media widgets, over the session bus.
+    void publishMediaControls();
+
     EventBus bus_;
     AlbumList bank_;
     std::unique_ptr<CoverWindow> window_;

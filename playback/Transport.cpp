@@ -48,6 +48,7 @@ void Transport::whip(const void* sender)
         if (sender)
             acts(Images::Pose);
         fall(nullptr);
+        Q_EMIT stateChanged();
         return;
     }
     const QString path = selectedPath();
@@ -56,6 +57,7 @@ void Transport::whip(const void* sender)
         if (sender)
             acts(Images::Play);
         walk(nullptr);
+        Q_EMIT stateChanged();
         return;
     }
     // Stopped, or paused on another track: the selected track starts from its beginning.
@@ -64,6 +66,7 @@ void Transport::whip(const void* sender)
     player_ = factory_.create(path, &failure);
     if (!player_) {
         fall(nullptr);
+        Q_EMIT stateChanged();
         alertCannotPlay(failure);
         return;
     }
@@ -74,6 +77,7 @@ void Transport::whip(const void* sender)
         acts(Images::Play);
     walk(nullptr);
     announceNextPath(true);
+    Q_EMIT stateChanged();
 }
 
 void Transport::skip(const void* sender)
@@ -116,6 +120,7 @@ void Transport::dead()
         bank_.setSelectionIndex(0);
     fall(nullptr);
     announceNextPath(false);
+    Q_EMIT stateChanged();
 }
 
 void Transport::mouseUp(int clickCount)

@@ -52,6 +52,10 @@ public:
     const AudioPlayer* sharedPlayer() const { return player_.get(); }
     bool isSleepPrevented() const { return sleep_.isHeld(); }
 
+Q_SIGNALS:
+    // The state may have changed (played, paused, resumed, stopped, failed to start).
+    void stateChanged();
+
 private:
     QString selectedPath() const;
     // Ends the player's playback and lets it go; a player that is reporting its end right

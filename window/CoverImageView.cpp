@@ -20,6 +20,7 @@ void CoverImageView::setImage(const QImage& image)
     delete artwork_;
     artwork_ = nullptr;
     update();
+    Q_EMIT imageChanged();
 }
 
 void CoverImageView::setImageNamed(const QString& name)
@@ -29,6 +30,7 @@ void CoverImageView::setImageNamed(const QString& name)
     image_ = renderApplicationImage(name, QSize(512, 512));
     name_ = name;
     update();
+    Q_EMIT imageChanged();
 }
 
 QImage CoverImageView::image() const

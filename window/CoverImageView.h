@@ -21,6 +21,10 @@ public:
 
     QString imageName() const { return name_; }
 
+Q_SIGNALS:
+    // A new image or application image is set.
+    void imageChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -1,0 +1,221 @@
+#include "linux/MprisService.h"
+
+#include "playback/MediaControls.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QTimer>
+
+namespace {
+const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+} // namespace
+
+MprisService::MprisService(MediaControls& controls, std::function<void()> raise,
+                           std::function<void()> quit, QObject* parent)
+    : QObject(parent), controls_(controls), raise_(std::move(raise)), quit_(std::move(quit)),
+      bus_(QString())
+{
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+    connect(&controls_, &MediaControls::changed, this, &MprisService::sendChanged);
+}
+
+MprisService::~MprisService()
+{
+    if (serviceName_.isEmpty())
+        return;
+    bus_.unregisterService(serviceName_);
+    bus_.unregisterObject(ObjectPath);
+}
+
+bool MprisService::publish(const QDBusConnection& bus)
+{
+    if (!serviceName_.isEmpty() || !bus.isConnected())
+        return false;
+    QDBusConnection connection = bus;
+    // Exported before the name is taken, so a controller that sees the name finds the object.
+    if (!connection.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors))
+        return false;
+    const QString instance =
+        BaseName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+    for (const QString& name : {BaseName, instance}) {
+        if (connection.registerService(name)) {
+            serviceName_ = name;
+            bus_ = connection;
+            return true;
+        }
+    }
+    connection.unregisterObject(ObjectPath);
+    return false;
+}
+
+void MprisService::raise()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (raise_)
+            raise_();
+    });
+}
+
+void MprisService::quit()
+{
+    // The quit check may open an alert; the caller has its answer first.
+    QTimer::singleShot(0, this, [this] {
+        if (quit_)
+            quit_();
+    });
+}
+
+QVariantMap MprisService::metadata() const
+{
+    const MediaMetadata m = controls_.status().metadata;
+    QVariantMap map;
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(m.trackId)));
+    if (m.trackId == NoTrackId)
+        return map;
+    map.insert(QStringLiteral("xesam:title"), m.title);
+    map.insert(QStringLiteral("xesam:artist"), m.artists);
+    map.insert(QStringLiteral("xesam:album"), m.album);
+    if (!m.artUrl.isEmpty())
+        map.insert(QStringLiteral("mpris:artUrl"), m.artUrl);
+    return map;
+}
+
+QVariant MprisService::propertyValue(const QString& name) const
+{
+    if (name == MediaProperty::Metadata)
+        return metadata();
+    const MediaStatus status = controls_.status();
+    if (name == MediaProperty::PlaybackStatus)
+        return status.playbackStatus;
+    if (name == MediaProperty::CanGoNext)
+        return status.canGoNext;
+    if (name == MediaProperty::CanGoPrevious)
+        return status.canGoPrevious;
+    if (name == MediaProperty::CanPlay)
+        return status.canPlay;
+    if (name == MediaProperty::CanPause)
+        return status.canPause;
+    return {};
+}
+
+void MprisService::sendChanged(const QStringList& names)
+{
+    if (serviceName_.isEmpty())
+        return;
+    QVariantMap changed;
+    for (const QString& name : names)
+        changed.insert(name, propertyValue(name));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << PlayerInterface << changed << QStringList();
+    bus_.send(signal);
+}
+
+MprisRootAdaptor::MprisRootAdaptor(MprisService* service)
+    : QDBusAbstractAdaptor(service), service_(service)
+{
+}
+
+QString MprisRootAdaptor::identity() const
+{
+    return QStringLiteral(PLATTERLY_NAME);
+}
+
+QString MprisRootAdaptor::desktopEntry() const
+{
+    // The desktop file's name without ".desktop": the shell takes the icon from it.
+    return QStringLiteral(PLATTERLY_APP_ID);
+}
+
+void MprisRootAdaptor::Raise()
+{
+    service_->raise();
+}
+
+void MprisRootAdaptor::Quit()
+{
+    service_->quit();
+}
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
+    : QDBusAbstractAdaptor(service), service_(service)
+{
+}
+
+QString MprisPlayerAdaptor::playbackStatus() const
+{
+    return service_->controls().status().playbackStatus;
+}
+
+QVariantMap MprisPlayerAdaptor::metadata() const
+{
+    return service_->metadata();
+}
+
+bool MprisPlayerAdaptor::canGoNext() const
+{
+    return service_->controls().status().canGoNext;
+}
+
+bool MprisPlayerAdaptor::canGoPrevious() const
+{
+    return service_->controls().status().canGoPrevious;
+}
+
+bool MprisPlayerAdaptor::canPlay() const
+{
+    return service_->controls().status().canPlay;
+}
+
+bool MprisPlayerAdaptor::canPause() const
+{
+    return service_->controls().status().canPause;
+}
+
+void MprisPlayerAdaptor::Next()
+{
+    service_->controls().next();
+}
+
+void MprisPlayerAdaptor::Previous()
+{
+    service_->controls().previous();
+}
+
+void MprisPlayerAdaptor::Pause()
+{
+    service_->controls().pause();
+}
+
+void MprisPlayerAdaptor::PlayPause()
+{
+    service_->controls().playPause();
+}
+
+void MprisPlayerAdaptor::Stop()
+{
+    service_->controls().stop();
+}
+
+void MprisPlayerAdaptor::Play()
+{
+    service_->controls().play();
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong offset)
+{
+    Q_UNUSED(offset);
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position)
+{
+    Q_UNUSED(trackId);
+    Q_UNUSED(position);
+}
+
+void MprisPlayerAdaptor::OpenUri(const QString& uri)
+{
+    Q_UNUSED(uri);
+}

@@ -1,0 +1,146 @@
+#include "playback/MediaControls.h"
+
+#include "core/AlbumList.h"
+
+#include <QCryptographicHash>
+
+QString mediaTrackId(Index index, const QString& path)
+{
+    // Object path elements allow only [A-Za-z0-9_]: the path goes in as a digest.
+    const QByteArray digest =
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QStringLiteral("/org/platterly/track/%1_%2").arg(index).arg(QLatin1String(digest));
+}
+
+MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QString& artUrl)
+{
+    MediaStatus status;
+    switch (state) {
+    case Transport::State::Playing:
+        status.playbackStatus = QStringLiteral("Playing");
+        break;
+    case Transport::State::Paused:
+        status.playbackStatus = QStringLiteral("Paused");
+        break;
+    case Transport::State::Stopped:
+        status.playbackStatus = QStringLiteral("Stopped");
+        break;
+    }
+    const Index count = bank.count();
+    const Index selected = bank.selectionIndex();
+    status.canPlay = status.canPause = count > 0;
+    if (selected >= count) {
+        status.metadata.trackId = NoTrackId;
+        return status;
+    }
+    status.canGoNext = selected + 1 < count;
+    status.canGoPrevious = selected > 0;
+    const TrackRecord& record = bank.arrangedObjects().at(qsizetype(selected));
+    MediaMetadata& metadata = status.metadata;
+    metadata.trackId = mediaTrackId(selected, record.value(TrackKey::Path));
+    metadata.title = record.value(TrackKey::Title);
+    const QString artist = record.value(TrackKey::Artist);
+    if (!artist.isEmpty())
+        metadata.artists << artist;
+    metadata.album = record.value(TrackKey::Album);
+    metadata.artUrl = artUrl;
+    return status;
+}
+
+QStringList changedMediaProperties(const MediaStatus& before, const MediaStatus& after)
+{
+    QStringList names;
+    if (before.playbackStatus != after.playbackStatus)
+        names << MediaProperty::PlaybackStatus;
+    if (before.metadata != after.metadata)
+        names << MediaProperty::Metadata;
+    if (before.canGoNext != after.canGoNext)
+        names << MediaProperty::CanGoNext;
+    if (before.canGoPrevious != after.canGoPrevious)
+        names << MediaProperty::CanGoPrevious;
+    if (before.canPlay != after.canPlay)
+        names << MediaProperty::CanPlay;
+    if (before.canPause != after.canPause)
+        names << MediaProperty::CanPause;
+    return names;
+}
+
+MediaControls::MediaControls(AlbumList& bank, Transport& transport, QObject* parent)
+    : QObject(parent), bank_(bank), transport_(transport)
+{
+    reported_ = status();
+    connect(&transport_, &Transport::stateChanged, this, &MediaControls::touch);
+    connect(&bank_, &QAbstractItemModel::rowsInserted, this, &MediaControls::touch);
+    connect(&bank_, &QAbstractItemModel::rowsRemoved, this, &MediaControls::touch);
+    connect(&bank_, &QAbstractItemModel::rowsMoved, this, &MediaControls::touch);
+    connect(&bank_, &QAbstractItemModel::modelReset, this, &MediaControls::touch);
+    connect(&bank_, &QAbstractItemModel::layoutChanged, this, &MediaControls::touch);
+    connect(&bank_, &QAbstractItemModel::dataChanged, this, &MediaControls::touch);
+    connect(bank_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MediaControls::touch);
+}
+
+// Each command is the user's, so the transport shows its feedback image; we are the sender.
+void MediaControls::playPause()
+{
+    transport_.whip(this);
+}
+
+void MediaControls::play()
+{
+    if (transport_.state() != Transport::State::Playing)
+        transport_.whip(this);
+}
+
+void MediaControls::pause()
+{
+    if (transport_.state() == Transport::State::Playing)
+        transport_.whip(this);
+}
+
+void MediaControls::next()
+{
+    transport_.skip(this);
+}
+
+void MediaControls::previous()
+{
+    transport_.past(this);
+}
+
+void MediaControls::stop()
+{
+    transport_.dead();
+}
+
+void MediaControls::setArtUrl(const QString& url)
+{
+    if (url == artUrl_)
+        return;
+    artUrl_ = url;
+    touch();
+}
+
+MediaStatus MediaControls::status() const
+{
+    return mediaStatus(bank_, transport_.state(), artUrl_);
+}
+
+void MediaControls::touch()
+{
+    if (pending_)
+        return;
+    pending_ = true;
+    QMetaObject::invokeMethod(this, &MediaControls::report, Qt::QueuedConnection);
+}
+
+void MediaControls::report()
+{
+    pending_ = false;
+    MediaStatus now = status();
+    const QStringList names = changedMediaProperties(reported_, now);
+    if (names.isEmpty())
+        return;
+    reported_ = std::move(now);
+    Q_EMIT changed(names);
+}

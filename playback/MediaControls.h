@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/IndexSet.h"
+#include "playback/Transport.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class AlbumList;
+
+// What the desktop's media controls show of the track: the selected record, which is the
+// track that plays or that play would start.
+struct MediaMetadata {
+    QString trackId; // an object path, unique to the record's place and file
+    QString title;
+    QStringList artists;
+    QString album;
+    QString artUrl; // file URL of the cover; empty without one
+
+    bool operator==(const MediaMetadata&) const = default;
+};
+
+// Everything about the player that the media controls follow and that can change.
+struct MediaStatus {
+    QString playbackStatus; // "Playing", "Paused" or "Stopped"
+    MediaMetadata metadata;
+    bool canGoNext = false;
+    bool canGoPrevious = false;
+    bool canPlay = false;
+    bool canPause = false;
+
+    bool operator==(const MediaStatus&) const = default;
+};
+
+// Names of the properties in MediaStatus, as the media-player interface spells them.
+namespace MediaProperty {
+inline const QString PlaybackStatus = QStringLiteral("PlaybackStatus");
+inline const QString Metadata = QStringLiteral("Metadata");
+inline const QString CanGoNext = QStringLiteral("CanGoNext");
+inline const QString CanGoPrevious = QStringLiteral("CanGoPrevious");
+inline const QString CanPlay = QStringLiteral("CanPlay");
+inline const QString CanPause = QStringLiteral("CanPause");
+} // namespace MediaProperty
+
+// The track id when nothing is selected.
+inline const QString NoTrackId = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+
+// The track id of the record at that index with that path.
+QString mediaTrackId(Index index, const QString& path);
+// What the controls show for the album, the transport's state and the cover's URL.
+MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QString& artUrl);
+// The names of the properties that differ, in MediaStatus order.
+QStringList changedMediaProperties(const MediaStatus& before, const MediaStatus& after);
+
+// The player as the desktop's media controls (media keys, shell widgets) see it: maps their
+// commands to the transport's, given as the user's own, and reports what they show whenever
+// it changes. It knows no bus: the Linux side publishes it.
+//
+// Interface thread only.
+class MediaControls : public QObject {
+    Q_OBJECT
+public:
+    MediaControls(AlbumList& bank, Transport& transport, QObject* parent = nullptr);
+
+    // Play/pause as the user's command. Play acts only when not playing, pause only when
+    // playing.
+    void playPause();
+    void play();
+    void pause();
+    void next();
+    void previous();
+    void stop();
+
+    // The cover's file URL, empty for none.
+    void setArtUrl(const QString& url);
+
+    // What the controls show now.
+    MediaStatus status() const;
+
+Q_SIGNALS:
+    // The properties that changed since the last report. Changes made in one go (a next
+    // moves the selection and starts a player) come as one report, on the event loop.
+    void changed(const QStringList& names);
+
+private:
+    void touch();
+    void report();
+
+    AlbumList& bank_;
+    Transport& transport_;
+    QString artUrl_;
+    MediaStatus reported_;
+    bool pending_ = false;
+};

@@ -1,0 +1,355 @@
+#include "MprisClient.h"
+#include "core/AlbumList.h"
+#include "linux/MprisService.h"
+#include "playback/FakeInhibitServices.h"
+#include "playback/MediaControls.h"
+#include "playback/PlaybackFakes.h"
+#include "playback/Transport.h"
+#include "support/FakeDesktop.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+using State = Transport::State;
+
+QString trackPath(int index)
+{
+    return QStringLiteral("/music/%1.mp3").arg(index);
+}
+
+// The player with a fake audio output and fake desktop, published on a bus daemon of the
+// test's own through a connection of its own; the client is another connection, as a
+// controller is.
+struct Rig {
+    explicit Rig(PrivateBus& daemon, int tracks = 3)
+    {
+        for (int i = 0; i < tracks; ++i)
+            bank.addObject(makeTrackRecord(trackPath(i), QStringLiteral("Title %1").arg(i),
+                                           QStringLiteral("Artist %1").arg(i),
+                                           QStringLiteral("Album")));
+        published = service.publish(daemon.connect());
+        client = std::make_unique<MprisClient>(daemon.connect(), service.serviceName());
+        settle();
+    }
+
+    // Runs what the commands left on the event loop and waits for the signals sent so far.
+    void settle()
+    {
+        client->sync();
+        client->changes.clear();
+    }
+
+    void reach(State state, int at)
+    {
+        bank.setSelectionIndex(Index(at));
+        if (state != State::Stopped)
+            transport.whip(nullptr);
+        if (state == State::Paused)
+            transport.whip(nullptr);
+        feed.shown.clear();
+        settle();
+    }
+
+    AlbumList bank;
+    FakePlayerFactory factory;
+    FakeOverlay feed;
+    FakeInhibitor inhibitor;
+    FakeDesktop desktop;
+    Transport transport{bank, factory, feed, inhibitor, desktop.sheets, desktop.text};
+    MediaControls controls{bank, transport};
+    int raises = 0, quits = 0;
+    MprisService service{controls, [this] { ++raises; }, [this] { ++quits; }};
+    bool published = false;
+    std::unique_ptr<MprisClient> client;
+};
+
+struct MethodCase {
+    const char* name;
+    int tracks;
+    State start;
+    int at; // the selected (and played) track
+    const char* method;
+    // Expected
+    State state;
+    int selection; // -1: none
+    std::vector<const char*> images;
+};
+
+// clang-format off
+const MethodCase methodCases[] = {
+    {"play/pause starts the selection", 3, State::Stopped, 1, "PlayPause", State::Playing, 1, {"play"}},
+    {"play/pause pauses", 3, State::Playing, 1, "PlayPause", State::Paused, 1, {"pose"}},
+    {"play/pause resumes", 3, State::Paused, 1, "PlayPause", State::Playing, 1, {"play"}},
+    {"play starts", 3, State::Stopped, 0, "Play", State::Playing, 0, {"play"}},
+    {"play resumes", 3, State::Paused, 2, "Play", State::Playing, 2, {"play"}},
+    {"play while playing does nothing", 3, State::Playing, 0, "Play", State::Playing, 0, {}},
+    {"pause pauses", 3, State::Playing, 2, "Pause", State::Paused, 2, {"pose"}},
+    {"pause while paused does nothing", 3, State::Paused, 0, "Pause", State::Paused, 0, {}},
+    {"pause while stopped does not start", 3, State::Stopped, 0, "Pause", State::Stopped, 0, {}},
+    {"next", 3, State::Playing, 0, "Next", State::Playing, 1, {"fore"}},
+    {"next while stopped starts the next", 3, State::Stopped, 1, "Next", State::Playing, 2, {"fore"}},
+    {"next on the last stops on the first", 3, State::Playing, 2, "Next", State::Stopped, 0, {}},
+    {"previous", 3, State::Paused, 2, "Previous", State::Playing, 1, {"rewd"}},
+    {"previous on the first does nothing", 3, State::Playing, 0, "Previous", State::Playing, 0, {}},
+    {"stop", 3, State::Playing, 2, "Stop", State::Stopped, 0, {}},
+    {"stop while paused", 3, State::Paused, 1, "Stop", State::Stopped, 0, {}},
+    {"seek does nothing", 3, State::Playing, 1, "Seek", State::Playing, 1, {}},
+    {"set position does nothing", 3, State::Playing, 1, "SetPosition", State::Playing, 1, {}},
+    {"open uri does nothing", 3, State::Paused, 1, "OpenUri", State::Paused, 1, {}},
+    {"empty album: play/pause", 0, State::Stopped, 0, "PlayPause", State::Stopped, -1, {}},
+    {"empty album: play", 0, State::Stopped, 0, "Play", State::Stopped, -1, {}},
+    {"empty album: next", 0, State::Stopped, 0, "Next", State::Stopped, -1, {}},
+};
+// clang-format on
+
+QVariantList argumentsFor(const QString& method)
+{
+    if (method == u"Seek")
+        return {qlonglong(5'000'000)};
+    if (method == u"SetPosition")
+        return {QVariant::fromValue(QDBusObjectPath(mediaTrackId(1, trackPath(1)))),
+                qlonglong(5'000'000)};
+    if (method == u"OpenUri")
+        return {QStringLiteral("file:///music/other.mp3")};
+    return {};
+}
+} // namespace
+
+TEST(Mpris, MethodsFollowTheTransportsStateTable)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    for (const MethodCase& c : methodCases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(daemon, c.tracks);
+        ASSERT_TRUE(rig.published);
+        if (c.tracks > 0)
+            rig.reach(c.start, c.at);
+        ASSERT_EQ(rig.transport.state(), c.start);
+        const qsizetype created = rig.factory.created.size();
+
+        const QString method = QLatin1String(c.method);
+        const QDBusMessage reply = rig.client->call(method, argumentsFor(method));
+
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_EQ(rig.transport.state(), c.state);
+        EXPECT_EQ(rig.bank.selectionIndex(), c.selection < 0 ? NoIndex : Index(c.selection));
+        QStringList images;
+        for (const char* image : c.images)
+            images << QLatin1String(image);
+        EXPECT_EQ(rig.feed.shown, images);
+        EXPECT_EQ(rig.inhibitor.held, c.state == State::Playing);
+        EXPECT_TRUE(rig.desktop.sheets.begun == 0);
+        if (method == u"Seek" || method == u"SetPosition" || method == u"OpenUri") {
+            EXPECT_EQ(rig.factory.created.size(), created) << "no player for outside arguments";
+        }
+    }
+}
+
+TEST(Mpris, PlayOnAMissingFileAlertsAsTheUsersCommandDoes)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    Rig rig(daemon);
+    rig.factory.missing.insert(trackPath(0));
+    rig.client->call(QStringLiteral("Play"));
+    EXPECT_EQ(rig.transport.state(), State::Stopped);
+    ASSERT_NE(rig.desktop.sheets.alert(), nullptr);
+    EXPECT_EQ(rig.desktop.sheets.alert()->messageText, QStringLiteral("Missing Audio Files"));
+    EXPECT_EQ(rig.client->get(QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Stopped"));
+}
+
+TEST(Mpris, ApplicationPropertiesAndRaiseAndQuit)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    Rig rig(daemon);
+    EXPECT_EQ(rig.service.serviceName(), MprisService::BaseName);
+    EXPECT_EQ(rig.client->get(QStringLiteral("Identity"), true).toString(),
+              QStringLiteral("Platterly"));
+    EXPECT_EQ(rig.client->get(QStringLiteral("DesktopEntry"), true).toString(),
+              QStringLiteral(PLATTERLY_APP_ID));
+    EXPECT_TRUE(rig.client->get(QStringLiteral("CanQuit"), true).toBool());
+    EXPECT_TRUE(rig.client->get(QStringLiteral("CanRaise"), true).toBool());
+    EXPECT_FALSE(rig.client->get(QStringLiteral("HasTrackList"), true).toBool());
+    EXPECT_TRUE(
+        rig.client->get(QStringLiteral("SupportedUriSchemes"), true).toStringList().isEmpty());
+    EXPECT_FALSE(rig.client->get(QStringLiteral("CanSeek")).toBool());
+    EXPECT_TRUE(rig.client->get(QStringLiteral("CanControl")).toBool());
+    EXPECT_TRUE(rig.client->get(QStringLiteral("CanPlay")).toBool());
+    EXPECT_TRUE(rig.client->get(QStringLiteral("CanPause")).toBool());
+
+    // Answered first, carried out from the event loop: a quit alert never holds the caller.
+    EXPECT_EQ(rig.client->call(QStringLiteral("Raise"), {}, true).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(rig.client->call(QStringLiteral("Quit"), {}, true).type(),
+              QDBusMessage::ReplyMessage);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.raises, 1);
+    EXPECT_EQ(rig.quits, 1);
+}
+
+TEST(Mpris, EmptyAlbumShowsNoTrackAndCannotPlay)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    Rig rig(daemon, 0);
+    const QVariantMap metadata = rig.client->metadata();
+    EXPECT_EQ(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+              NoTrackId);
+    EXPECT_EQ(metadata.size(), 1);
+    EXPECT_FALSE(rig.client->get(QStringLiteral("CanPlay")).toBool());
+    EXPECT_FALSE(rig.client->get(QStringLiteral("CanGoNext")).toBool());
+    EXPECT_FALSE(rig.client->get(QStringLiteral("CanGoPrevious")).toBool());
+
+    // The album fills: one change, with what play would start.
+    rig.bank.addObject(makeTrackRecord(trackPath(0), {}, {}, {}));
+    rig.client->sync();
+    ASSERT_EQ(rig.client->changes.size(), 1);
+    const QVariantMap changed = rig.client->changes.at(0).changed;
+    EXPECT_TRUE(changed.value(QStringLiteral("CanPlay")).toBool());
+    EXPECT_EQ(
+        changed.value(QStringLiteral("Metadata")).toMap().value(QStringLiteral("xesam:title")),
+        QStringLiteral("Unknown"));
+}
+
+// Metadata and status after each step of an album played through, each change signalled once.
+TEST(Mpris, FollowsAnAlbumPlayedThroughWithOneSignalPerChange)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    Rig rig(daemon, 2);
+    struct Step {
+        const char* name;
+        std::function<void(Rig&)> act;
+        QString status;
+        int track; // the track the metadata shows
+        bool canNext, canPrevious;
+        QStringList changed; // the properties signalled, in one PropertiesChanged; empty: none
+    };
+    const QString S = MediaProperty::PlaybackStatus, M = MediaProperty::Metadata,
+                  N = MediaProperty::CanGoNext, P = MediaProperty::CanGoPrevious;
+    auto call = [](const char* method) {
+        return [method](Rig& r) { r.client->call(QLatin1String(method)); };
+    };
+    const std::vector<Step> steps = {
+        {"play", call("PlayPause"), QStringLiteral("Playing"), 0, true, false, {S}},
+        {"play again while playing", call("Play"), QStringLiteral("Playing"), 0, true, false, {}},
+        {"pause", call("Pause"), QStringLiteral("Paused"), 0, true, false, {S}},
+        {"next from paused plays",
+         call("Next"),
+         QStringLiteral("Playing"),
+         1,
+         false,
+         true,
+         {S, M, N, P}},
+        {"previous", call("Previous"), QStringLiteral("Playing"), 0, true, false, {M, N, P}},
+        {"next", call("Next"), QStringLiteral("Playing"), 1, false, true, {M, N, P}},
+        {"album end stops on the first",
+         [](Rig& r) { r.factory.last->finish(true); },
+         QStringLiteral("Stopped"),
+         0,
+         true,
+         false,
+         {S, M, N, P}},
+        {"stop while stopped", call("Stop"), QStringLiteral("Stopped"), 0, true, false, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        rig.client->changes.clear();
+        step.act(rig);
+        rig.client->sync();
+
+        EXPECT_EQ(rig.client->get(S).toString(), step.status);
+        const QVariantMap m = rig.client->metadata();
+        EXPECT_EQ(m.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                  mediaTrackId(Index(step.track), trackPath(step.track)));
+        EXPECT_EQ(m.value(QStringLiteral("xesam:title")).toString(),
+                  QStringLiteral("Title %1").arg(step.track));
+        EXPECT_EQ(m.value(QStringLiteral("xesam:artist")).toStringList(),
+                  QStringList{QStringLiteral("Artist %1").arg(step.track)});
+        EXPECT_EQ(m.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Album"));
+        EXPECT_FALSE(m.contains(QStringLiteral("mpris:length"))) << "no length is known";
+        EXPECT_FALSE(m.contains(QStringLiteral("mpris:artUrl"))) << "no cover";
+        EXPECT_EQ(rig.client->get(N).toBool(), step.canNext);
+        EXPECT_EQ(rig.client->get(P).toBool(), step.canPrevious);
+
+        if (step.changed.isEmpty()) {
+            EXPECT_TRUE(rig.client->changes.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(rig.client->changes.size(), 1);
+        const MprisClient::Change& change = rig.client->changes.at(0);
+        EXPECT_EQ(change.interface, QStringLiteral("org.mpris.MediaPlayer2.Player"));
+        QStringList keys = change.changed.keys();
+        QStringList expected = step.changed;
+        keys.sort();
+        expected.sort();
+        EXPECT_EQ(keys, expected);
+        // The values signalled are the ones a Get gives.
+        if (change.changed.contains(S)) {
+            EXPECT_EQ(change.changed.value(S).toString(), step.status);
+        }
+        if (change.changed.contains(M)) {
+            EXPECT_EQ(change.changed.value(M).toMap(), m);
+        }
+    }
+}
+
+TEST(Mpris, CoverUrlInMetadataAndSignalled)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    Rig rig(daemon);
+    const QString url = QStringLiteral("file:///run/user/1000/platterly/cover-1-ab.png");
+    rig.controls.setArtUrl(url);
+    rig.client->sync();
+    ASSERT_EQ(rig.client->changes.size(), 1);
+    EXPECT_EQ(rig.client->changes.at(0).changed.keys(), QStringList{MediaProperty::Metadata});
+    EXPECT_EQ(rig.client->metadata().value(QStringLiteral("mpris:artUrl")).toString(), url);
+
+    rig.client->changes.clear();
+    rig.controls.setArtUrl(url);
+    rig.controls.setArtUrl({});
+    rig.client->sync();
+    ASSERT_EQ(rig.client->changes.size(), 1);
+    EXPECT_FALSE(rig.client->metadata().contains(QStringLiteral("mpris:artUrl")));
+}
+
+TEST(Mpris, TakesAnInstanceNameWhenTheNameIsTakenAndLeavesTheBusWhenGone)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    QDBusConnection other = daemon.connect();
+    ASSERT_TRUE(other.registerService(MprisService::BaseName));
+    QString name;
+    {
+        Rig rig(daemon);
+        ASSERT_TRUE(rig.published);
+        name = rig.service.serviceName();
+        EXPECT_EQ(name, MprisService::BaseName +
+                            QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid()));
+        EXPECT_EQ(rig.client->get(QStringLiteral("Identity"), true).toString(),
+                  QStringLiteral("Platterly"));
+    }
+    EXPECT_FALSE(other.interface()->isServiceRegistered(name).value());
+}
+
+TEST(Mpris, WithoutABusNothingIsPublished)
+{
+    AlbumList bank;
+    FakePlayerFactory factory;
+    FakeOverlay feed;
+    FakeInhibitor inhibitor;
+    FakeDesktop desktop;
+    Transport transport{bank, factory, feed, inhibitor, desktop.sheets, desktop.text};
+    MediaControls controls{bank, transport};
+    MprisService service{controls, {}, {}};
+    EXPECT_FALSE(service.publish(QDBusConnection(QStringLiteral("no-such-connection"))));
+    EXPECT_TRUE(service.serviceName().isEmpty());
+}
