@@ -4,6 +4,7 @@
 #include "editing/DropIntake.h"
 #include "editing/ListView.h"
 #include "editing/PosixDropFileSystem.h"
+#include "linux/AudioEngineLoader.h"
 #include "linux/DBusSleepInhibitor.h"
 #include "linux/DesktopBrowser.h"
 #include "linux/FreedesktopTrash.h"
@@ -14,7 +15,6 @@
 #include "linux/RecentAlbums.h"
 #include "linux/TagLibMetadataSource.h"
 #include "linux/ThemeFileIcons.h"
-#include "linux/audio/EnginePlayerFactory.h"
 #include "playback/CoverArtFile.h"
 #include "playback/MediaControls.h"
 #include "updater/MendView.h"
@@ -42,7 +42,7 @@ struct Interface::Services {
     TagLibMetadataSource tags;
     std::unique_ptr<DropIntake> drops;
     // Playback; the transport in the window touches neither when it goes.
-    EnginePlayerFactory players;
+    AudioEngineLoader players;
     DBusSleepInhibitor sleep;
     // Desktop media controls; the bus object goes first, the cover file before the controls.
     std::unique_ptr<MediaControls> media;
@@ -114,6 +114,9 @@ Interface::~Interface() = default;
 void Interface::show()
 {
     window_->show();
+    // The audio engine once the window is up: loading it is the slowest part of a launch.
+    QTimer::singleShot(0, window_.get(),
+                       [this] { services_->players.startLoading(std::move(audioLoaded_)); });
     // The update check once the window is up; it never waits on the network.
     if (!updateCheckStarted_) {
         updateCheckStarted_ = true;

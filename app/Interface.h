@@ -4,6 +4,7 @@
 #include "app/EventBus.h"
 #include "core/AlbumList.h"
 
+#include <functional>
 #include <memory>
 
 class AlbumPopover;
@@ -23,7 +24,10 @@ public:
     Interface(const Interface&) = delete;
     Interface& operator=(const Interface&) = delete;
 
+    // Shows the window, then loads the audio engine and starts the update check.
     void show();
+    // Runs on the interface thread once the audio engine is loaded, or could not be.
+    void whenAudioLoaded(std::function<void()> loaded) { audioLoaded_ = std::move(loaded); }
 
     AppDelegate& delegate() { return *delegate_; }
     CoverWindow& window() { return *window_; }
@@ -58,4 +62,5 @@ private:
     std::unique_ptr<QWidget> helpWindow_;
     HelpView* help_ = nullptr; // owned by helpWindow_
     bool updateCheckStarted_ = false;
+    std::function<void()> audioLoaded_;
 };

@@ -10,6 +10,7 @@
 #include <QTranslator>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
 
 namespace {
 // Paths and file URIs that the desktop passes on the command line.
@@ -59,11 +60,24 @@ int main(int argc, char* argv[])
         ui.window().activateWindow();
     };
     instance.openFile = [&ui](const QString& path) { ui.delegate().openFile(path); };
+    // Launch benchmarks time the start to a shown window with its album ("shown"), and to the
+    // audio engine loaded behind it ("ready"), where the player quits.
+    const bool timed = qEnvironmentVariableIsSet("PLATTERLY_QUIT_WHEN_SHOWN");
+    if (timed) {
+        ui.whenAudioLoaded([] {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
     ui.show();
     for (const QString& path : documents)
         ui.delegate().openFile(path);
-    // Launch benchmarks time the start to a shown window with its album: quit right there.
-    if (qEnvironmentVariableIsSet("PLATTERLY_QUIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    if (timed) {
+        QTimer::singleShot(0, &app, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+        });
+    }
     return app.exec();
 }
