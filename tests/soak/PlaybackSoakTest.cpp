@@ -1,0 +1,169 @@
+// An album of several hundred short tracks of every format plays to its end by itself through
+// the capture output, faster than real time, with the real transport and the real sleep
+// inhibitor talking to a fake portal on a bus of the test's own.
+#include "FakeInhibitServices.h"
+#include "core/AlbumList.h"
+#include "linux/DBusSleepInhibitor.h"
+#include "linux/audio/EnginePlayerFactory.h"
+#include "playback/Transport.h"
+#include "support/AudioFixtures.h"
+#include "support/FakeDesktop.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLATTERLY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLATTERLY_ASAN 1
+#endif
+#endif
+
+namespace {
+using Output = EnginePlayerFactory::Output;
+using Pace = EnginePlayerFactory::Pace;
+using State = Transport::State;
+
+constexpr int Rate = 44100;
+constexpr int Tracks = 400;
+
+// Resident memory, with what the allocator keeps but does not use given back first.
+std::int64_t residentBytes()
+{
+    ::malloc_trim(0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+class Overlay : public FeedbackOverlay {
+public:
+    void showImage(const QString& name) override
+    {
+        shown << name;
+        visible = true;
+    }
+    void hideImage() override { visible = false; }
+
+    QStringList shown;
+    bool visible = false;
+};
+
+struct Source {
+    const char* name;
+    int frames; // whole frames of audio encoded in it
+};
+
+// The same rate and layout for every file, so the count does not depend on conversions.
+const Source sources[] = {
+    {"a.mp3", 4410}, {"b.m4a", 6615}, {"c.wav", 3307}, {"d.aiff", 5000}, {"e.mp3", 2205},
+};
+} // namespace
+
+TEST(PlaybackSoak, SeveralHundredTracksOfMixedFormatsPlayToTheEndOfTheAlbum)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const Source& source : sources) {
+        ToneSpec tone;
+        tone.sampleRate = Rate;
+        tone.seconds = double(source.frames) / Rate;
+        const QString path = dir.filePath(QString::fromLatin1(source.name));
+        QString error;
+        ASSERT_TRUE(makeTone(path, tone, &error)) << error.toStdString();
+        paths << path;
+    }
+
+    AlbumList bank;
+    std::int64_t expectedFrames = 0;
+    TrackRecords records;
+    for (int i = 0; i < Tracks; ++i) {
+        // A mixed order, so that every change of format is met many times.
+        const int k = (i * 3 + i / 5) % int(std::size(sources));
+        records << makeTrackRecord(paths[k], {}, {}, {});
+        expectedFrames += sources[k].frames;
+    }
+    bank.addObjects(records);
+    bank.setSelectionIndex(0);
+
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    FakeBus fakes{daemon};
+    FakePortal portal{fakes};
+    ASSERT_TRUE(fakes.publish(QStringLiteral("org.freedesktop.portal.Desktop"),
+                              QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+    QDBusConnection client = daemon.connect();
+    DBusSleepInhibitor inhibitor{client, client};
+
+    EnginePlayerFactory factory(Output::Capture, Pace::AsFastAsPossible);
+    const auto capture = factory.capture();
+    capture->setKeepsPcm(false); // only the count: the log must not grow with the album
+    Overlay overlay;
+    FakeSheets sheets;
+    FakeLocalizer text;
+    Transport transport(bank, factory, overlay, inhibitor, sheets, text);
+
+    // Resident memory once the first track has played (the transport is stepping to the next).
+    std::int64_t afterFirstTrack = -1;
+    int steps = 0;
+    QObject::connect(bank.selectionModel(), &QItemSelectionModel::selectionChanged, [&] {
+        if (transport.state() == State::Stopped)
+            return;
+        ++steps;
+        if (afterFirstTrack < 0 && bank.selectionIndex() == 1)
+            afterFirstTrack = residentBytes();
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    int user = 0;
+    transport.whip(&user);
+    ASSERT_EQ(transport.state(), State::Playing);
+    EXPECT_TRUE(overlay.visible);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.state() == State::Stopped; }, 120000))
+        << "stuck on track " << bank.selectionIndex() << " after " << steps << " steps";
+    const std::int64_t afterAlbum = residentBytes();
+    const qint64 elapsed = clock.elapsed();
+
+    EXPECT_EQ(steps, Tracks - 1) << "every track led to the next by itself";
+    EXPECT_EQ(bank.selectionIndex(), Index(0)) << "the first record is selected again";
+    EXPECT_EQ(transport.sharedPlayer(), nullptr);
+    EXPECT_EQ(capture->frames(), expectedFrames) << "every sample of every track, once";
+    EXPECT_EQ(sheets.begun, 0) << "no track failed to start";
+    // Far faster than the album's own length, which a real-time pace would take.
+    EXPECT_LT(elapsed, expectedFrames * 1000 / Rate);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portal.log.releases > 0; }, 5000));
+    EXPECT_EQ(portal.log.releases, 1) << "the lock is released at the end";
+    EXPECT_EQ(portal.log.takes, 1) << "the steps to the next track keep the one lock";
+    EXPECT_EQ(portal.log.reason, QStringLiteral("Playing Music"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay.visible; }, 3000))
+        << "the feedback overlay is hidden";
+    EXPECT_EQ(overlay.shown, QStringList{QStringLiteral("play")})
+        << "the automatic steps show no feedback";
+
+    ASSERT_GT(afterFirstTrack, 0);
+    const double growthMb = double(afterAlbum - afterFirstTrack) / (1024.0 * 1024.0);
+    std::printf("album of %d tracks in %lld ms; resident memory after the first track %.1f MB, "
+                "after the album %.1f MB (%+.2f MB)\n",
+                Tracks, static_cast<long long>(elapsed), double(afterFirstTrack) / 1048576.0,
+                double(afterAlbum) / 1048576.0, growthMb);
+#ifdef PLATTERLY_ASAN
+    // The sanitizer's quarantine keeps freed memory resident on purpose.
+    (void)growthMb;
+#else
+    EXPECT_LT(growthMb, 2.0);
+#endif
+}
