@@ -1,6 +1,12 @@
 #pragma once
 
+#include "core/AlbumList.h"
+#include "linux/audio/EnginePlayerFactory.h"
 #include "playback/AudioPlayer.h"
+#include "playback/FeedbackOverlay.h"
+#include "playback/SleepInhibitor.h"
+#include "playback/Transport.h"
+#include "support/FakeDesktop.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,4 +27,37 @@ public:
     bool successfully = false;
     bool onInterfaceThread = true;
     AudioPlayer* player = nullptr;
+};
+
+class SilentOverlay : public FeedbackOverlay {
+public:
+    void showImage(const QString&) override {}
+    void hideImage() override {}
+};
+
+class CountingInhibitor : public SleepInhibitor {
+public:
+    void inhibit(const QString&) override { ++held; }
+    void uninhibit() override { --held; }
+    int held = 0;
+};
+
+// The transport on the real engine with the given output.
+struct TransportRig {
+    explicit TransportRig(EnginePlayerFactory::Output output,
+                          EnginePlayerFactory::Pace pace = EnginePlayerFactory::Pace::RealTime)
+        : factory(output, pace)
+    {
+    }
+    void add(const QStringList& paths);
+    bool waitForStop(int timeoutMs = 15000);
+    QByteArray played() const { return factory.capture()->pcm(); }
+
+    AlbumList bank;
+    SilentOverlay overlay;
+    CountingInhibitor inhibitor;
+    FakeSheets sheets;
+    FakeLocalizer text;
+    EnginePlayerFactory factory;
+    Transport transport{bank, factory, overlay, inhibitor, sheets, text};
 };

@@ -1,6 +1,7 @@
 // The player against a real sound server: a tone is heard on a null sink's monitor, pause silences
 // it and resume goes on, and with no server at all creation fails at once.
 #include "EngineTestSupport.h"
+#include "linux/audio/EnginePlayer.h"
 #include "linux/audio/EnginePlayerFactory.h"
 #include "support/AudioFixtures.h"
 
@@ -11,6 +12,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -254,6 +257,127 @@ TEST(PulseOutput, ShortTrackPlayedAtOnceReachesItsEnd)
     EXPECT_TRUE(end.successfully);
     QTest::qWait(100);
     EXPECT_EQ(end.reports, 1);
+}
+
+// Frames [start, end) of one long 48 kHz tone, as a WAV file.
+bool makeCut(const QString& path, int start, int end, double frequency)
+{
+    ToneSpec spec;
+    spec.seconds = double(end) / 48000 + 1;
+    spec.sampleRate = 48000;
+    spec.frequency = frequency;
+    spec.extraArguments = {QStringLiteral("-af"),
+                           QStringLiteral("atrim=start_sample=%1:end_sample=%2,"
+                                          "asetpts=PTS-STARTPTS")
+                               .arg(start)
+                               .arg(end)};
+    return makeTone(path, spec);
+}
+
+// The largest step from one sample to the next inside the sound, its first and last 10 ms left
+// out (where a tone starts or stops): a click at a join shows as a step far above the tone's own.
+int largestStep(const std::vector<std::int16_t>& samples)
+{
+    const auto loud = [](std::int16_t s) { return std::abs(int(s)) > 1000; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud);
+    if (first == samples.end())
+        return 0;
+    const std::size_t from = std::size_t(first - samples.begin()) + 480;
+    const std::size_t to = std::size_t(samples.rend() - last) - 480;
+    int largest = 0;
+    for (std::size_t i = from + 1; i < to; ++i)
+        largest = std::max(largest, std::abs(int(samples[i]) - int(samples[i - 1])));
+    return largest;
+}
+
+// 10 ms windows of sound whose zero crossings put them above the given frequency.
+int windowsAbove(const std::vector<std::int16_t>& samples, double frequency)
+{
+    int count = 0;
+    for (std::size_t start = 0; start + 480 <= samples.size(); start += 480) {
+        int crossings = 0;
+        double sum = 0;
+        for (std::size_t i = start + 1; i < start + 480; ++i) {
+            sum += double(samples[i]) * samples[i];
+            crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+        }
+        if (std::sqrt(sum / 480) > 1000 && crossings / 2.0 / 0.01 > frequency)
+            ++count;
+    }
+    return count;
+}
+
+// Three tracks cut from one tone, played by the transport: the server plays them as one
+// stream, with no gap and no click where one track meets the next.
+TEST(PulseOutput, AnAlbumCutFromOneTonePlaysAcrossItsJoins)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("PULSE_SERVER"));
+    QTemporaryDir dir;
+    const int cuts[] = {0, 24000, 45000, 72000};
+    QStringList tracks;
+    for (int i = 0; i < 3; ++i) {
+        tracks << dir.filePath(QStringLiteral("%1.wav").arg(i + 1));
+        ASSERT_TRUE(makeCut(tracks.last(), cuts[i], cuts[i + 1], 1000));
+    }
+    PrivateSink sink;
+    ASSERT_TRUE(sink.loaded());
+    MonitorRecording monitor;
+    ASSERT_TRUE(monitor.start(sink.monitor()));
+    TransportRig rig(EnginePlayerFactory::Output::Pulse);
+    rig.add(tracks);
+    rig.bank.setSelectionIndex(0);
+    rig.transport.whip(nullptr);
+    ASSERT_TRUE(rig.waitForStop(10000));
+    QTest::qWait(200);
+    const std::vector<std::int16_t> heard = monitor.stop();
+
+    const Heard tone = analyse(heard, 48000);
+    EXPECT_NEAR(tone.toneSeconds, 1.5, 0.03);
+    EXPECT_EQ(tone.longestGap, 0);
+    // A 1 kHz tone at its level steps by at most about 540 from one sample to the next.
+    EXPECT_LT(largestStep(heard), 700);
+    EXPECT_EQ(rig.bank.selectionIndex(), Index(0));
+}
+
+// The track queued behind the first is already on the server when, in the first track's last
+// moments, the user selects it: the transport goes on to the track after it instead, and the one
+// dropped must not be heard.
+TEST(PulseOutput, ATrackDroppedInTheLastMomentsIsNotHeard)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("PULSE_SERVER"));
+    QTemporaryDir dir;
+    const double tones[] = {1000, 3000, 600};
+    QStringList tracks;
+    for (double frequency : tones) {
+        tracks << dir.filePath(QStringLiteral("%1.wav").arg(frequency));
+        ASSERT_TRUE(makeCut(tracks.last(), 0, 38400, frequency)); // 0.8 s
+    }
+    PrivateSink sink;
+    ASSERT_TRUE(sink.loaded());
+    MonitorRecording monitor;
+    ASSERT_TRUE(monitor.start(sink.monitor()));
+    TransportRig rig(EnginePlayerFactory::Output::Pulse);
+    rig.add(tracks);
+    rig.bank.setSelectionIndex(0);
+    rig.transport.whip(nullptr);
+    const auto* player = dynamic_cast<const EnginePlayer*>(rig.transport.sharedPlayer());
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->firstSampleHandedOver().has_value(); }));
+    // About 100 ms before the first track's end, with the server's 200 ms buffer well into the
+    // second track.
+    const auto moment = *player->firstSampleHandedOver() + std::chrono::milliseconds(700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::chrono::steady_clock::now() >= moment; }));
+    ASSERT_EQ(rig.transport.sharedPlayer(), player) << "still on the first track";
+    rig.bank.setSelectionIndex(1);
+    ASSERT_TRUE(rig.waitForStop(10000));
+    QTest::qWait(200);
+    const std::vector<std::int16_t> heard = monitor.stop();
+
+    EXPECT_EQ(windowsAbove(heard, 2000), 0) << "the dropped track was heard";
+    const Heard tone = analyse(heard, 48000);
+    EXPECT_NEAR(tone.toneSeconds, 1.6, 0.05) << "the first track and the third";
+    EXPECT_EQ(tone.longestGap, 0);
 }
 
 TEST(PulseOutput, WithoutAServerCreateFailsAtOnceWithNoSoundOutput)
