@@ -4,6 +4,12 @@
 //    server. Median over the repetitions.
 //  - DecodeCpu: CPU time of the engine's decoding thread and queue for ten minutes of MP3 or
 //    AAC, as a ratio to `ffmpeg -f null -` on the same file (counter "vs_ffmpeg").
+//  - GaplessJoin: three tracks cut from one tone, played one into the next as the transport
+//    does, through the capture output: samples inserted or dropped at the joins against the
+//    tracks decoded alone ("join_samples_off", target 0), joins whose samples are not exactly
+//    the tracks' ("joins_not_exact", target 0), output streams used ("streams", 1 when every
+//    join stayed in one stream), and the album's length against what the encoder was given
+//    ("vs_cut", the container's own accuracy).
 #include "linux/audio/DecodeThread.h"
 #include "linux/audio/Decoder.h"
 #include "linux/audio/EnginePlayer.h"
@@ -12,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -181,6 +188,135 @@ void DecodeCpu(benchmark::State& state)
     state.counters["vs_ffmpeg"] = reference > 0 ? engine / reference : 0;
 }
 BENCHMARK(DecodeCpu)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Samples [start, end) of one long tone, cut by the ffmpeg tool.
+QString cutFixture(const QString& name, int start, int end, const QStringList& codec)
+{
+    return fixture(name, 2.0,
+                   QStringList{QStringLiteral("-af"),
+                               QStringLiteral("atrim=start_sample=%1:end_sample=%2,"
+                                              "asetpts=PTS-STARTPTS")
+                                   .arg(start)
+                                   .arg(end)} +
+                       codec);
+}
+
+// The track as the engine's decoder gives it alone.
+QByteArray decodeAlone(const QString& path, int* frameBytes)
+{
+    auto opened = Decoder::open(path);
+    if (!opened)
+        return {};
+    std::unique_ptr<Decoder> decoder = opened.take();
+    decoder->setOutputFormat(decoder->sourceFormat());
+    *frameBytes = decoder->sourceFormat().bytesPerFrame();
+    QByteArray pcm;
+    std::vector<std::uint8_t> chunk;
+    while (decoder->next(chunk) == Decoder::Step::Pcm)
+        pcm.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size()));
+    return pcm;
+}
+
+// Plays an album one track into the next as the transport does: at each end the reporting
+// player is stopped (and deleted later), the next one created, prepared and played, and the
+// track after it announced.
+class AlbumDriver : public AudioPlayerDelegate {
+public:
+    AlbumDriver(EnginePlayerFactory& factory, QStringList paths)
+        : factory_(factory), paths_(std::move(paths))
+    {
+    }
+    bool play(int index)
+    {
+        index_ = index;
+        player_ = factory_.create(paths_[index]);
+        if (!player_)
+            return false;
+        player_->setDelegate(this);
+        player_->prepareToPlay();
+        player_->play();
+        factory_.setNextPath(index + 1 < paths_.size() ? paths_[index + 1] : QString());
+        return true;
+    }
+    void audioPlayerDidFinishPlaying(AudioPlayer&, bool) override
+    {
+        player_->setDelegate(nullptr);
+        player_->stop();
+        retired_.push_back(std::move(player_));
+        if (index_ + 1 < paths_.size() && play(index_ + 1))
+            return;
+        factory_.setNextPath({});
+        done_ = true;
+    }
+    bool done() const { return done_; }
+
+private:
+    EnginePlayerFactory& factory_;
+    const QStringList paths_;
+    std::unique_ptr<AudioPlayer> player_;
+    std::vector<std::unique_ptr<AudioPlayer>> retired_;
+    int index_ = 0;
+    bool done_ = false;
+};
+
+void GaplessJoin(benchmark::State& state)
+{
+    static const int cuts[] = {0, 13000, 27111, 40000}; // about 0.3 s each at 44.1 kHz
+    static const char* const extensions[] = {"wav", "aiff", "mp3", "m4a"};
+    const QStringList codecs[] = {wavCodec, aiffCodec, mp3Codec, aacCodec};
+    const int format = static_cast<int>(state.range(0));
+    const QString extension = QString::fromLatin1(extensions[format]);
+    state.SetLabel(extensions[format]);
+    QStringList paths;
+    QByteArray alone;
+    std::vector<qsizetype> joins; // byte offsets of the joins in `alone`
+    int frameBytes = 0;
+    for (int i = 0; i < 3; ++i) {
+        paths << cutFixture(QStringLiteral("cut%1.%2").arg(i).arg(extension), cuts[i],
+                            cuts[i + 1], codecs[format]);
+        alone += decodeAlone(paths.last(), &frameBytes);
+        joins.push_back(alone.size());
+    }
+    joins.pop_back();
+    if (frameBytes == 0) {
+        state.SkipWithError("no fixture");
+        return;
+    }
+
+    double off = 0, notExact = 0, streams = 0, vsCut = 0;
+    for (auto _ : state) {
+        EnginePlayerFactory factory(EnginePlayerFactory::Output::Capture,
+                                    EnginePlayerFactory::Pace::RealTime);
+        AlbumDriver album(factory, paths);
+        const auto start = std::chrono::steady_clock::now();
+        if (!album.play(0)) {
+            state.SkipWithError("cannot open the fixture");
+            return;
+        }
+        while (!album.done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const QByteArray played = factory.capture()->pcm();
+        off = std::abs(double(played.size() - alone.size())) / frameBytes;
+        notExact = 0;
+        // Each join: the stretch around it must be exactly the tracks' samples.
+        const qsizetype around = 256 * frameBytes;
+        for (qsizetype join : joins) {
+            const qsizetype from = std::max<qsizetype>(0, join - around);
+            if (played.mid(from, 2 * around) != alone.mid(from, 2 * around))
+                ++notExact;
+        }
+        streams = factory.capture()->starts();
+        vsCut = double(played.size()) / frameBytes - cuts[3];
+    }
+    state.counters["join_samples_off"] = off;
+    state.counters["joins_not_exact"] = notExact;
+    state.counters["streams"] = streams;
+    state.counters["vs_cut"] = vsCut;
+}
+BENCHMARK(GaplessJoin)->DenseRange(0, 3)->UseManualTime()->Iterations(1)->Unit(
+    benchmark::kMillisecond);
 
 } // namespace
 
