@@ -192,13 +192,13 @@ BENCHMARK(DecodeCpu)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(bench
 // Samples [start, end) of one long tone, cut by the ffmpeg tool.
 QString cutFixture(const QString& name, int start, int end, const QStringList& codec)
 {
-    return fixture(name, 2.0,
-                   QStringList{QStringLiteral("-af"),
-                               QStringLiteral("atrim=start_sample=%1:end_sample=%2,"
-                                              "asetpts=PTS-STARTPTS")
-                                   .arg(start)
-                                   .arg(end)} +
-                       codec);
+    return fixture(
+        name, 2.0,
+        QStringList{QStringLiteral("-af"), QStringLiteral("atrim=start_sample=%1:end_sample=%2,"
+                                                          "asetpts=PTS-STARTPTS")
+                                               .arg(start)
+                                               .arg(end)} +
+            codec);
 }
 
 // The track as the engine's decoder gives it alone.
@@ -272,8 +272,8 @@ void GaplessJoin(benchmark::State& state)
     std::vector<qsizetype> joins; // byte offsets of the joins in `alone`
     int frameBytes = 0;
     for (int i = 0; i < 3; ++i) {
-        paths << cutFixture(QStringLiteral("cut%1.%2").arg(i).arg(extension), cuts[i],
-                            cuts[i + 1], codecs[format]);
+        paths << cutFixture(QStringLiteral("cut%1.%2").arg(i).arg(extension), cuts[i], cuts[i + 1],
+                            codecs[format]);
         alone += decodeAlone(paths.last(), &frameBytes);
         joins.push_back(alone.size());
     }
@@ -315,8 +315,11 @@ void GaplessJoin(benchmark::State& state)
     state.counters["streams"] = streams;
     state.counters["vs_cut"] = vsCut;
 }
-BENCHMARK(GaplessJoin)->DenseRange(0, 3)->UseManualTime()->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(GaplessJoin)
+    ->DenseRange(0, 3)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

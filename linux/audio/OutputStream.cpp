@@ -63,7 +63,8 @@ bool OutputStream::append(const QString& path, std::unique_ptr<Decoder> decoder)
     const std::optional<unsigned> segment = chain_->append(queue);
     if (!segment)
         return false;
-    tracks_.push_back({*segment, path, queue, std::make_unique<DecodeThread>(std::move(decoder), queue)});
+    tracks_.push_back(
+        {*segment, path, queue, std::make_unique<DecodeThread>(std::move(decoder), queue)});
     return true;
 }
 

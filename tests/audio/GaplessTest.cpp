@@ -28,12 +28,12 @@ bool makePiece(const QString& path, int start, int end, double frequency = 441.3
     ToneSpec spec;
     spec.seconds = double(Cuts[3] + Rate) / Rate;
     spec.frequency = frequency;
-    spec.extraArguments = QStringList{QStringLiteral("-af"),
-                                      QStringLiteral("atrim=start_sample=%1:end_sample=%2,"
-                                                     "asetpts=PTS-STARTPTS")
-                                          .arg(start)
-                                          .arg(end)} +
-                          extra;
+    spec.extraArguments =
+        QStringList{QStringLiteral("-af"), QStringLiteral("atrim=start_sample=%1:end_sample=%2,"
+                                                          "asetpts=PTS-STARTPTS")
+                                               .arg(start)
+                                               .arg(end)} +
+        extra;
     QString error;
     const bool made = makeTone(path, spec, &error);
     EXPECT_TRUE(made) << error.toStdString();
@@ -152,11 +152,11 @@ TEST(GaplessLastMoment, ASelectionChangeNearTheEndPlaysTheNewlyChosenTrack)
 {
     struct Case {
         const char* name;
-        Index select;     // selected while the first track plays
-        int msBeforeEnd;  // when
-        int nextTrack;    // what must follow the first one; -1 for none
-        bool otherRate;   // the chosen track needs a stream of its own
-        bool joinInTime;  // its file is surely opened before the join (else it may start afresh)
+        Index select;    // selected while the first track plays
+        int msBeforeEnd; // when
+        int nextTrack;   // what must follow the first one; -1 for none
+        bool otherRate;  // the chosen track needs a stream of its own
+        bool joinInTime; // its file is surely opened before the join (else it may start afresh)
     };
     const Case cases[] = {
         {"next of the selection", 2, 400, 3, false, true},
