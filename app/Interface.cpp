@@ -154,11 +154,13 @@ void Interface::publishMediaControls()
         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
         QStringLiteral("/platterly"));
     CoverImageView& pics = tuneView_->pics();
-    auto followCover = [this, &pics] {
+    CoverArtFile& art = *services_->coverArt;
+    auto followCover = [&pics, &art] {
         // An application image (the drop hint) is no cover.
-        const QImage cover = pics.imageName().isEmpty() ? pics.image() : QImage();
-        services_->media->setArtUrl(services_->coverArt->publish(cover));
+        art.publish(pics.imageName().isEmpty() ? pics.image() : QImage());
     };
-    QObject::connect(&pics, &CoverImageView::imageChanged, services_->media.get(), followCover);
+    QObject::connect(&pics, &CoverImageView::imageChanged, &art, followCover);
+    QObject::connect(&art, &CoverArtFile::published, services_->media.get(),
+                     &MediaControls::setArtUrl);
     followCover();
 }

@@ -7,54 +7,88 @@
 #include <QSaveFile>
 #include <QUrl>
 
-CoverArtFile::CoverArtFile(const QString& folder) : folder_(folder) {}
-
-CoverArtFile::~CoverArtFile()
+namespace {
+// Runs on the worker: the file's path, or empty when it could not be written.
+QString writeCover(const QImage& image, const QString& folder, const QString& prefix)
 {
-    clear();
-}
-
-QString CoverArtFile::publish(const QImage& image)
-{
-    if (image.isNull() || folder_.isEmpty()) {
-        clear();
-        return {};
-    }
     QImage picture = image;
-    if (picture.width() > MaximumSide || picture.height() > MaximumSide)
-        picture =
-            picture.scaled(MaximumSide, MaximumSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (picture.width() > CoverArtFile::MaximumSide || picture.height() > CoverArtFile::MaximumSide)
+        picture = picture.scaled(CoverArtFile::MaximumSide, CoverArtFile::MaximumSide,
+                                 Qt::KeepAspectRatio, Qt::SmoothTransformation);
     picture.convertTo(QImage::Format_ARGB32);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int y = 0; y < picture.height(); ++y)
         hash.addData(QByteArrayView(reinterpret_cast<const char*>(picture.constScanLine(y)),
                                     qsizetype(picture.width()) * 4));
     hash.addData(QByteArray::number(picture.width()) + 'x' + QByteArray::number(picture.height()));
-    // The process id keeps two players of one session apart.
-    const QString path = QDir(folder_).filePath(QStringLiteral("cover-%1-%2.png")
-                                                    .arg(QCoreApplication::applicationPid())
-                                                    .arg(QLatin1String(hash.result().toHex())));
-    if (path == path_)
-        return QUrl::fromLocalFile(path_).toString(QUrl::FullyEncoded);
-
-    clear();
-    if (!QDir().mkpath(folder_))
+    const QString path = QDir(folder).filePath(prefix + QLatin1String(hash.result().toHex()) +
+                                               QStringLiteral(".png"));
+    if (QFile::exists(path))
+        return path; // the same picture, written before
+    if (!QDir().mkpath(folder))
         return {};
-    QFile::setPermissions(folder_,
+    QFile::setPermissions(folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Written aside and renamed into place: a reader never sees half a picture, and a link
     // planted under the name is replaced, not followed.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
         return {};
-    path_ = path;
-    return QUrl::fromLocalFile(path_).toString(QUrl::FullyEncoded);
+    return path;
+}
+} // namespace
+
+CoverArtFile::CoverArtFile(const QString& folder, QObject* parent)
+    : QObject(parent), folder_(folder),
+      prefix_(QStringLiteral("cover-%1-").arg(QCoreApplication::applicationPid()))
+{
+    pool_.setMaxThreadCount(1);
 }
 
-void CoverArtFile::clear()
+CoverArtFile::~CoverArtFile()
 {
-    if (path_.isEmpty())
+    pool_.waitForDone();
+    // Also files whose result was still on its way to us.
+    removeFilesExcept({});
+}
+
+void CoverArtFile::publish(const QImage& image)
+{
+    const quint64 generation = ++generation_;
+    // No cover goes the same way, so that it finishes after every write begun before it.
+    pool_.start([this, image, generation, folder = folder_, prefix = prefix_] {
+        const QString path =
+            image.isNull() || folder.isEmpty() ? QString() : writeCover(image, folder, prefix);
+        QMetaObject::invokeMethod(
+            this, [this, generation, path] { finish(generation, path); }, Qt::QueuedConnection);
+    });
+}
+
+void CoverArtFile::finish(quint64 generation, const QString& path)
+{
+    // A newer cover was asked for meanwhile. Its result comes later, after every earlier
+    // write has ended, and removes what they wrote.
+    if (generation != generation_)
         return;
-    QFile::remove(path_);
-    path_.clear();
+    removeFilesExcept(path);
+    const QString url =
+        path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    if (url == url_)
+        return;
+    url_ = url;
+    Q_EMIT published(url_);
+}
+
+void CoverArtFile::removeFilesExcept(const QString& keep) const
+{
+    if (folder_.isEmpty())
+        return;
+    const QDir folder(folder_);
+    const QStringList names = folder.entryList({prefix_ + QStringLiteral("*.png")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString path = folder.filePath(name);
+        if (path != keep)
+            QFile::remove(path);
+    }
 }
