@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QUrl>
+#include <cerrno>
+#include <limits>
+#include <signal.h>
 
 namespace {
 // Runs on the worker: the file's path, or empty when it could not be written.
@@ -43,6 +46,7 @@ CoverArtFile::CoverArtFile(const QString& folder, QObject* parent)
       prefix_(QStringLiteral("cover-%1-").arg(QCoreApplication::applicationPid()))
 {
     pool_.setMaxThreadCount(1);
+    removeFilesOfEndedPlayers();
 }
 
 CoverArtFile::~CoverArtFile()
@@ -77,6 +81,23 @@ void CoverArtFile::finish(quint64 generation, const QString& path)
         return;
     url_ = url;
     Q_EMIT published(url_);
+}
+
+void CoverArtFile::removeFilesOfEndedPlayers() const
+{
+    if (folder_.isEmpty())
+        return;
+    const QDir folder(folder_);
+    const QStringList names = folder.entryList({QStringLiteral("cover-*-*.png")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        bool ok = false;
+        const qint64 pid = name.section(u'-', 1, 1).toLongLong(&ok);
+        // A process that is gone, not merely another user's (which a 0700 folder rules out).
+        if (ok && pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
+            ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 void CoverArtFile::removeFilesExcept(const QString& keep) const

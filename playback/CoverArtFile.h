@@ -8,7 +8,8 @@
 // The album cover as a PNG file that other programs (the desktop's media controls) can show
 // by URL. The file is named by its content, because they may cache a picture by its URL, and
 // by our process id, so that it is ours alone: a newer cover or none removes the older file,
-// and so does the destructor, so nothing is left behind.
+// and so does the destructor, so nothing is left behind; files of players that were killed
+// are removed by the next one.
 //
 // Scaling and encoding a large cover takes a good part of a second, so it happens on a
 // worker thread; only the newest request's result is published.
@@ -36,6 +37,8 @@ Q_SIGNALS:
 
 private:
     void finish(quint64 generation, const QString& path);
+    // A player that was killed could not remove its file: the next one does.
+    void removeFilesOfEndedPlayers() const;
     // Removes our files in the folder except the one named.
     void removeFilesExcept(const QString& keep) const;
 

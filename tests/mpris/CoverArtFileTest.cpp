@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -117,4 +118,25 @@ TEST(CoverArtFile, AFolderThatCannotBeMadeGivesNoCover)
     art.publish(filled(8, 8, qRgb(1, 1, 1)));
     spy.wait(1000);
     EXPECT_TRUE(art.url().isEmpty());
+}
+
+TEST(CoverArtFile, FilesOfPlayersThatWereKilledAreRemovedByTheNext)
+{
+    QTemporaryDir root;
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(ended.waitForStarted(5000));
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    auto touch = [&root](const QString& name) {
+        QFile file(root.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return name;
+    };
+    touch(QStringLiteral("cover-%1-ab12.png").arg(gone));
+    const QString running = touch(QStringLiteral("cover-1-ab12.png")); // init does not end
+    const QString other = touch(QStringLiteral("notes.txt"));
+
+    CoverArtFile art(root.path());
+    EXPECT_EQ(filesIn(root.path()), (QStringList{running, other}));
 }
