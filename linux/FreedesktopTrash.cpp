@@ -2,16 +2,58 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+QString homeTrash()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Trash");
+}
+
+// Whether a trashed item landed in the "files" folder of a trash: the home one,
+// $topdir/.Trash/$uid or $topdir/.Trash-$uid.
+bool inTrashFiles(const QString& pathInTrash)
+{
+    QDir files = QFileInfo(pathInTrash).absoluteDir();
+    if (files.dirName() != u"files")
+        return false;
+    QDir trash = files;
+    if (!trash.cdUp())
+        return false;
+    const QString uid = QString::number(::getuid());
+    if (trash.canonicalPath() == QDir(homeTrash()).canonicalPath() ||
+        trash.dirName() == QStringLiteral(".Trash-") + uid)
+        return true;
+    QDir shared = trash;
+    return trash.dirName() == uid && shared.cdUp() && shared.dirName() == u".Trash";
+}
+} // namespace
 
 bool FreedesktopTrash::moveToTrash(const QString& path)
 {
-    // Without the data folder Qt reports success having moved the file under the working
-    // directory: make sure the home Trash can be created first.
+    // Where Qt finds no trash it can use (no data folder, or a file in the home trash's
+    // place), it "trashes" into files/ under the working directory and reports success: make
+    // sure there is a data folder, refuse when the home trash is not a folder, and put back
+    // anything that still lands outside a trash.
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    const QFileInfo trash(homeTrash());
+    if (trash.exists() && !trash.isDir())
+        return false;
     QString pathInTrash;
-    return QFile::moveToTrash(path, &pathInTrash) && !pathInTrash.isEmpty();
+    if (!QFile::moveToTrash(path, &pathInTrash) || pathInTrash.isEmpty())
+        return false;
+    if (inTrashFiles(pathInTrash))
+        return true;
+    const QFileInfo moved(pathInTrash);
+    std::rename(QFile::encodeName(pathInTrash).constData(), QFile::encodeName(path).constData());
+    QFile::remove(moved.absolutePath() + QStringLiteral("/../info/") + moved.fileName() +
+                  QStringLiteral(".trashinfo"));
+    return false;
 }
 
 void FreedesktopTrash::recycle(const QStringList& paths, std::function<void(bool)> completion)

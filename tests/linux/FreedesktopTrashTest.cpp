@@ -34,3 +34,24 @@ TEST(FreedesktopTrash, MissingFileIsAFailure)
     FreedesktopTrash trash;
     EXPECT_FALSE(FreedesktopTrash::moveToTrash(home.file(QStringLiteral("nothing"))));
 }
+
+// Qt moves into files/ under the working directory when it finds no usable trash.
+TEST(FreedesktopTrash, HomeTrashThatIsNotAFolderIsAFailureAndTheFileStays)
+{
+    TempHome home;
+    const QString trash = home.file(QStringLiteral(".local/share/Trash"));
+    QDir().mkpath(home.file(QStringLiteral(".local/share")));
+    QFile blocker(trash);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QDir(home.path()).mkpath(QStringLiteral("Applications/Player.app/bin"));
+    const QString bundle = home.file(QStringLiteral("Applications/Player.app"));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(home.path());
+
+    EXPECT_FALSE(FreedesktopTrash::moveToTrash(bundle));
+    QDir::setCurrent(before);
+    EXPECT_TRUE(QFileInfo(bundle + QStringLiteral("/bin")).isDir());
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("files"))));
+    EXPECT_TRUE(QFileInfo(trash).isFile());
+}
