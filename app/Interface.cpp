@@ -114,14 +114,19 @@ Interface::~Interface() = default;
 void Interface::show()
 {
     window_->show();
-    // The audio engine once the window is up: loading it is the slowest part of a launch.
-    QTimer::singleShot(0, window_.get(),
-                       [this] { services_->players.startLoading(std::move(audioLoaded_)); });
-    // The update check once the window is up; it never waits on the network.
-    if (!updateCheckStarted_) {
-        updateCheckStarted_ = true;
-        QTimer::singleShot(0, &updater_->view(), [this] { updater_->view().awakeFromNib(); });
-    }
+    if (launched_)
+        return;
+    launched_ = true;
+    // Once the window is up: the audio engine, the slowest part of a launch, then the update
+    // check, which never waits on the network. One after the other, as loading the update
+    // check's TLS libraries would otherwise wait for the engine's to be loaded.
+    QTimer::singleShot(0, window_.get(), [this] {
+        services_->players.startLoading([this] {
+            QTimer::singleShot(0, &updater_->view(), [this] { updater_->view().awakeFromNib(); });
+            if (auto loaded = std::move(audioLoaded_))
+                loaded();
+        });
+    });
 }
 
 void Interface::info()

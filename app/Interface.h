@@ -61,6 +61,6 @@ private:
     std::unique_ptr<AlbumPopover> pops_;
     std::unique_ptr<QWidget> helpWindow_;
     HelpView* help_ = nullptr; // owned by helpWindow_
-    bool updateCheckStarted_ = false;
+    bool launched_ = false;
     std::function<void()> audioLoaded_;
 };
