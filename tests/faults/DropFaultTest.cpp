@@ -224,31 +224,47 @@ TEST_F(DropFaults, FilesAndFoldersDeletedWhileTheDropReadsThem)
     EXPECT_EQ(bank.selectionIndex(), Index(0));
 }
 
-TEST_F(DropFaults, TreeEmptiedByAnotherProcessDuringTheDrop)
+TEST_F(DropFaults, FilesDeletedByAnotherThreadWhileTheirTagsAreRead)
 {
-    // Another program deletes the tree while the drop walks it and reads the tags.
-    const int count = 3000;
-    for (int i = 0; i < count; ++i)
-        ASSERT_TRUE(writeBytes(path(QStringLiteral("r/%1/%2.mp3").arg(i % 30).arg(i)), {}));
-    std::atomic<bool> started{false};
+    // Tagged files that another program deletes, last first, while the drop reads them.
+    const QString model = path(QStringLiteral("model.mp3"));
+    ASSERT_TRUE(writeMp3(model, {{{"TIT2", QStringLiteral("Kept")}}, {}}));
+    const QByteArray bytes = readBytes(model);
+    const int count = 2000;
+    QStringList all;
+    for (int i = 0; i < count; ++i) {
+        all << path(QStringLiteral("r/%1/%2.mp3").arg(i / 100, 2, 10, QLatin1Char('0'))
+                        .arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(writeBytes(all.back(), bytes));
+    }
+    std::atomic<bool> listed{false};
     WatchedFiles watched;
-    watched.listed = [&started](const QString&) { started = true; };
+    watched.listed = [&listed](const QString&) { listed = true; };
     DropIntake racing(bank, bus, pics, &view, watched, tags);
     std::thread remover([&] {
-        while (!started) {
+        while (!listed) {
         }
-        for (int k = 0; k < 30; ++k)
-            removeAll(path(QStringLiteral("r/%1").arg(k)));
+        for (qsizetype i = all.size() - 1; i >= 0; --i)
+            ::unlink(nativePath(all[i]).constData());
     });
     drop(racing, {QStringLiteral("r")});
     remover.join();
-    // However far the deletion had got, what was collected is whole, sorted and from the tree.
-    EXPECT_LE(bank.count(), Index(count));
-    QStringList paths = trackPaths();
+
+    // Each file listed is a track, with its tags or, once deleted, the defaults; never a mix.
+    const QStringList paths = trackPaths();
     EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
-    for (const QString& p : paths)
-        EXPECT_TRUE(p.startsWith(u"r/") && p.endsWith(u".mp3")) << p.toStdString();
+    EXPECT_LE(paths.size(), count);
+    int kept = 0, unknown = 0;
+    for (const TrackRecord& record : bank.arrangedObjects()) {
+        const QString title = record.value(TrackKey::Title);
+        kept += title == u"Kept";
+        unknown += title == u"Unknown";
+        EXPECT_EQ(record.value(TrackKey::Artist), QStringLiteral("Unknown"));
+    }
+    EXPECT_EQ(kept + unknown, int(bank.count()));
     EXPECT_EQ(moves, int(bank.count()));
+    std::printf("%lld of %d files collected: %d read with their tags, %d already deleted\n",
+                static_cast<long long>(bank.count()), count, kept, unknown);
 }
 
 TEST_F(DropFaults, AHundredThousandFiles)

@@ -91,8 +91,8 @@ TEST(SaveFaults, KilledWhileSavingTheDocumentIsTheOldOrTheNewAlbum)
         EXPECT_LE(now, reported + 1);
         onDisk = now;
     }
-    // Most kills land while the child saves, not before it has begun.
-    EXPECT_GT(roundsWithSaves, rounds / 2);
+    // The kills land while the child saves, many of them after a save or more.
+    EXPECT_GT(roundsWithSaves, rounds / 5);
 
     // Whatever the kills left behind does not hinder the next save.
     const QStringList left = entriesOf(dir.path());

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -125,6 +126,8 @@ TEST(UpdateFaults, SlowServerNeverHoldsTheInterface)
     EXPECT_EQ(rig.panel.messages, QStringList{done});
     EXPECT_EQ(rig.player(rig.installed()), "new player");
     EXPECT_LT(rig.longestStall, 500) << "the interface thread was held";
+    std::printf("slow server: the event loop went at most %lld ms without turning\n",
+                static_cast<long long>(rig.longestStall));
 }
 
 // A server that never answers is given up after the transfer's time limit, and an earlier file
