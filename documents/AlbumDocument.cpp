@@ -633,7 +633,11 @@ DocumentContent readAlbumDocument(const QString& path)
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return failed(NotReadable, file.errorString());
-    const QByteArray bytes = file.read(MaxDocumentSize + 1);
+    // Sized by the file: reading with the limit as the size takes a buffer of the whole limit
+    // for every document. One that grew since is read on, still within the limit.
+    QByteArray bytes = file.read(qint64(info.st_size) + 1);
+    if (bytes.size() > info.st_size && file.error() == QFileDevice::NoError)
+        bytes += file.read(MaxDocumentSize + 1 - bytes.size());
     if (file.error() != QFileDevice::NoError)
         return failed(NotReadable, file.errorString());
     return parseAlbumDocument(bytes);

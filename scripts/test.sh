@@ -28,4 +28,14 @@ PULSE_PID="$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null || true)"
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 
 cd "$build"
-dbus-run-session -- ctest --output-on-failure --progress --timeout 300 -j2
+status=0
+dbus-run-session -- ctest --output-on-failure --progress --timeout 300 -j2 || status=1
+
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, with a short run of
+# each fuzz target from its seed corpus (label "fuzz") in the same call.
+"$root/fuzz/build.sh" "$root/build-asan"
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$root/build-asan"
+dbus-run-session -- ctest --output-on-failure --progress --timeout 600 -j2 || status=1
+exit $status
