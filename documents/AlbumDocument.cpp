@@ -325,6 +325,9 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 // The binary form is read by libplist, whose reader recurses and can be made to run for a
 // very long time by nesting; so its object table is checked first to hold no container below
 // the elements of the root array's elements, with every offset and reference in bounds.
+// libplist also copies a container for every reference to it, so a few kilobytes of shared
+// references would expand to gigabytes: the references followed are limited by the file's
+// size. And it aborts on a dictionary key holding a NUL, so such a key fails the file.
 class BinaryShape {
 public:
     explicit BinaryShape(const QByteArray& bytes)
@@ -365,6 +368,42 @@ private:
         return *offset >= 8 && *offset < table_;
     }
 
+    // The count of the object at `at` and where its content starts; false when out of bounds.
+    bool countOf(quint64 at, quint64* count, quint64* content) const
+    {
+        *count = data_[at] & 0x0F;
+        *content = at + 1;
+        if (*count != 0x0F)
+            return true;
+        if (*content >= table_ || (data_[*content] >> 4) != 0x1)
+            return false;
+        const int width = 1 << (data_[*content] & 0x0F);
+        if (width > 8 || *content + 1 + width > table_)
+            return false;
+        *count = be(data_ + *content + 1, width);
+        *content += 1 + width;
+        return true;
+    }
+
+    // A dictionary key: a string without NUL.
+    const char* checkKey(quint64 object) const
+    {
+        quint64 at = 0;
+        quint64 count = 0;
+        quint64 content = 0;
+        if (object >= objects_ || !offsetOf(object, &at) || !countOf(at, &count, &content))
+            return NotPropertyList;
+        const int kind = data_[at] >> 4;
+        const quint64 unit = kind == 0x5 ? 1 : kind == 0x6 ? 2 : 0;
+        if (unit == 0 || count > table_ || count * unit > table_ - content)
+            return NotPropertyList;
+        for (quint64 i = 0; i < count; ++i) {
+            if (be(data_ + content + i * unit, int(unit)) == 0)
+                return NotPropertyList;
+        }
+        return nullptr;
+    }
+
     const char* visit(quint64 object, int depth)
     {
         quint64 at = 0;
@@ -379,22 +418,23 @@ private:
             return NotAnArray;
         if (depth >= 2)
             return TooDeep;
-        quint64 count = marker & 0x0F;
-        quint64 refs = at + 1;
-        if (count == 0x0F) {
-            if (refs >= table_ || (data_[refs] >> 4) != 0x1)
-                return NotPropertyList;
-            const int width = 1 << (data_[refs] & 0x0F);
-            if (width > 8 || refs + 1 + width > table_)
-                return NotPropertyList;
-            count = be(data_ + refs + 1, width);
-            refs += 1 + width;
-        }
+        quint64 count = 0;
+        quint64 refs = 0;
+        if (!countOf(at, &count, &refs))
+            return NotPropertyList;
         const quint64 total = kind == 0xD ? count * 2 : count;
         if (count > table_ || total > (table_ - refs) / refSize_)
             return NotPropertyList;
+        if (total > budget_)
+            return NotPropertyList;
+        budget_ -= total;
         for (quint64 i = 0; i < total; ++i) {
-            if (const char* problem = visit(be(data_ + refs + i * refSize_, refSize_), depth + 1))
+            const quint64 ref = be(data_ + refs + i * refSize_, refSize_);
+            if (kind == 0xD && i < count) {
+                if (const char* problem = checkKey(ref))
+                    return problem;
+            }
+            if (const char* problem = visit(ref, depth + 1))
                 return problem;
         }
         return nullptr;
@@ -406,6 +446,9 @@ private:
     int refSize_ = 0;
     quint64 objects_ = 0;
     quint64 table_ = 0;
+    // References that may still be followed: a file without shared containers needs fewer
+    // than it has bytes.
+    quint64 budget_ = quint64(size_);
 };
 
 bool stringOf(plist_t node, QString* out)

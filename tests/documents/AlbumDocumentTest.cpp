@@ -249,6 +249,72 @@ TEST(AlbumDocument, BinaryNestingAndCyclesAreRefusedBeforeParsing)
     EXPECT_TRUE(parseAlbumDocument(cycle + small).failure);
 }
 
+// A binary property list of the given objects (object 0 the root), with two-byte references.
+QByteArray binaryObjects(const QList<QByteArray>& objects)
+{
+    QByteArray bytes = "bplist00";
+    QList<quint32> offsets;
+    for (const QByteArray& object : objects) {
+        offsets << quint32(bytes.size());
+        bytes += object;
+    }
+    const quint64 table = quint64(bytes.size());
+    for (quint32 offset : offsets)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += char((offset >> shift) & 0xFF);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 4;
+    trailer[7] = 2;
+    for (int i = 0; i < 8; ++i) {
+        trailer[8 + i] = char((quint64(objects.size()) >> (56 - 8 * i)) & 0xFF);
+        trailer[24 + i] = char((table >> (56 - 8 * i)) & 0xFF);
+    }
+    return bytes + trailer;
+}
+
+// An array or dictionary marker with its count, then two-byte references.
+QByteArray container(int kind, int count, const QList<quint16>& refs)
+{
+    QByteArray object(1, char(kind << 4 | 0x0F));
+    object += char(0x11);
+    object += char(count >> 8);
+    object += char(count & 0xFF);
+    for (quint16 ref : refs) {
+        object += char(ref >> 8);
+        object += char(ref & 0xFF);
+    }
+    return object;
+}
+
+TEST(AlbumDocument, BinarySharedContainersAndNulKeysAreRefusedBeforeParsing)
+{
+    // Every element of the array is the same dictionary of n entries: a few kilobytes that
+    // the property list library would expand to n * n entries.
+    const int n = 3000;
+    const QList<quint16> toDict(n, 1);
+    QList<quint16> entries(n, 2);
+    entries += QList<quint16>(n, 3);
+    const QByteArray shared = binaryObjects(
+        {container(0xA, n, toDict), container(0xD, n, entries), "\x54path", "\x51x"});
+    const qint64 start = cpuMilliseconds();
+    EXPECT_TRUE(parseAlbumDocument(shared).failure);
+    EXPECT_LT(cpuMilliseconds() - start, 1000);
+
+    // A dictionary that appears twice, as some writers store a repeated value, still reads.
+    const DocumentContent twice = parseAlbumDocument(binaryObjects(
+        {container(0xA, 2, {1, 1}), container(0xD, 1, {2, 3}), "\x54path", "\x51x"}));
+    ASSERT_FALSE(twice.failure) << twice.failure.reason;
+    EXPECT_EQ(twice.records.size(), 2);
+
+    // A key holding a NUL, in either string form, fails the file instead of the library.
+    for (const QByteArray& key : {QByteArray("\x55pa\0th", 6), QByteArray("\x62\0p\0\0", 5)}) {
+        const DocumentContent read = parseAlbumDocument(
+            binaryObjects({container(0xA, 1, {1}), container(0xD, 1, {2, 3}), key, "\x51x"}));
+        EXPECT_TRUE(read.failure);
+        EXPECT_TRUE(read.records.isEmpty());
+    }
+}
+
 TEST(AlbumDocument, ReadingReportsWhyAFileIsNoDocument)
 {
     QTemporaryDir dir;
