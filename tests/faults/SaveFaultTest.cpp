@@ -19,6 +19,14 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PLATTERLY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLATTERLY_ASAN 1
+#endif
+#endif
+
 namespace {
 
 QByteArray contentOf(const QString& path)
@@ -58,7 +66,11 @@ TEST(SaveFaults, KilledWhileSavingTheDocumentIsTheOldOrTheNewAlbum)
     std::mt19937 random(20261214);
     // A save takes some milliseconds, most of it waiting for the disk.
     std::uniform_int_distribution<int> delayUs(0, 30000);
+#ifdef PLATTERLY_ASAN
+    const int rounds = 120; // a sanitized child takes half a second to start
+#else
     const int rounds = 250;
+#endif
     int roundsWithSaves = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
