@@ -78,6 +78,8 @@ QVariantMap MprisService::metadata() const
     map.insert(QStringLiteral("xesam:album"), m.album);
     if (!m.artUrl.isEmpty())
         map.insert(QStringLiteral("mpris:artUrl"), m.artUrl);
+    if (m.length >= 0)
+        map.insert(QStringLiteral("mpris:length"), qlonglong(m.length));
     return map;
 }
 

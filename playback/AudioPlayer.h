@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class AudioPlayer;
@@ -33,6 +34,8 @@ public:
     virtual bool isPlaying() const = 0;
     // The path the player was created for, exactly as given.
     virtual QString path() const = 0;
+    // The track's length in microseconds; -1 when the file does not tell.
+    virtual std::int64_t lengthMicroseconds() const { return -1; }
 };
 
 // Makes players. Creation opens and probes the file, so a missing, unreadable or non-audio

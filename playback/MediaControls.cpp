@@ -12,7 +12,8 @@ QString mediaTrackId(Index index, const QString& path)
     return QStringLiteral("/org/platterly/track/%1_%2").arg(index).arg(QLatin1String(digest));
 }
 
-MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QString& artUrl)
+MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QString& artUrl,
+                        const AudioPlayer* player)
 {
     MediaStatus status;
     switch (state) {
@@ -44,6 +45,8 @@ MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QSt
         metadata.artists << artist;
     metadata.album = record.value(TrackKey::Album);
     metadata.artUrl = artUrl;
+    if (player && player->path() == record.value(TrackKey::Path))
+        metadata.length = player->lengthMicroseconds();
     return status;
 }
 
@@ -123,7 +126,7 @@ void MediaControls::setArtUrl(const QString& url)
 
 MediaStatus MediaControls::status() const
 {
-    return mediaStatus(bank_, transport_.state(), artUrl_);
+    return mediaStatus(bank_, transport_.state(), artUrl_, transport_.sharedPlayer());
 }
 
 void MediaControls::touch()

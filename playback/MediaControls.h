@@ -17,6 +17,7 @@ struct MediaMetadata {
     QStringList artists;
     QString album;
     QString artUrl; // file URL of the cover; empty without one
+    std::int64_t length = -1; // microseconds; known only for the track the player holds
 
     bool operator==(const MediaMetadata&) const = default;
 };
@@ -48,8 +49,10 @@ inline const QString NoTrackId = QStringLiteral("/org/mpris/MediaPlayer2/TrackLi
 
 // The track id of the record at that index with that path.
 QString mediaTrackId(Index index, const QString& path);
-// What the controls show for the album, the transport's state and the cover's URL.
-MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QString& artUrl);
+// What the controls show for the album, the transport's state, the cover's URL and the player
+// the transport holds, if any.
+MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QString& artUrl,
+                        const AudioPlayer* player = nullptr);
 // The names of the properties that differ, in MediaStatus order.
 QStringList changedMediaProperties(const MediaStatus& before, const MediaStatus& after);
 

@@ -134,6 +134,13 @@ AudioResult<std::unique_ptr<Decoder>> Decoder::open(const QString& path)
         first.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? first.ch_layout.u.mask : 0;
     if (d->source_.rate <= 0 || d->source_.channels <= 0)
         return AudioError{QStringLiteral("decode"), QStringLiteral("no sample rate or channels")};
+    // The exact count where the container gives one, else the stream's or the file's estimate.
+    if (d->remaining_ >= 0)
+        d->length_ = av_rescale(d->remaining_, AV_TIME_BASE, rate > 0 ? rate : d->source_.rate);
+    else if (stream.duration > 0 && stream.duration != AV_NOPTS_VALUE)
+        d->length_ = av_rescale_q(stream.duration, stream.time_base, AV_TIME_BASE_Q);
+    else if (d->input_->duration > 0 && d->input_->duration != AV_NOPTS_VALUE)
+        d->length_ = d->input_->duration;
     return d;
 }
 

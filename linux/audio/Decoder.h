@@ -27,6 +27,8 @@ public:
 
     // The file's own rate and channels, in a packed sample type that holds its samples exactly.
     PcmFormat sourceFormat() const { return source_; }
+    // How long the track plays, as the file declares it; -1 when it does not.
+    std::int64_t lengthMicroseconds() const { return length_; }
     // The format next() produces; call once, before next().
     std::optional<AudioError> setOutputFormat(const PcmFormat& format);
 
@@ -62,5 +64,6 @@ private:
     bool firstPacket_ = true;
     std::int64_t primingSamples_ = 0; // from iTunSMPB, applied when the container did not
     std::int64_t remaining_ = -1;     // samples left to deliver; -1 when the file gives no end
+    std::int64_t length_ = -1;        // microseconds
     AudioError error_;
 };

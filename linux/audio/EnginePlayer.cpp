@@ -3,13 +3,14 @@
 EnginePlayer::EnginePlayer(QString path, std::unique_ptr<Decoder> decoder, SinkMaker makeSink,
                            std::shared_ptr<NextTrack> next)
     : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next)),
-      decoder_(std::move(decoder))
+      decoder_(std::move(decoder)), length_(decoder_->lengthMicroseconds())
 {
 }
 
 EnginePlayer::EnginePlayer(QString path, NextTrack::Claim claim, SinkMaker makeSink,
                            std::shared_ptr<NextTrack> next)
-    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next))
+    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next)),
+      length_(claim.stream->lengthMicroseconds(claim.segment))
 {
     attach(std::move(claim.stream), claim.segment);
 }

@@ -37,6 +37,7 @@ public:
     void stop() override;
     bool isPlaying() const override { return playing_; }
     QString path() const override { return path_; }
+    std::int64_t lengthMicroseconds() const override { return length_; }
 
     // When the current playthrough's output first handed PCM over.
     std::optional<std::chrono::steady_clock::time_point> firstSampleHandedOver() const;
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<Decoder> decoder_; // opened, waiting for a playthrough
     std::shared_ptr<OutputStream> stream_;
     unsigned segment_ = 0;
+    std::int64_t length_ = -1;
     AudioPlayerDelegate* delegate_ = nullptr; // not owned
     bool playing_ = false;
     bool reported_ = false;

@@ -25,7 +25,9 @@ OutputStream::OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& for
             receiver, [this, segment, outputOk] { ended(segment, outputOk); },
             Qt::QueuedConnection);
     });
-    tracks_.push_back({0, path, queue, std::make_unique<DecodeThread>(std::move(first), queue)});
+    const std::int64_t length = first->lengthMicroseconds();
+    tracks_.push_back(
+        {0, path, length, queue, std::make_unique<DecodeThread>(std::move(first), queue)});
 }
 
 OutputStream::~OutputStream()
@@ -63,8 +65,9 @@ bool OutputStream::append(const QString& path, std::unique_ptr<Decoder> decoder)
     const std::optional<unsigned> segment = chain_->append(queue);
     if (!segment)
         return false;
-    tracks_.push_back(
-        {*segment, path, queue, std::make_unique<DecodeThread>(std::move(decoder), queue)});
+    const std::int64_t length = decoder->lengthMicroseconds();
+    tracks_.push_back({*segment, path, length, queue,
+                       std::make_unique<DecodeThread>(std::move(decoder), queue)});
     return true;
 }
 
@@ -74,6 +77,15 @@ void OutputStream::dropAfter(unsigned segment)
     tracks_.erase(std::remove_if(tracks_.begin(), tracks_.end(),
                                  [&](const Track& track) { return track.segment > segment; }),
                   tracks_.end());
+}
+
+std::int64_t OutputStream::lengthMicroseconds(unsigned segment) const
+{
+    for (const Track& track : tracks_) {
+        if (track.segment == segment)
+            return track.length;
+    }
+    return -1;
 }
 
 std::optional<unsigned> OutputStream::following(unsigned segment, const QString& path) const

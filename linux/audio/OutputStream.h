@@ -48,6 +48,8 @@ public:
     void expectNext(bool expected) { chain_->expectNext(expected); }
     // Drops the tracks queued after `segment`, at once.
     void dropAfter(unsigned segment);
+    // The length of the segment's track, as its file declares it; -1 when unknown.
+    std::int64_t lengthMicroseconds(unsigned segment) const;
     // The segment queued right after `segment`, when it plays `path`.
     std::optional<unsigned> following(unsigned segment, const QString& path) const;
 
@@ -55,6 +57,7 @@ private:
     struct Track {
         unsigned segment;
         QString path;
+        std::int64_t length; // microseconds, -1 unknown
         std::shared_ptr<PcmQueue> queue;
         std::unique_ptr<DecodeThread> decoding;
     };

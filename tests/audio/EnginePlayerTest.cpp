@@ -79,6 +79,9 @@ TEST_P(EnginePlayerFormats, PlaysExactlyTheSamplesOfTheFile)
     auto player = factory.create(path, &failure);
     ASSERT_TRUE(player);
     EXPECT_EQ(failure, Failure::None);
+    // The length the desktop's media controls show, as the file declares it: MP3 counts whole
+    // frames, the encoder's delay and padding with them.
+    EXPECT_NEAR(double(player->lengthMicroseconds()), seconds * 1e6, 60'000);
     EndRecorder end;
     player->setDelegate(&end);
     ASSERT_TRUE(player->prepareToPlay());

@@ -301,6 +301,28 @@ TEST(Mpris, FollowsAnAlbumPlayedThroughWithOneSignalPerChange)
     }
 }
 
+TEST(Mpris, LengthOfTheTrackThePlayerHolds)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    Rig rig(daemon);
+    rig.reach(State::Playing, 1);
+    ASSERT_TRUE(rig.factory.last);
+    rig.factory.last->length = 215'000'000;
+    rig.transport.whip(nullptr); // pause: a change the controls report
+    rig.client->sync();
+    EXPECT_EQ(rig.client->metadata().value(QStringLiteral("mpris:length")).toLongLong(),
+              215'000'000);
+    EXPECT_EQ(rig.client->metadata().value(QStringLiteral("mpris:length")).typeId(),
+              QMetaType::LongLong)
+        << "int64 on the bus";
+
+    // Another selected record: the player's length is not its length.
+    rig.bank.setSelectionIndex(2);
+    rig.client->sync();
+    EXPECT_FALSE(rig.client->metadata().contains(QStringLiteral("mpris:length")));
+}
+
 TEST(Mpris, CoverUrlInMetadataAndSignalled)
 {
     PrivateBus daemon;

@@ -35,11 +35,13 @@ public:
     }
     bool isPlaying() const override { return playing_; }
     QString path() const override { return path_; }
+    std::int64_t lengthMicroseconds() const override { return length; }
 
     // Reports the end as a real player would, then keeps using itself, as one may.
     void finish(bool successfully);
 
     int prepares = 0, plays = 0, stops = 0;
+    std::int64_t length = -1;
 
 private:
     QString path_;
