@@ -1,4 +1,5 @@
 #include "app/Interface.h"
+#include "linux/AllocatorArenas.h"
 #include "linux/SingleInstance.h"
 #include "window/CoverWindow.h"
 
@@ -30,6 +31,7 @@ QStringList documentsFromArguments(const QStringList& arguments)
 
 int main(int argc, char* argv[])
 {
+    limitAllocatorArenas();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral(PLATTERLY_NAME));
     QApplication::setApplicationVersion(QStringLiteral(PLATTERLY_VERSION));

@@ -3,6 +3,7 @@
 // inhibitor talking to a fake portal on a bus of the test's own.
 #include "FakeInhibitServices.h"
 #include "core/AlbumList.h"
+#include "linux/AllocatorArenas.h"
 #include "linux/DBusSleepInhibitor.h"
 #include "linux/audio/EnginePlayerFactory.h"
 #include "playback/Transport.h"
@@ -73,6 +74,7 @@ const Source sources[] = {
 
 TEST(PlaybackSoak, SeveralHundredTracksOfMixedFormatsPlayToTheEndOfTheAlbum)
 {
+    limitAllocatorArenas(); // as the player does
     QTemporaryDir dir;
     QStringList paths;
     for (const Source& source : sources) {
