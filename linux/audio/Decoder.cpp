@@ -138,7 +138,7 @@ AudioResult<std::unique_ptr<Decoder>> Decoder::open(const QString& path)
     if (d->remaining_ >= 0)
         d->length_ = av_rescale(d->remaining_, AV_TIME_BASE, rate > 0 ? rate : d->source_.rate);
     else if (stream.duration > 0 && stream.duration != AV_NOPTS_VALUE)
-        d->length_ = av_rescale_q(stream.duration, stream.time_base, AV_TIME_BASE_Q);
+        d->length_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, AV_TIME_BASE});
     else if (d->input_->duration > 0 && d->input_->duration != AV_NOPTS_VALUE)
         d->length_ = d->input_->duration;
     return d;
