@@ -134,6 +134,11 @@ AudioResult<std::unique_ptr<Decoder>> Decoder::open(const QString& path)
         first.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? first.ch_layout.u.mask : 0;
     if (d->source_.rate <= 0 || d->source_.channels <= 0)
         return AudioError{QStringLiteral("decode"), QStringLiteral("no sample rate or channels")};
+    // Above any rate that audio is recorded at, the header is damaged: resampling from such a
+    // rate takes seconds and hundreds of megabytes for a file of a few bytes.
+    constexpr int maxSampleRate = 768000;
+    if (d->source_.rate > maxSampleRate)
+        return AudioError{QStringLiteral("decode"), QStringLiteral("sample rate out of range")};
     // The exact count where the container gives one, else the stream's or the file's estimate.
     if (d->remaining_ >= 0)
         d->length_ = av_rescale(d->remaining_, AV_TIME_BASE, rate > 0 ? rate : d->source_.rate);
