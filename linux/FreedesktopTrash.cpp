@@ -42,7 +42,7 @@ bool FreedesktopTrash::moveToTrash(const QString& path)
     // anything that still lands outside a trash.
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     const QFileInfo trash(homeTrash());
-    if (trash.exists() && !trash.isDir())
+    if ((trash.exists() || trash.isSymLink()) && !trash.isDir()) // a file, or a broken link
         return false;
     QString pathInTrash;
     if (!QFile::moveToTrash(path, &pathInTrash) || pathInTrash.isEmpty())

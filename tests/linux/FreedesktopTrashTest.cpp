@@ -50,8 +50,12 @@ TEST(FreedesktopTrash, HomeTrashThatIsNotAFolderIsAFailureAndTheFileStays)
     QDir::setCurrent(home.path());
 
     EXPECT_FALSE(FreedesktopTrash::moveToTrash(bundle));
+    // A link that leads nowhere is no Trash either.
+    QFile::remove(trash);
+    ASSERT_TRUE(QFile::link(home.file(QStringLiteral("nowhere")), trash));
+    EXPECT_FALSE(FreedesktopTrash::moveToTrash(bundle));
     QDir::setCurrent(before);
     EXPECT_TRUE(QFileInfo(bundle + QStringLiteral("/bin")).isDir());
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("files"))));
-    EXPECT_TRUE(QFileInfo(trash).isFile());
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("info"))));
 }
