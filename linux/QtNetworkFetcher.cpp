@@ -61,6 +61,9 @@ void QtNetworkFetcher::transfer(const QUrl& url, const FetchLimits& limits,
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(std::min(limits.timeout, stallTimeout).count()));
     QNetworkReply* reply = manager_.get(request);
+    // Qt's network thread reads only as far ahead as this: what a limit refuses is not first
+    // taken off the network into memory.
+    reply->setReadBufferSize(256 * 1024);
 
     struct State {
         qint64 received = 0;
