@@ -98,6 +98,13 @@ public:
     virtual ~Trash() = default;
     // Moves the files to the user's Trash; the completion learns whether all of them went.
     virtual void recycle(const QStringList& paths, std::function<void(bool ok)> completion) = 0;
+    // Puts what this Trash took from `path` back there, its folder made again if it has gone;
+    // false when it cannot (never taken, gone from the Trash, or the place is taken).
+    virtual bool putBack(const QString& path)
+    {
+        (void)path;
+        return false;
+    }
 };
 
 class Browser {

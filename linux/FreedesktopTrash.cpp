@@ -34,7 +34,7 @@ bool inTrashFiles(const QString& pathInTrash)
 }
 } // namespace
 
-bool FreedesktopTrash::moveToTrash(const QString& path)
+bool FreedesktopTrash::moveToTrash(const QString& path, QString* where)
 {
     // Where Qt finds no trash it can use (no data folder, or a file in the home trash's
     // place), it "trashes" into files/ under the working directory and reports success: make
@@ -47,8 +47,11 @@ bool FreedesktopTrash::moveToTrash(const QString& path)
     QString pathInTrash;
     if (!QFile::moveToTrash(path, &pathInTrash) || pathInTrash.isEmpty())
         return false;
-    if (inTrashFiles(pathInTrash))
+    if (inTrashFiles(pathInTrash)) {
+        if (where)
+            *where = pathInTrash;
         return true;
+    }
     const QFileInfo moved(pathInTrash);
     std::rename(QFile::encodeName(pathInTrash).constData(), QFile::encodeName(path).constData());
     QFile::remove(moved.absolutePath() + QStringLiteral("/../info/") + moved.fileName() +
@@ -56,11 +59,33 @@ bool FreedesktopTrash::moveToTrash(const QString& path)
     return false;
 }
 
+bool FreedesktopTrash::putBack(const QString& path)
+{
+    const QString place = QFileInfo(path).absoluteFilePath();
+    const QString inTrash = taken_.take(place);
+    const QFileInfo item(inTrash);
+    const QFileInfo target(place);
+    if (inTrash.isEmpty() || (!item.exists() && !item.isSymLink()) || target.exists() ||
+        target.isSymLink() || !QDir().mkpath(target.absolutePath()))
+        return false;
+    // Within the same file system: the Trash that took it is on the volume it came from.
+    if (std::rename(QFile::encodeName(inTrash).constData(), QFile::encodeName(place).constData()))
+        return false;
+    QFile::remove(item.absolutePath() + QStringLiteral("/../info/") + item.fileName() +
+                  QStringLiteral(".trashinfo"));
+    return true;
+}
+
 void FreedesktopTrash::recycle(const QStringList& paths, std::function<void(bool)> completion)
 {
     bool ok = true;
-    for (const QString& path : paths)
-        ok = moveToTrash(path) && ok;
+    for (const QString& path : paths) {
+        QString inTrash;
+        const bool moved = moveToTrash(path, &inTrash);
+        if (moved)
+            taken_.insert(QFileInfo(path).absoluteFilePath(), inTrash);
+        ok = moved && ok;
+    }
     QTimer::singleShot(0, [completion, ok] {
         if (completion)
             completion(ok);

@@ -208,6 +208,8 @@ void MendView::moved(bool ok)
         return finishInstall();
     setMessage(QT_TRANSLATE_NOOP("Platterly",
                                  "Could not move the app from Downloads Folder. Move manually."));
+    // The installed copy is not left in the Trash with nothing in its place.
+    services_.trash.putBack(installed_);
     keepInDownloads();
 }
 

@@ -35,6 +35,7 @@ public:
             completion(ok);
         });
     }
+    bool putBack(const QString& path) override { return real.putBack(path); }
     FreedesktopTrash real;
     std::function<void(int request)> before, after;
     int requests = 0;
@@ -224,10 +225,10 @@ TEST(UpdateFaults, TrashOrApplicationsFolderDisappearingMidInstall)
         {"Applications folder removed before the old copy goes",
          [](FaultRig& rig) { QDir(rig.applications()).removeRecursively(); },
          {}, couldNotMove, {}, "new player"},
-        {"Applications folder removed once the old copy is in the Trash",
+        {"Applications folder removed once the old copy is in the Trash: it comes back",
          {},
          [](FaultRig& rig) { QDir(rig.applications()).removeRecursively(); },
-         couldNotMove, {}, "new player"},
+         couldNotMove, "old player", "new player"},
         {"Applications folder replaced by a file",
          {},
          [](FaultRig& rig) {

@@ -28,6 +28,33 @@ TEST(FreedesktopTrash, MovesFilesAndFoldersIntoTheHomeTrashAndReportsLater)
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral(".local/share/Trash/files/__MACOSX/x"))));
 }
 
+TEST(FreedesktopTrash, PutsBackWhatItTookEvenWhereItsFolderHasGone)
+{
+    TempHome home;
+    QDir(home.path()).mkpath(QStringLiteral("Applications/Player.app/bin"));
+    const QString bundle = home.file(QStringLiteral("Applications/Player.app"));
+    FreedesktopTrash trash;
+    bool ok = false;
+    trash.recycle({bundle}, [&](bool result) { ok = result; });
+    QTRY_VERIFY(ok);
+    const QString info = home.file(QStringLiteral(".local/share/Trash/info/Player.app.trashinfo"));
+    ASSERT_TRUE(QFile::exists(info));
+    QDir(home.file(QStringLiteral("Applications"))).removeRecursively();
+
+    EXPECT_TRUE(trash.putBack(bundle));
+    EXPECT_TRUE(QFileInfo(bundle + QStringLiteral("/bin")).isDir());
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral(".local/share/Trash/files/Player.app"))));
+    EXPECT_FALSE(QFile::exists(info));
+    EXPECT_FALSE(trash.putBack(bundle)) << "only once";
+    EXPECT_FALSE(trash.putBack(home.file(QStringLiteral("never-taken"))));
+
+    // Its place taken meanwhile: it stays in the Trash.
+    trash.recycle({bundle}, [](bool) {});
+    QDir(home.path()).mkpath(QStringLiteral("Applications/Player.app"));
+    EXPECT_FALSE(trash.putBack(bundle));
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral(".local/share/Trash/files/Player.app/bin"))));
+}
+
 TEST(FreedesktopTrash, MissingFileIsAFailure)
 {
     TempHome home;
