@@ -54,14 +54,11 @@ void AudioEngineLoader::load()
             tried << QString::fromLocal8Bit(dlerror());
             continue;
         }
-        auto make = reinterpret_cast<EngineMaker>(dlsym(module, PLATTERLY_ENGINE_ENTRY));
-        AudioPlayerFactory* engine = make ? make(PLATTERLY_VERSION) : nullptr;
-        if (!engine) {
-            tried << candidate + QStringLiteral(": not an engine of version " PLATTERLY_VERSION);
-            continue;
+        if (auto make = reinterpret_cast<EngineMaker>(dlsym(module, PLATTERLY_ENGINE_ENTRY))) {
+            make_ = make;
+            return;
         }
-        engine_.reset(engine);
-        return;
+        tried << candidate + QStringLiteral(": no engine in it");
     }
     error_ = tried.isEmpty() ? QStringLiteral("no engine module in ") +
                                    candidates_.join(QStringLiteral(", "))
@@ -73,6 +70,13 @@ void AudioEngineLoader::settle()
     if (state_ != State::Loading)
         return;
     loading_.join();
+    // Made here, not on the loading thread: the engine's objects belong to the interface
+    // thread, which their reports are queued to.
+    if (make_) {
+        engine_.reset(make_(PLATTERLY_VERSION));
+        if (!engine_)
+            error_ = QStringLiteral("the engine module is not of version " PLATTERLY_VERSION);
+    }
     state_ = engine_ ? State::Loaded : State::Failed;
     if (engine_) {
         if (!nextPath_.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linux/audio/EngineModule.h"
 #include "playback/AudioPlayer.h"
 
 #include <QObject>
@@ -48,7 +49,8 @@ private:
     std::unique_ptr<QObject> receiver_; // of the interface thread; "loaded" is queued to it
     std::function<void()> loaded_;
     // Written by the loading thread before it ends, read after the join.
-    std::unique_ptr<AudioPlayerFactory> engine_;
+    EngineMaker make_ = nullptr;
     QString error_;
+    std::unique_ptr<AudioPlayerFactory> engine_;
     QString nextPath_;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -54,6 +55,50 @@ TEST(AudioEngineLoader, LoadsTheModuleOffTheInterfaceThreadAndReportsThereOnce)
         ASSERT_TRUE(player) << int(failure);
         EXPECT_EQ(player->path(), tone);
     }
+}
+
+// The engine's own objects report through the interface thread's event loop: made on the
+// loading thread, which ends, the look-ahead never answered and the track before it never ended.
+TEST(AudioEngineLoader, TheLoadedEngineReportsOnTheInterfaceThread)
+{
+    if (!qEnvironmentVariableIsSet("PULSE_SERVER"))
+        GTEST_SKIP() << "needs the test sound server";
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("1.wav"));
+    const QString second = dir.filePath(QStringLiteral("2.wav"));
+    ToneSpec spec;
+    spec.seconds = 0.3;
+    ASSERT_TRUE(makeTone(first, spec));
+    ASSERT_TRUE(makeTone(second, spec));
+    AudioEngineLoader loader({QStringLiteral(PLATTERLY_ENGINE_MODULE)});
+    int reports = 0;
+    Qt::HANDLE thread = nullptr;
+    ASSERT_TRUE(waitLoaded(loader, &reports, &thread));
+
+    // As the transport does: the next player is made and played within the end report.
+    struct End : AudioPlayerDelegate {
+        AudioEngineLoader& loader;
+        QString second;
+        std::unique_ptr<AudioPlayer> next;
+        int ends = 0;
+        End(AudioEngineLoader& l, QString s) : loader(l), second(std::move(s)) {}
+        void audioPlayerDidFinishPlaying(AudioPlayer&, bool) override
+        {
+            if (++ends > 1)
+                return;
+            next = loader.create(second);
+            if (next) {
+                next->setDelegate(this);
+                next->play();
+            }
+        }
+    } end(loader, second);
+    loader.setNextPath(second); // looked ahead and queued behind the first
+    auto player = loader.create(first);
+    ASSERT_TRUE(player);
+    player->setDelegate(&end);
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return end.ends == 2; }, 5000)) << end.ends << " ends";
 }
 
 TEST(AudioEngineLoader, ACommandBeforeTheEngineIsInWaitsForIt)
