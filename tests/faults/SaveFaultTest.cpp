@@ -6,6 +6,7 @@
 #include "core/AlbumList.h"
 #include "documents/AlbumDocument.h"
 #include "support/FakeDesktop.h"
+#include "support/Sanitizers.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,14 +19,6 @@
 #include <random>
 #include <sys/mount.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PLATTERLY_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLATTERLY_ASAN 1
-#endif
-#endif
 
 namespace {
 

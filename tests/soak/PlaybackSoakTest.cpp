@@ -9,6 +9,7 @@
 #include "playback/Transport.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"
+#include "support/Sanitizers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,14 +21,6 @@
 #include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PLATTERLY_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLATTERLY_ASAN 1
-#endif
-#endif
 
 namespace {
 using Output = EnginePlayerFactory::Output;
