@@ -10,9 +10,9 @@
 #include <memory>
 #include <thread>
 
-// The audio engine (FFmpeg with the hundred codec libraries it links, and the sound server
-// client) is a module of its own, loaded on a thread of its own once the window is up: loading
-// it costs more than the whole rest of the launch. Until it is in, a player request waits for
+// The audio engine (the decoders and the sound server client) is a module of its own, loaded on
+// a thread of its own once the window is up: loading it costs more than the whole rest of the
+// launch. Until it is in, a player request waits for
 // it; only a command given in the first instant after launch ever does.
 //
 // Interface thread only, apart from the loading thread it runs itself.

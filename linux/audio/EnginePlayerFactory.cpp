@@ -2,7 +2,6 @@
 
 #include "linux/audio/Decoder.h"
 #include "linux/audio/EnginePlayer.h"
-#include "linux/audio/Ffmpeg.h"
 #include "linux/audio/NextTrack.h"
 #include "linux/audio/PacedSink.h"
 #include "linux/audio/PulseConnection.h"
@@ -11,7 +10,6 @@
 EnginePlayerFactory::EnginePlayerFactory(Output output, Pace pace)
     : output_(output), pace_(pace), next_(std::make_shared<NextTrack>())
 {
-    ffmpeg::silenceLogging();
     if (output_ == Output::Pulse)
         connection_ = std::make_shared<PulseConnection>();
     else if (output_ == Output::Capture)

@@ -11,7 +11,7 @@ class AudioSink;
 class NextTrack;
 class PulseConnection;
 
-// Makes players that decode with FFmpeg and play through one kind of output, chosen when the
+// Makes players that decode (linux/audio/Decoder.h) and play through one kind of output, chosen when the
 // factory is made: the sound server (the application's), a capture that keeps the exact PCM
 // (tests), or nothing (a null output that still keeps time).
 //

@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,7 +31,22 @@ struct FormatCase {
     int channels;
     bool trimsPadding; // ffmpeg itself leaves the encoder's end padding in
     int referenceSkip; // and the priming, where only iTunSMPB declares it
+    // Float samples from another decoder than the reference tool's (MP3: libmpg123, not
+    // FFmpeg) differ in rounding only; a sample early or late is far more than this.
+    float tolerance = 0;
 };
+
+float largestDifference(const QByteArray& a, const QByteArray& b)
+{
+    float largest = 0;
+    for (qsizetype i = 0; i + 4 <= std::min(a.size(), b.size()); i += 4) {
+        float x = 0, y = 0;
+        std::memcpy(&x, a.constData() + i, 4);
+        std::memcpy(&y, b.constData() + i, 4);
+        largest = std::max(largest, std::abs(x - y));
+    }
+    return largest;
+}
 
 // iTunSMPB for 0.5 s at 44.1 kHz: 1024 samples of priming, 22050 samples of audio.
 const QStringList itunesGapless{
@@ -51,7 +69,7 @@ const FormatCase formats[] = {
     {"WavFloat", "float.wav", codec("pcm_f32le"), "f32le", 44100, 2, false, 0},
     {"Aiff", "tone.aiff", {}, "s16le", 44100, 2, false, 0},
     {"AiffCFloat", "tone-c.aif", codec("pcm_f32be"), "f32le", 44100, 2, false, 0},
-    {"Mp3", "tone.mp3", {}, "f32le", 44100, 2, false, 0},
+    {"Mp3", "tone.mp3", {}, "f32le", 44100, 2, false, 0, 1e-5f},
     {"M4a", "tone.m4a", {}, "f32le", 44100, 2, true, 0},
     {"M4aItunSMPB", "smpb.m4a", itunesGapless, "f32le", 44100, 2, true, 1024},
 };
@@ -101,6 +119,9 @@ TEST_P(EnginePlayerFormats, PlaysExactlyTheSamplesOfTheFile)
     if (c.trimsPadding) {
         ASSERT_GT(reference.size(), played.size());
         EXPECT_TRUE(played == reference.mid(c.referenceSkip * frameBytes, played.size()));
+    } else if (c.tolerance > 0) {
+        ASSERT_EQ(played.size(), reference.size());
+        EXPECT_LE(largestDifference(played, reference), c.tolerance);
     } else {
         EXPECT_EQ(played.size(), reference.size());
         EXPECT_TRUE(played == reference);
