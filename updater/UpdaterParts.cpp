@@ -1,7 +1,7 @@
 #include "updater/UpdaterParts.h"
 
 #include "linux/InfoZipUnpacker.h"
-#include "linux/QtNetworkFetcher.h"
+#include "linux/ProcessWebFetcher.h"
 #include "updater/Manifest.h"
 #include "updater/MendView.h"
 #include "updater/SignedBundleVerifier.h"
@@ -31,7 +31,7 @@ struct UpdaterParts::Parts {
     }
 
     QSettings settings;
-    QtNetworkFetcher web;
+    ProcessWebFetcher web;
     InfoZipUnpacker unpacker;
     SignedBundleVerifier verifier;
     UpdatePanelWindow panel;

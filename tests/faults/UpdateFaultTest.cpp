@@ -42,7 +42,7 @@ public:
 };
 
 struct FaultRig : UpdaterRig {
-    FaultRig()
+    explicit FaultRig(Fetcher kind = Fetcher::Helper) : UpdaterRig(kind)
     {
         fixture::writeBundle(installed(), "old player");
         QDir().mkpath(downloads());
@@ -118,51 +118,65 @@ const QString archivePath = QStringLiteral("/apps/platterly.zip");
 
 TEST(UpdateFaults, SlowServerNeverHoldsTheInterface)
 {
-    FaultRig rig;
-    rig.server.route(archivePath, {200, rig.archive("new player"), 1500});
-    QElapsedTimer clock;
-    clock.start();
-    rig.install(rig.makeRun());
-    EXPECT_GE(clock.elapsed(), 1500);
-    EXPECT_EQ(rig.panel.messages, QStringList{done});
-    EXPECT_EQ(rig.player(rig.installed()), "new player");
-    EXPECT_LT(rig.longestStall, 500) << "the interface thread was held";
-    std::printf("slow server: the event loop went at most %lld ms without turning\n",
-                static_cast<long long>(rig.longestStall));
+    for (const Fetcher kind : bothFetchers) {
+        SCOPED_TRACE(fetcherName(kind));
+        FaultRig rig(kind);
+        rig.server.route(archivePath, {200, rig.archive("new player"), 1500});
+        QElapsedTimer clock;
+        clock.start();
+        rig.install(rig.makeRun());
+        EXPECT_GE(clock.elapsed(), 1500);
+        EXPECT_EQ(rig.panel.messages, QStringList{done});
+        EXPECT_EQ(rig.player(rig.installed()), "new player");
+        EXPECT_LT(rig.longestStall, 500) << "the interface thread was held";
+        std::printf("slow server, transfer %s: the event loop went at most %lld ms without "
+                    "turning\n",
+                    fetcherName(kind), static_cast<long long>(rig.longestStall));
+    }
 }
 
 // A server that never answers is given up after the transfer's time limit, and an earlier file
 // at the download's path stays as it was.
 TEST(UpdateFaults, ServerThatDoesNotAnswerTimesOut)
 {
-    FaultRig rig;
-    rig.server.route(archivePath, {200, "late", 5000});
-    const QString path = rig.downloads() + QStringLiteral("/platterly.zip");
-    fixture::writeFile(path, "earlier");
-    std::optional<bool> result;
-    QElapsedTimer clock;
-    clock.start();
-    rig.web.download(QUrl(rig.server.base() + QStringLiteral("apps/platterly.zip")), path,
-                     FetchLimits{1 << 20, std::chrono::milliseconds(400)},
-                     [&result](bool ok) { result = ok; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 4000));
-    EXPECT_FALSE(*result);
-    EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_EQ(fixture::readFile(path), "earlier");
+    for (const Fetcher kind : bothFetchers) {
+        SCOPED_TRACE(fetcherName(kind));
+        FaultRig rig(kind);
+        rig.server.route(archivePath, {200, "late", 5000});
+        const QString path = rig.downloads() + QStringLiteral("/platterly.zip");
+        fixture::writeFile(path, "earlier");
+        std::optional<bool> result;
+        QElapsedTimer clock;
+        clock.start();
+        rig.web.download(QUrl(rig.server.base() + QStringLiteral("apps/platterly.zip")), path,
+                         FetchLimits{1 << 20, std::chrono::milliseconds(400)},
+                         [&result](bool ok) { result = ok; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 4000));
+        EXPECT_FALSE(*result);
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(fixture::readFile(path), "earlier");
+        EXPECT_EQ(QDir(rig.downloads()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("platterly.zip")})
+            << "no partial file left beside it";
+    }
 }
 
 TEST(UpdateFaults, CutConnectionDoesNotInstallAnEarlierArchiveLeftInDownloads)
 {
-    FaultRig rig;
-    // A complete, validly signed archive from an earlier attempt sits where the download goes.
-    const QByteArray earlier = rig.archive("stale player");
-    fixture::writeFile(rig.downloads() + QStringLiteral("/platterly.zip"), earlier);
-    const QByteArray fresh = rig.archive("new player");
-    rig.server.route(archivePath, {200, fresh, 0, fresh.size() - 100});
-    rig.install(rig.makeRun());
-    EXPECT_EQ(rig.panel.messages, QStringList{error});
-    EXPECT_EQ(rig.player(rig.installed()), "old player");
-    EXPECT_TRUE(rig.noUnpackingLeft());
+    for (const Fetcher kind : bothFetchers) {
+        SCOPED_TRACE(fetcherName(kind));
+        FaultRig rig(kind);
+        // A complete, validly signed archive from an earlier attempt sits where the download
+        // goes.
+        const QByteArray earlier = rig.archive("stale player");
+        fixture::writeFile(rig.downloads() + QStringLiteral("/platterly.zip"), earlier);
+        const QByteArray fresh = rig.archive("new player");
+        rig.server.route(archivePath, {200, fresh, 0, fresh.size() - 100});
+        rig.install(rig.makeRun());
+        EXPECT_EQ(rig.panel.messages, QStringList{error});
+        EXPECT_EQ(rig.player(rig.installed()), "old player");
+        EXPECT_TRUE(rig.noUnpackingLeft());
+    }
 }
 
 TEST(UpdateFaults, DifferentArchiveOnASecondRequest)

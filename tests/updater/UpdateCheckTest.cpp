@@ -160,7 +160,6 @@ TEST(UpdateCheck, FeedsAndVersionsTable)
 
 TEST(UpdateCheck, FailedFetchesEndTheCheckSilently)
 {
-    UpdaterRig rig;
     const QByteArray good = R"([{"name":"Platterly","vers":"9.9.9"}])";
     const struct {
         const char* name;
@@ -172,19 +171,23 @@ TEST(UpdateCheck, FailedFetchesEndTheCheckSilently)
         {"50 MB without a length", {200, {}, 0, -1, 50 << 20}},
         {"50 MB announced", {200, QByteArray(50 << 20, ' ') + good}},
     };
-    rig.server.route(QStringLiteral("/xapp.json"), {200, good});
-    ASSERT_TRUE(runCheck(rig, rig.makeView())); // the same feed, served well
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        rig.server.route(QStringLiteral("/xapp.json"), row.reply);
-        EXPECT_FALSE(runCheck(rig, rig.makeView()));
-        EXPECT_TRUE(rig.panel.messages.isEmpty());
-    }
-    // The stream was given up long before its end.
-    EXPECT_LT(rig.server.bytesStreamed, 20 << 20);
+    for (const Fetcher kind : bothFetchers) {
+        SCOPED_TRACE(fetcherName(kind));
+        UpdaterRig rig(kind);
+        rig.server.route(QStringLiteral("/xapp.json"), {200, good});
+        ASSERT_TRUE(runCheck(rig, rig.makeView())); // the same feed, served well
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            rig.server.route(QStringLiteral("/xapp.json"), row.reply);
+            EXPECT_FALSE(runCheck(rig, rig.makeView()));
+            EXPECT_TRUE(rig.panel.messages.isEmpty());
+        }
+        // The stream was given up long before its end.
+        EXPECT_LT(rig.server.bytesStreamed, 20 << 20);
 
-    rig.settings.setValue(MendView::serverKey, QStringLiteral("http://127.0.0.1:1/"));
-    EXPECT_FALSE(runCheck(rig, rig.makeView()));
+        rig.settings.setValue(MendView::serverKey, QStringLiteral("http://127.0.0.1:1/"));
+        EXPECT_FALSE(runCheck(rig, rig.makeView()));
+    }
 }
 
 TEST(UpdateCheck, AnyVQButZeroMakesNoRequest)
@@ -252,15 +255,18 @@ TEST(UpdateCheck, SlowServerDoesNotDelayStartUp)
 
 TEST(UpdateCheck, UnansweredFeedTimesOut)
 {
-    UpdaterRig rig;
-    rig.server.route(QStringLiteral("/xapp.json"),
-                     {200, R"([{"name":"Platterly","vers":"9.9"}])", 60000});
-    MendView& view = rig.makeView();
-    view.setFeedTimeout(std::chrono::milliseconds(300));
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(runCheck(rig, view));
-    EXPECT_LT(clock.elapsed(), 5000);
+    for (const Fetcher kind : bothFetchers) {
+        SCOPED_TRACE(fetcherName(kind));
+        UpdaterRig rig(kind);
+        rig.server.route(QStringLiteral("/xapp.json"),
+                         {200, R"([{"name":"Platterly","vers":"9.9"}])", 60000});
+        MendView& view = rig.makeView();
+        view.setFeedTimeout(std::chrono::milliseconds(300));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(runCheck(rig, view));
+        EXPECT_LT(clock.elapsed(), 5000);
+    }
 }
 
 // The assembled panel: its buttons send the two actions, and the installation hides the

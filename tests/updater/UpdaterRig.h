@@ -3,6 +3,7 @@
 #include "LocalHttpServer.h"
 #include "linux/FreedesktopTrash.h"
 #include "linux/InfoZipUnpacker.h"
+#include "linux/ProcessWebFetcher.h"
 #include "linux/QtNetworkFetcher.h"
 #include "support/FakeDesktop.h"
 #include "support/TempHome.h"
@@ -32,11 +33,31 @@ public:
     bool pushHidden = false;
 };
 
+// Where transfers run: Qt's network access in this process, or the helper executable the
+// player uses (which runs the same network access in a child).
+enum class Fetcher { InProcess, Helper };
+inline constexpr Fetcher bothFetchers[] = {Fetcher::InProcess, Fetcher::Helper};
+
+inline const char* fetcherName(Fetcher kind)
+{
+    return kind == Fetcher::InProcess ? "in process" : "in the helper";
+}
+
+inline std::unique_ptr<WebFetcher> makeFetcher(Fetcher kind)
+{
+    if (kind == Fetcher::InProcess)
+        return std::make_unique<QtNetworkFetcher>();
+    return std::make_unique<ProcessWebFetcher>(QStringList{QStringLiteral(PLATTERLY_FETCH_HELPER)});
+}
+
 // Everything an update view works with, real where the user meets it: a temporary home with
-// its Downloads folder and Trash, a local HTTP server, Qt's network access, unzip, the
-// signature check with a throwaway key pair, and an Applications folder in the home.
+// its Downloads folder and Trash, a local HTTP server, the network (through the helper, as the
+// player has it, unless told otherwise), unzip, the signature check with a throwaway key pair,
+// and an Applications folder in the home.
 struct UpdaterRig {
-    UpdaterRig() : settings(home.file(QStringLiteral("settings.ini")), QSettings::IniFormat)
+    explicit UpdaterRig(Fetcher kind = Fetcher::Helper)
+        : settings(home.file(QStringLiteral("settings.ini")), QSettings::IniFormat),
+          fetcher(makeFetcher(kind)), web(*fetcher)
     {
         settings.setValue(MendView::serverKey, server.base());
         settings.setValue(MendView::applicationsKey, home.file(QStringLiteral("Applications")));
@@ -59,7 +80,8 @@ struct UpdaterRig {
     QSettings settings;
     signer::KeyPair keys = signer::makeKeyPair();
     FakePanel panel;
-    QtNetworkFetcher web;
+    std::unique_ptr<WebFetcher> fetcher;
+    WebFetcher& web;
     InfoZipUnpacker unpacker;
     FreedesktopTrash trash;
     FakeBrowser browser;
