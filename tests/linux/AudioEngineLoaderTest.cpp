@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,4 +134,51 @@ TEST(AudioEngineLoader, WithoutAUsableModuleThereIsNoSoundOutput)
         EXPECT_FALSE(loader.create(QStringLiteral("/x.mp3"), &failure));
         EXPECT_EQ(failure, Failure::NoSoundOutput);
     }
+}
+
+// FFmpeg stays out of the player until a file needs it: an MP3 opens without it, a WAV brings
+// it in from beside the engine module, and without it there only such files fail to open.
+TEST(AudioEngineLoader, LoadsFfmpegOnlyForAFileThatNeedsIt)
+{
+    if (!qEnvironmentVariableIsSet("PULSE_SERVER"))
+        GTEST_SKIP() << "needs the test sound server";
+    const auto ffmpegLoaded = [] {
+        void* handle = dlopen("libavcodec.so.59", RTLD_LAZY | RTLD_NOLOAD);
+        if (handle)
+            dlclose(handle);
+        return handle != nullptr;
+    };
+    const bool loadedBefore = ffmpegLoaded(); // by an earlier test in this process
+    QTemporaryDir dir;
+    const QString mp3 = dir.filePath(QStringLiteral("tone.mp3"));
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    ToneSpec spec;
+    spec.seconds = 0.2;
+    ASSERT_TRUE(makeTone(mp3, spec));
+    ASSERT_TRUE(makeTone(wav, spec));
+
+    // The engine module alone, without the FFmpeg module beside it.
+    const QString alone = dir.filePath(QStringLiteral("platterly-audio.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PLATTERLY_ENGINE_MODULE), alone));
+    {
+        AudioEngineLoader loader({alone});
+        int reports = 0;
+        Qt::HANDLE thread = nullptr;
+        ASSERT_TRUE(waitLoaded(loader, &reports, &thread));
+        Failure failure = Failure::None;
+        EXPECT_TRUE(loader.create(mp3, &failure)) << int(failure);
+        if (!loadedBefore) {
+            EXPECT_FALSE(ffmpegLoaded());
+        }
+        EXPECT_FALSE(loader.create(wav, &failure));
+        EXPECT_EQ(failure, Failure::CannotOpen);
+    }
+
+    AudioEngineLoader loader({QStringLiteral(PLATTERLY_ENGINE_MODULE)});
+    int reports = 0;
+    Qt::HANDLE thread = nullptr;
+    ASSERT_TRUE(waitLoaded(loader, &reports, &thread));
+    Failure failure = Failure::None;
+    EXPECT_TRUE(loader.create(wav, &failure)) << int(failure);
+    EXPECT_TRUE(ffmpegLoaded());
 }
