@@ -1,6 +1,7 @@
 #include "app/Interface.h"
 #include "linux/AllocatorArenas.h"
 #include "linux/SingleInstance.h"
+#include "window/BuiltinIconStyle.h"
 #include "window/CoverWindow.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStyle>
 #include <QTranslator>
 #include <QTimer>
 #include <QUrl>
@@ -38,6 +40,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral(PLATTERLY_NAME));
     QApplication::setDesktopFileName(QStringLiteral(PLATTERLY_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/platterly.svg")));
+    QApplication::setStyle(new BuiltinIconStyle(QApplication::style()->name()));
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 

@@ -3,6 +3,7 @@
 #include "app/DesktopServices.h"
 #include "app/EventBus.h"
 #include "core/AlbumList.h"
+#include "window/ImageCoding.h"
 
 #include <QImage>
 
@@ -175,7 +176,7 @@ void DropIntake::collectSubtree(const QString& folder, QStringList& collected) c
 void DropIntake::showPicture(const QString& path)
 {
     const std::optional<QByteArray> data = files_.readFile(path);
-    pics_.setImage(data ? QImage::fromData(*data) : QImage());
+    pics_.setImage(data ? decodeImage(*data) : QImage());
 }
 
 void DropIntake::appendTracks(const QStringList& sorted)

@@ -1,6 +1,7 @@
 #include "editing/TrackMetadataReader.h"
 
 #include "app/DesktopServices.h"
+#include "window/ImageCoding.h"
 
 TrackRecord TrackMetadataReader::recordFor(const QString& path,
                                            const QList<MetadataSource::Item>& items)
@@ -29,7 +30,7 @@ TrackMetadataReader::Loaded TrackMetadataReader::load(const QString& path, bool 
     if (wantArtwork && tags.artwork) {
         loaded.hasArtwork = true;
         // Data that is not a picture decodes to a null image, which empties the cover.
-        loaded.artwork = QImage::fromData(*tags.artwork);
+        loaded.artwork = decodeImage(*tags.artwork);
     }
     return loaded;
 }

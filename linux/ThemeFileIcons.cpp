@@ -2,6 +2,7 @@
 
 #include "core/NativePath.h"
 #include "linux/FileUri.h"
+#include "window/ImageCoding.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -29,50 +30,6 @@ QImage fitted(const QImage& image, int size)
     if (image.width() <= size && image.height() <= size)
         return image;
     return image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void appendBigEndian(QByteArray& out, quint32 value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += char((value >> shift) & 0xFF);
-}
-
-// An uncompressed text chunk: readers of thumbnails look at tEXt only, and Qt would write long
-// values as zTXt.
-QByteArray textChunk(const QByteArray& key, const QByteArray& value)
-{
-    const QByteArray body = "tEXt" + key + '\0' + value;
-    QByteArray chunk;
-    appendBigEndian(chunk, quint32(body.size() - 4));
-    chunk += body;
-    appendBigEndian(chunk, crc32(body));
-    return chunk;
-}
-
-// A PNG with the text chunks right after its header chunk (signature 8 + IHDR 25 bytes).
-QByteArray pngWithText(const QImage& image, const QList<std::pair<QByteArray, QByteArray>>& texts)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG") || png.size() < 33 || png.mid(12, 4) != "IHDR")
-        return {};
-    QByteArray chunks;
-    for (const auto& [key, value] : texts)
-        chunks += textChunk(key, value);
-    png.insert(33, chunks);
-    return png;
 }
 
 // Written whole or not at all, private to the user.
@@ -158,10 +115,8 @@ void ThemeFileIcons::setIcon(const QImage& image, const QString& path)
         || ::setxattr(file.constData(), Attribute, jpeg.constData(), size_t(jpeg.size()), 0) != 0)
         ::removexattr(file.constData(), Attribute);
 
-    QByteArray full;
-    QBuffer buffer(&full);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.save(&buffer, "PNG"))
+    const QByteArray full = encodePng(image);
+    if (!full.isEmpty())
         writePrivately(stored, full);
 
     qint64 mtime = 0;
@@ -169,9 +124,9 @@ void ThemeFileIcons::setIcon(const QImage& image, const QString& path)
         return;
     for (const auto& t : thumbnails) {
         const QByteArray png =
-            pngWithText(fitted(image, t.size),
-                        {{"Thumb::URI", uri}, {"Thumb::MTime", QByteArray::number(mtime)},
-                         {"Software", "Platterly"}});
+            encodePng(fitted(image, t.size),
+                      {{"Thumb::URI", uri}, {"Thumb::MTime", QByteArray::number(mtime)},
+                       {"Software", "Platterly"}});
         if (!png.isEmpty())
             writePrivately(thumbnailPath(path, QString::fromLatin1(t.name)), png);
     }
@@ -186,13 +141,13 @@ QImage ThemeFileIcons::iconForFile(const QString& path) const
         QByteArray jpeg(length, '\0');
         const ssize_t got = ::getxattr(file.constData(), Attribute, jpeg.data(), size_t(length));
         if (got > 0) {
-            const QImage image = QImage::fromData(jpeg.left(got), "JPEG");
+            const QImage image = decodeImageAs(jpeg.left(got), "jpeg");
             if (!image.isNull())
                 return toIconSize(image);
         }
     }
 
-    const QImage stored(storedCoverPath(path), "PNG");
+    const QImage stored = readImageFile(storedCoverPath(path), "png");
     if (!stored.isNull())
         return toIconSize(stored);
 
@@ -200,7 +155,8 @@ QImage ThemeFileIcons::iconForFile(const QString& path) const
     if (modificationTime(file, &mtime)) {
         const QString uri = QString::fromLatin1(fileUri(path));
         for (const char* size : {"large", "normal"}) {
-            const QImage thumbnail(thumbnailPath(path, QString::fromLatin1(size)), "PNG");
+            const QImage thumbnail =
+                readImageFile(thumbnailPath(path, QString::fromLatin1(size)), "png");
             if (!thumbnail.isNull() && thumbnail.text(QStringLiteral("Thumb::URI")) == uri
                 && thumbnail.text(QStringLiteral("Thumb::MTime")).toLongLong() == mtime)
                 return toIconSize(thumbnail);

@@ -1,5 +1,7 @@
 #include "playback/CoverArtFile.h"
 
+#include "window/ImageCoding.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,7 +37,9 @@ QString writeCover(const QImage& image, const QString& folder, const QString& pr
     // Written aside and renamed into place: a reader never sees half a picture, and a link
     // planted under the name is replaced, not followed.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
+    const QByteArray png = encodePng(picture);
+    if (png.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size()
+        || !file.commit())
         return {};
     return path;
 }
