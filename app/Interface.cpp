@@ -100,6 +100,15 @@ Interface::Interface()
 
     tuneView_->setPlayback(services_->players, services_->sleep, services_->sheets,
                            services_->text);
+    // The engine gets ready for the album's formats before the user presses play.
+    const auto prepareAudio = [this] {
+        QStringList paths;
+        for (const auto& record : bank_.arrangedObjects())
+            paths << record.value(TrackKey::Path);
+        services_->players.prepareFor(paths);
+    };
+    QObject::connect(&bank_, &QAbstractItemModel::modelReset, window_.get(), prepareAudio);
+    QObject::connect(&bank_, &QAbstractItemModel::rowsInserted, window_.get(), prepareAudio);
     publishMediaControls();
 
     // Awake hooks, then the launch hook.

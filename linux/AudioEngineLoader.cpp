@@ -79,6 +79,8 @@ void AudioEngineLoader::settle()
     }
     state_ = engine_ ? State::Loaded : State::Failed;
     if (engine_) {
+        if (!prepared_.isEmpty())
+            engine_->prepareFor(std::exchange(prepared_, {}));
         if (!nextPath_.isEmpty())
             engine_->setNextPath(nextPath_);
     } else {
@@ -111,4 +113,12 @@ void AudioEngineLoader::setNextPath(const QString& path)
     nextPath_ = path;
     if (state_ == State::Loaded)
         engine_->setNextPath(path);
+}
+
+void AudioEngineLoader::prepareFor(const QStringList& paths)
+{
+    if (state_ == State::Loaded)
+        engine_->prepareFor(paths);
+    else
+        prepared_ = paths;
 }

@@ -36,6 +36,7 @@ public:
     // No engine means no sound output: create() fails with NoSoundOutput.
     std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) override;
     void setNextPath(const QString& path) override;
+    void prepareFor(const QStringList& paths) override;
 
 private:
     enum class State { Idle, Loading, Loaded, Failed };
@@ -53,4 +54,5 @@ private:
     QString error_;
     std::unique_ptr<AudioPlayerFactory> engine_;
     QString nextPath_;
+    QStringList prepared_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -49,4 +50,7 @@ public:
     virtual std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) = 0;
     // The track that would play next, so it can be opened and decoded ahead; empty for none.
     virtual void setNextPath(const QString& path) { (void)path; }
+    // The tracks the user may play next (the album's): the engine may get ready for them off
+    // the interface thread, so that the first play does not wait for it.
+    virtual void prepareFor(const QStringList& paths) { (void)paths; }
 };

@@ -46,3 +46,6 @@ protected:
 // engine module defines this by loading a module of its own (linux/audio/FfmpegModuleLoader),
 // tests and tools by linking FFmpeg (platterly_ffmpeg). Callable from any thread.
 AudioResult<std::unique_ptr<Decoder>> openWithFfmpeg(const QString& path);
+// Gets FFmpeg ready for openWithFfmpeg(), which then does not wait for it. Blocks while loading:
+// call it off the interface thread.
+void prepareFfmpeg();

@@ -7,6 +7,10 @@
 #include "linux/audio/PulseConnection.h"
 #include "linux/audio/PulseSink.h"
 
+#include <QFileInfo>
+#include <algorithm>
+#include <thread>
+
 EnginePlayerFactory::EnginePlayerFactory(Output output, Pace pace)
     : output_(output), pace_(pace), next_(std::make_shared<NextTrack>())
 {
@@ -33,6 +37,18 @@ bool EnginePlayerFactory::soundOutputAvailable()
 void EnginePlayerFactory::setNextPath(const QString& path)
 {
     next_->setPath(path);
+}
+
+void EnginePlayerFactory::prepareFor(const QStringList& paths)
+{
+    const bool needsFfmpeg = std::any_of(paths.begin(), paths.end(), [](const QString& path) {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        return suffix != QStringLiteral("mp3") && suffix != QStringLiteral("mp2");
+    });
+    if (needsFfmpeg && !ffmpegPrepared_) {
+        ffmpegPrepared_ = true;
+        std::thread(prepareFfmpeg).detach();
+    }
 }
 
 std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const QString& path, Failure* failure)

@@ -39,6 +39,8 @@ public:
     // Opens the track off the interface thread and queues it behind the one playing when it
     // plays in the same output format, so that it follows without a gap.
     void setNextPath(const QString& path) override;
+    // Loads FFmpeg on a thread of its own when a path is not MPEG audio by its name.
+    void prepareFor(const QStringList& paths) override;
 
     // What the capture output played; null for the other outputs.
     std::shared_ptr<CaptureLog> capture() const { return capture_; }
@@ -52,4 +54,5 @@ private:
     std::shared_ptr<PulseConnection> connection_;
     std::shared_ptr<CaptureLog> capture_;
     std::shared_ptr<NextTrack> next_; // shared with the players
+    bool ffmpegPrepared_ = false;
 };

@@ -5,3 +5,5 @@ AudioResult<std::unique_ptr<Decoder>> openWithFfmpeg(const QString& path)
 {
     return FfmpegDecoder::open(path);
 }
+
+void prepareFfmpeg() {}

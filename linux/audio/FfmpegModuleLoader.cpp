@@ -31,13 +31,23 @@ Loaded load()
     return {open, {}};
 }
 
+// Loaded once, by whichever thread asks first; the others wait for it.
+const Loaded& loaded()
+{
+    static const Loaded module = load();
+    return module;
+}
+
 } // namespace
 
 AudioResult<std::unique_ptr<Decoder>> openWithFfmpeg(const QString& path)
 {
-    // Loaded once, by whichever thread asks first; the others wait for it.
-    static const Loaded loaded = load();
-    if (!loaded.open)
-        return AudioError{QStringLiteral("load FFmpeg"), loaded.error};
-    return loaded.open(path);
+    if (!loaded().open)
+        return AudioError{QStringLiteral("load FFmpeg"), loaded().error};
+    return loaded().open(path);
+}
+
+void prepareFfmpeg()
+{
+    loaded();
 }

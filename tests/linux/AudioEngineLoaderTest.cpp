@@ -136,8 +136,9 @@ TEST(AudioEngineLoader, WithoutAUsableModuleThereIsNoSoundOutput)
     }
 }
 
-// FFmpeg stays out of the player until a file needs it: an MP3 opens without it, a WAV brings
-// it in from beside the engine module, and without it there only such files fail to open.
+// FFmpeg stays out of the player until a file needs it: an MP3 opens without it, a WAV (or an
+// album with one) brings it in from beside the engine module, and without it there only such
+// files fail to open.
 TEST(AudioEngineLoader, LoadsFfmpegOnlyForAFileThatNeedsIt)
 {
     if (!qEnvironmentVariableIsSet("PULSE_SERVER"))
@@ -174,11 +175,18 @@ TEST(AudioEngineLoader, LoadsFfmpegOnlyForAFileThatNeedsIt)
         EXPECT_EQ(failure, Failure::CannotOpen);
     }
 
+    // Told of an album with a WAV in it, the engine loads FFmpeg before any play.
     AudioEngineLoader loader({QStringLiteral(PLATTERLY_ENGINE_MODULE)});
+    loader.prepareFor({mp3}); // kept until the engine is in
     int reports = 0;
     Qt::HANDLE thread = nullptr;
     ASSERT_TRUE(waitLoaded(loader, &reports, &thread));
+    if (!loadedBefore) {
+        QTest::qWait(200);
+        EXPECT_FALSE(ffmpegLoaded());
+    }
+    loader.prepareFor({mp3, wav});
+    EXPECT_TRUE(QTest::qWaitFor(ffmpegLoaded, 10000));
     Failure failure = Failure::None;
     EXPECT_TRUE(loader.create(wav, &failure)) << int(failure);
-    EXPECT_TRUE(ffmpegLoaded());
 }
