@@ -13,8 +13,8 @@ class QProcess;
 // the player and its resident memory. The helper's arguments are a list, never a command line.
 //
 // Interface thread only. Children are watched from the event loop; a child that outlives the
-// transfer's time limit by the deadline margin is stopped, one that sends more than the limit
-// is refused and stopped. Destroying the fetcher stops its children, and no completion runs
+// transfer's time limit by the deadline margin is killed, one that sends more than the limit
+// is refused and killed. Destroying the fetcher kills its children, and no completion runs
 // afterwards.
 class ProcessWebFetcher : public QObject, public WebFetcher {
 public:
