@@ -26,8 +26,9 @@ Loaded load()
     const auto entry = reinterpret_cast<FfmpegModuleEntry>(dlsym(module, PLATTERLY_FFMPEG_ENTRY));
     FfmpegOpener open = entry ? entry(PLATTERLY_VERSION) : nullptr;
     if (!open)
-        return {nullptr, QString::fromLocal8Bit(file) +
-                             QStringLiteral(": not a decoder module of version " PLATTERLY_VERSION)};
+        return {nullptr,
+                QString::fromLocal8Bit(file) +
+                    QStringLiteral(": not a decoder module of version " PLATTERLY_VERSION)};
     return {open, {}};
 }
 

@@ -15,8 +15,8 @@ constexpr std::size_t chunkSamples = 1152 * 2;
 
 AudioError libraryError(const char* context, mpg123_handle* handle, int code)
 {
-    const char* reason = handle && code == MPG123_ERR ? mpg123_strerror(handle)
-                                                      : mpg123_plain_strerror(code);
+    const char* reason =
+        handle && code == MPG123_ERR ? mpg123_strerror(handle) : mpg123_plain_strerror(code);
     return {QString::fromUtf8(context), QString::fromUtf8(reason)};
 }
 
@@ -54,7 +54,8 @@ void convert(const std::vector<float>& in, SampleType type, std::vector<std::uin
         break;
     case SampleType::U8:
         for (std::size_t i = 0; i < in.size(); ++i)
-            out[i] = std::uint8_t(std::clamp(std::nearbyint(double(in[i]) * 128.0) + 128.0, 0.0, 255.0));
+            out[i] =
+                std::uint8_t(std::clamp(std::nearbyint(double(in[i]) * 128.0) + 128.0, 0.0, 255.0));
         break;
     }
 }

@@ -68,21 +68,21 @@ TEST(DecoderChoice, EachFileGoesToTheDecoderThatPlaysIt)
         return path;
     };
     const QString mp3 = tone(QStringLiteral("tone.mp3"), 0.5, 44100, 2);
-    const QString layer2 =
-        tone(QStringLiteral("tone.mp2"), 0.5, 48000, 2, {QStringLiteral("-c:a"), QStringLiteral("mp2")});
+    const QString layer2 = tone(QStringLiteral("tone.mp2"), 0.5, 48000, 2,
+                                {QStringLiteral("-c:a"), QStringLiteral("mp2")});
     // ADTS AAC behind an ID3v2 tag starts as an MP3 does; libmpg123 refuses it.
-    const QString adts = tone(QStringLiteral("tagged.aac"), 0.5, 44100, 2,
-                              {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
-                               QStringLiteral("adts"), QStringLiteral("-write_id3v2"),
-                               QStringLiteral("1")});
+    const QString adts =
+        tone(QStringLiteral("tagged.aac"), 0.5, 44100, 2,
+             {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
+              QStringLiteral("adts"), QStringLiteral("-write_id3v2"), QStringLiteral("1")});
     const QString wavNamedMp3 = dir.filePath(QStringLiteral("really-a-wav.mp3"));
     ASSERT_TRUE(writeAll(wavNamedMp3, readAll(tone(QStringLiteral("tone.wav"), 0.5, 44100, 2))));
     // Two MP3 streams one after the other, the second at another rate and channel count: the
     // track keeps the first's format throughout. Only the first stream's delay and padding are
     // trimmed; the second's, and its header frame, play as a few frames of silence.
     const QString joined = dir.filePath(QStringLiteral("joined.mp3"));
-    ASSERT_TRUE(writeAll(joined, readAll(mp3) + readAll(tone(QStringLiteral("mono.mp3"), 0.5,
-                                                                 22050, 1))));
+    ASSERT_TRUE(
+        writeAll(joined, readAll(mp3) + readAll(tone(QStringLiteral("mono.mp3"), 0.5, 22050, 1))));
     const QString text = dir.filePath(QStringLiteral("text.mp3"));
     ASSERT_TRUE(writeAll(text, QByteArray("ID3 is not enough to be audio\n").repeated(40)));
 

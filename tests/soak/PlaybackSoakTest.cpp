@@ -15,10 +15,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -109,15 +108,17 @@ TEST(PlaybackSoak, SeveralHundredTracksOfMixedFormatsPlayToTheEndOfTheAlbum)
     FakeLocalizer text;
     Transport transport(bank, factory, overlay, inhibitor, sheets, text);
 
-    // Resident memory once the first track has played (the transport is stepping to the next).
-    std::int64_t afterFirstTrack = -1;
+    // Resident memory once a track of every source has played (the mixed order plays each in
+    // the first five), so that both decoder libraries have made their tables and first buffers.
+    std::int64_t afterWarmUp = -1;
+    const Index warmedUp = Index(std::size(sources));
     int steps = 0;
     QObject::connect(bank.selectionModel(), &QItemSelectionModel::selectionChanged, [&] {
         if (transport.state() == State::Stopped)
             return;
         ++steps;
-        if (afterFirstTrack < 0 && bank.selectionIndex() == 1)
-            afterFirstTrack = residentBytes();
+        if (afterWarmUp < 0 && bank.selectionIndex() == warmedUp)
+            afterWarmUp = residentBytes();
     });
 
     QElapsedTimer clock;
@@ -149,12 +150,12 @@ TEST(PlaybackSoak, SeveralHundredTracksOfMixedFormatsPlayToTheEndOfTheAlbum)
     EXPECT_EQ(overlay.shown, QStringList{QStringLiteral("play")})
         << "the automatic steps show no feedback";
 
-    ASSERT_GT(afterFirstTrack, 0);
-    const double growthMb = double(afterAlbum - afterFirstTrack) / (1024.0 * 1024.0);
-    std::printf("album of %d tracks in %lld ms; resident memory after the first track %.1f MB, "
+    ASSERT_GT(afterWarmUp, 0);
+    const double growthMb = double(afterAlbum - afterWarmUp) / (1024.0 * 1024.0);
+    std::printf("album of %d tracks in %lld ms; resident memory after the first %d tracks %.1f MB, "
                 "after the album %.1f MB (%+.2f MB)\n",
-                Tracks, static_cast<long long>(elapsed), double(afterFirstTrack) / 1048576.0,
-                double(afterAlbum) / 1048576.0, growthMb);
+                Tracks, static_cast<long long>(elapsed), int(warmedUp),
+                double(afterWarmUp) / 1048576.0, double(afterAlbum) / 1048576.0, growthMb);
 #ifdef PLATTERLY_ASAN
     // The sanitizer's quarantine keeps freed memory resident on purpose.
     (void)growthMb;
