@@ -82,8 +82,10 @@ AudioResult<std::unique_ptr<Decoder>> Mpg123Decoder::open(UniqueFd file)
     if (!d->handle_)
         return libraryError("mpg123_new", nullptr, code);
     mpg123_handle* h = d->handle_.get();
+    // Tags come from TagLib: an ID3v2 tag (artwork and all) is skipped, not parsed and kept.
     // Float output holds the decoder's samples as they are; any rate and both channel counts.
-    if ((code = mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0)) != MPG123_OK ||
+    const long flags = MPG123_QUIET | MPG123_GAPLESS | MPG123_SKIP_ID3V2;
+    if ((code = mpg123_param(h, MPG123_ADD_FLAGS, flags, 0)) != MPG123_OK ||
         (code = mpg123_format_none(h)) != MPG123_OK)
         return libraryError("mpg123_param", h, code);
     const long* rates = nullptr;
