@@ -27,7 +27,8 @@ void CoverImageView::setImageNamed(const QString& name)
 {
     delete artwork_;
     artwork_ = new QSvgRenderer(applicationImagePath(name), this);
-    image_ = renderApplicationImage(name, QSize(512, 512));
+    // Drawn when asked for (saving it as an icon), not kept: a megabyte for the drop hint.
+    image_ = QImage();
     name_ = name;
     update();
     Q_EMIT imageChanged();
@@ -35,7 +36,7 @@ void CoverImageView::setImageNamed(const QString& name)
 
 QImage CoverImageView::image() const
 {
-    return image_;
+    return name_.isEmpty() ? image_ : renderApplicationImage(name_, QSize(512, 512));
 }
 
 void CoverImageView::paintEvent(QPaintEvent*)
