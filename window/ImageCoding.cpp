@@ -100,19 +100,23 @@ QByteArray encodePng(const QImage& image, const QList<std::pair<QByteArray, QByt
     if (image.isNull())
         return {};
     const bool alpha = image.hasAlphaChannel();
-    const QImage pixels =
-        image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const qsizetype rowBytes = qsizetype(pixels.width()) * (alpha ? 4 : 3);
+    const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+    const int width = image.width(), height = image.height();
+    const qsizetype rowBytes = qsizetype(width) * (alpha ? 4 : 3);
 
-    // Each row filtered against the one above ("up"), which suits pictures well enough.
-    QByteArray rows((rowBytes + 1) * pixels.height(), Qt::Uninitialized);
+    // Each row filtered against the one above ("up"), which suits pictures well enough. Rows
+    // are converted one at a time: a large cover is not copied whole.
+    QByteArray rows((rowBytes + 1) * height, Qt::Uninitialized);
     char* out = rows.data();
-    for (int y = 0; y < pixels.height(); ++y) {
-        const uchar* row = pixels.constScanLine(y);
-        const uchar* above = y > 0 ? pixels.constScanLine(y - 1) : nullptr;
-        *out++ = char(above ? 2 : 0);
+    QImage above;
+    for (int y = 0; y < height; ++y) {
+        QImage row = image.copy(0, y, width, 1).convertToFormat(format);
+        const uchar* pixels = row.constScanLine(0);
+        const uchar* up = above.isNull() ? nullptr : above.constScanLine(0);
+        *out++ = char(up ? 2 : 0);
         for (qsizetype i = 0; i < rowBytes; ++i)
-            *out++ = char(above ? uchar(row[i] - above[i]) : row[i]);
+            *out++ = char(up ? uchar(pixels[i] - up[i]) : pixels[i]);
+        above = std::move(row);
     }
     // A zlib stream behind four bytes of length.
     const QByteArray compressed = qCompress(rows);
@@ -120,8 +124,8 @@ QByteArray encodePng(const QImage& image, const QList<std::pair<QByteArray, QByt
         return {};
 
     QByteArray header;
-    appendBigEndian(header, quint32(pixels.width()));
-    appendBigEndian(header, quint32(pixels.height()));
+    appendBigEndian(header, quint32(width));
+    appendBigEndian(header, quint32(height));
     header += char(8);             // bits a channel
     header += char(alpha ? 6 : 2); // RGBA or RGB
     header += QByteArray(3, '\0'); // deflate, adaptive filters, no interlace
