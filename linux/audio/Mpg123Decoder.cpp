@@ -1,17 +1,13 @@
 #include "linux/audio/Mpg123Decoder.h"
 
-#include <algorithm>
-#include <bit>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <unistd.h>
 
 namespace {
 
 // One MPEG frame holds at most 1152 samples per channel.
-constexpr std::size_t chunkSamples = 1152 * 2;
+constexpr std::size_t chunkBytes = 1152 * 2 * sizeof(float);
 
 AudioError libraryError(const char* context, mpg123_handle* handle, int code)
 {
@@ -26,38 +22,6 @@ bool isFrameHeader(const unsigned char* b)
 {
     return b[0] == 0xff && (b[1] & 0xe0) == 0xe0 && (b[1] & 0x18) != 0x08 &&
            (b[1] & 0x06) != 0x00 && (b[2] & 0xf0) != 0xf0 && (b[2] & 0x0c) != 0x0c;
-}
-
-template <typename T> void quantise(const float* in, std::size_t n, std::uint8_t* out, double scale)
-{
-    constexpr double low = double(std::numeric_limits<T>::min());
-    constexpr double high = double(std::numeric_limits<T>::max());
-    for (std::size_t i = 0; i < n; ++i) {
-        const T v = T(std::clamp(std::nearbyint(double(in[i]) * scale), low, high));
-        std::memcpy(out + i * sizeof(T), &v, sizeof(T));
-    }
-}
-
-void convert(const std::vector<float>& in, SampleType type, std::vector<std::uint8_t>& out)
-{
-    const PcmFormat format{type, 0, 1, 0};
-    out.resize(in.size() * std::size_t(format.bytesPerSample()));
-    switch (type) {
-    case SampleType::F32:
-        std::memcpy(out.data(), in.data(), out.size());
-        break;
-    case SampleType::S16:
-        quantise<std::int16_t>(in.data(), in.size(), out.data(), 32768.0);
-        break;
-    case SampleType::S32:
-        quantise<std::int32_t>(in.data(), in.size(), out.data(), 2147483648.0);
-        break;
-    case SampleType::U8:
-        for (std::size_t i = 0; i < in.size(); ++i)
-            out[i] =
-                std::uint8_t(std::clamp(std::nearbyint(double(in[i]) * 128.0) + 128.0, 0.0, 255.0));
-        break;
-    }
 }
 
 } // namespace
@@ -128,21 +92,21 @@ Mpg123Decoder::~Mpg123Decoder()
 
 std::optional<AudioError> Mpg123Decoder::setOutputFormat(const PcmFormat& format)
 {
-    if (format.rate != source_.rate || format.channels != source_.channels)
+    if (format.type != source_.type || format.rate != source_.rate ||
+        format.channels != source_.channels)
         return AudioError{QStringLiteral("setOutputFormat"),
-                          QStringLiteral("only the source's rate and channels")};
-    output_ = format;
+                          QStringLiteral("only the source's format")};
     outputSet_ = true;
     return std::nullopt;
 }
 
-bool Mpg123Decoder::read(std::vector<float>& out)
+bool Mpg123Decoder::read(std::vector<std::uint8_t>& out)
 {
-    out.resize(chunkSamples);
+    out.resize(chunkBytes);
     std::size_t done = 0;
     for (;;) {
-        const int code = mpg123_read(handle_.get(), out.data(), out.size() * sizeof(float), &done);
-        out.resize(done / sizeof(float));
+        const int code = mpg123_read(handle_.get(), out.data(), out.size(), &done);
+        out.resize(done);
         switch (code) {
         case MPG123_OK:
             if (!out.empty())
@@ -159,7 +123,7 @@ bool Mpg123Decoder::read(std::vector<float>& out)
             error_ = libraryError("mpg123_read", handle_.get(), code);
             return false;
         }
-        out.resize(chunkSamples);
+        out.resize(chunkBytes);
     }
 }
 
@@ -175,17 +139,15 @@ Decoder::Step Mpg123Decoder::next(std::vector<std::uint8_t>& out)
     if (!outputSet_)
         return fail({QStringLiteral("next"), QStringLiteral("no output format")});
     if (!pending_.empty()) {
-        convert(pending_, output_.type, out);
+        out.swap(pending_);
         pending_.clear();
         return Step::Pcm;
     }
     while (!ended_) {
-        if (!read(samples_))
+        if (!read(out))
             return Step::Failed;
-        if (!samples_.empty()) {
-            convert(samples_, output_.type, out);
+        if (!out.empty())
             return Step::Pcm;
-        }
     }
     return Step::End;
 }

@@ -22,7 +22,7 @@ public:
 
     PcmFormat sourceFormat() const override { return source_; }
     std::int64_t lengthMicroseconds() const override { return length_; }
-    // The source's rate and channels in any sample type.
+    // The source's format only: every output takes the float mono or stereo it gives.
     std::optional<AudioError> setOutputFormat(const PcmFormat& format) override;
     Step next(std::vector<std::uint8_t>& out) override;
     const AudioError& error() const override { return error_; }
@@ -30,7 +30,7 @@ public:
 private:
     Mpg123Decoder() = default;
     // Float samples into `out`; false with error_ set on a failure.
-    bool read(std::vector<float>& out);
+    bool read(std::vector<std::uint8_t>& out);
     Step fail(AudioError error);
 
     struct HandleDeleter {
@@ -39,11 +39,9 @@ private:
     UniqueFd file_;
     std::unique_ptr<mpg123_handle, HandleDeleter> handle_;
     PcmFormat source_;
-    PcmFormat output_;
     bool outputSet_ = false;
     bool ended_ = false;
-    std::vector<float> pending_; // decoded while probing, not yet delivered
-    std::vector<float> samples_;
+    std::vector<std::uint8_t> pending_; // decoded while probing, not yet delivered
     std::int64_t length_ = -1;
     AudioError error_;
 };
