@@ -8,32 +8,33 @@ namespace {
 const char* const helpTexts[] = {
     QT_TRANSLATE_NOOP("Platterly", "Summary"),
     QT_TRANSLATE_NOOP("Platterly",
-                      "Album-based lightweight audio player. iTunes takes too long to launch and "
-                      "sometimes he brings us to the iTunes Store, not a music library. Wasted "
-                      "time. To prevent this, made a player that can start playing within a "
-                      "second after the launch."),
+                      "Album-based lightweight audio player. Big music applications take too long "
+                      "to launch, and some bring up a store instead of your music library. Wasted "
+                      "time. To prevent this, Platterly is made to start playing within a second "
+                      "after the launch."),
     QT_TRANSLATE_NOOP("Platterly", "Controls"),
     QT_TRANSLATE_NOOP("Platterly",
-                      "Drop audio file (MP3, AAC, WAV and AIFF) or folder with audio inside to the "
-                      "window to add tracks to an album. You can drop from Finder and iTunes. An "
-                      "artwork embedded inside an audio file will be automatically displayed. To "
-                      "change it, drop PNG or JPEG onto the main window."),
+                      "Drop audio files (MP3, AAC/M4A, WAV, AIFF, FLAC, Ogg Vorbis, Opus, WavPack "
+                      "and Monkey's Audio) or folders with audio inside onto the window to add "
+                      "tracks to the album. You can drop them from the file manager. Artwork "
+                      "embedded in an audio file is displayed automatically. To change it, drop a "
+                      "PNG or JPEG image onto the main window."),
     QT_TRANSLATE_NOOP("Platterly",
-                      "You can control playbacks with keyboard. Space to play/pause, command+left "
-                      "arrow to previous track and command+right arrow to next track."),
+                      "You can control playback with the keyboard: Space to play/pause, Ctrl+Left "
+                      "for the previous track and Ctrl+Right for the next track."),
     QT_TRANSLATE_NOOP("Platterly",
-                      "You can see the contents of the album by command+I. Drag any tracks to "
-                      "reorder and remove them with delete-key. Hit esc-key to close."),
+                      "Press Ctrl+I to see the contents of the album. Drag tracks to reorder them "
+                      "and remove them with the Delete key. Press Esc to close."),
     QT_TRANSLATE_NOOP("Platterly", "Album document"),
     QT_TRANSLATE_NOOP("Platterly",
-                      "Album can be saved as an album document. Artwork will be pasted "
-                      "automatically as a custom icon.You can just double click an album document "
-                      "in Finder to open it. You can turn the exiting album into the album "
-                      "document, or make your own compilation."),
+                      "An album can be saved as an album document. Its artwork automatically "
+                      "becomes the document's icon. You can just double-click an album document "
+                      "in the file manager to open it. You can turn an existing album into an "
+                      "album document, or make your own compilation."),
     QT_TRANSLATE_NOOP("Platterly",
-                      "Album document does not contain any audio sources, only holds the audio "
-                      "informations. So moving or deleting the original tracks will force this "
-                      "app to be unable to play them. You can open only one album at one time."),
+                      "An album document does not contain any audio, it only holds information "
+                      "about the audio. So if you move or delete the original tracks, this player "
+                      "can no longer play them. You can open only one album at one time."),
 };
 } // namespace
 

@@ -22,98 +22,100 @@
 <context>
     <name>Platterly</name>
     <message>
-        <location filename="../../app/Interface.cpp" line="72"/>
+        <location filename="../../app/Interface.cpp" line="82"/>
+        <location filename="../../window/Menus.cpp" line="57"/>
         <source>Platterly Help</source>
         <translation>Platterly ヘルプ</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="164"/>
+        <location filename="../../playback/Transport.cpp" line="184"/>
         <source>No Sound Output</source>
         <translation>サウンド出力がありません</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="165"/>
+        <location filename="../../playback/Transport.cpp" line="185"/>
         <source>No sound output is available. Platterly can not reach a sound server.</source>
         <translation>使用できるサウンド出力がありません。Platterly はサウンドサーバに接続できません。</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="168"/>
+        <location filename="../../playback/Transport.cpp" line="188"/>
         <source>Missing Audio Files</source>
         <translation>オーディオファイルが見つかりません</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="170"/>
+        <location filename="../../playback/Transport.cpp" line="190"/>
         <source>Audio files might be deleted, moved or renamed. Platterly can not play this album.</source>
         <translation>オーディオファイルが削除、移動、または名前変更された可能性があります。Platterly はこのアルバムを再生できません。</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="173"/>
         <location filename="../../documents/DocumentControl.cpp" line="55"/>
+        <location filename="../../playback/Transport.cpp" line="193"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="18"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="20"/>
         <source>The file does not exist.</source>
         <translation>ファイルが存在しません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="19"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="21"/>
         <source>The file could not be read.</source>
         <translation>ファイルを読み込めませんでした。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="20"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="22"/>
         <source>The file is empty.</source>
         <translation>ファイルが空です。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="22"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="24"/>
         <source>The file is too large to be an album document.</source>
         <translation>アルバム書類としては大きすぎるファイルです。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="24"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="26"/>
         <source>The file is not a property list, or it is damaged.</source>
         <translation>プロパティリストではないか、破損したファイルです。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="26"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="28"/>
         <source>The file holds text that is not valid UTF-8.</source>
-        <translation>ファイルに正しくない UTF-8 のテキストが含まれています。</translation>
+        <translation>ファイルに UTF-8 として正しくないテキストが含まれています。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="27"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="29"/>
         <source>The file declares a document type of its own, which album documents never do.</source>
-        <translation>ファイルが独自の文書型を宣言しています。アルバム書類にはないものです。</translation>
+        <translation>ファイルが独自の文書型を宣言しています。アルバム書類はこのような宣言をしません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="30"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="32"/>
         <source>The property list does not hold a list of tracks.</source>
         <translation>プロパティリストにトラックの一覧がありません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="31"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="33"/>
         <source>The property list is nested more deeply than an album document is.</source>
-        <translation>プロパティリストの入れ子がアルバム書類より深すぎます。</translation>
+        <translation>プロパティリストの入れ子がアルバム書類としては深すぎます。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="33"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="35"/>
         <source>The path of a track holds bytes that are not UTF-8 text, which an album document cannot store.</source>
         <translation>トラックのパスに UTF-8 のテキストではないバイトが含まれているため、アルバム書類に保存できません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="37"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="39"/>
         <source>A track holds a control character, which an album document cannot store.</source>
         <translation>トラックに制御文字が含まれているため、アルバム書類に保存できません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="39"/>
+        <location filename="../../documents/AlbumDocument.cpp" line="41"/>
         <source>The file could not be written.</source>
         <translation>ファイルを書き込めませんでした。</translation>
     </message>
     <message>
         <location filename="../../documents/DocumentControl.cpp" line="10"/>
+        <location filename="../../window/Menus.cpp" line="51"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
@@ -144,6 +146,7 @@
     </message>
     <message>
         <location filename="../../documents/DocumentControl.cpp" line="143"/>
+        <location filename="../../window/Menus.cpp" line="47"/>
         <source>New Album</source>
         <translation>新規アルバム</translation>
     </message>
@@ -184,8 +187,33 @@
     </message>
     <message>
         <location filename="../../window/HelpText.cpp" line="10"/>
-        <source>Album-based lightweight audio player. iTunes takes too long to launch and sometimes he brings us to the iTunes Store, not a music library. Wasted time. To prevent this, made a player that can start playing within a second after the launch.</source>
-        <translation>アルバム単位の軽量オーディオプレーヤーです。大きなミュージックアプリは起動に時間がかかり、ライブラリではなくストアが開くこともあります。時間の無駄です。そこで、起動後 1 秒以内に再生を始められるプレーヤーを作りました。</translation>
+        <source>Album-based lightweight audio player. Big music applications take too long to launch, and some bring up a store instead of your music library. Wasted time. To prevent this, Platterly is made to start playing within a second after the launch.</source>
+        <translation>アルバム単位の軽量オーディオプレーヤーです。大きな音楽アプリは起動に時間がかかり、音楽ライブラリではなくストアが開くこともあります。時間の無駄です。そこで Platterly は、起動後 1 秒以内に再生を始められるように作られています。</translation>
+    </message>
+    <message>
+        <location filename="../../window/HelpText.cpp" line="16"/>
+        <source>Drop audio files (MP3, AAC/M4A, WAV, AIFF, FLAC, Ogg Vorbis, Opus, WavPack and Monkey&apos;s Audio) or folders with audio inside onto the window to add tracks to the album. You can drop them from the file manager. Artwork embedded in an audio file is displayed automatically. To change it, drop a PNG or JPEG image onto the main window.</source>
+        <translation>オーディオファイル（MP3、AAC/M4A、WAV、AIFF、FLAC、Ogg Vorbis、Opus、WavPack、Monkey&apos;s Audio）またはオーディオの入ったフォルダをウインドウにドロップすると、アルバムにトラックが加わります。ファイルマネージャからドロップできます。オーディオファイルに埋め込まれたアートワークは自動的に表示されます。変えるには、PNG または JPEG の画像をメインウインドウにドロップしてください。</translation>
+    </message>
+    <message>
+        <location filename="../../window/HelpText.cpp" line="22"/>
+        <source>You can control playback with the keyboard: Space to play/pause, Ctrl+Left for the previous track and Ctrl+Right for the next track.</source>
+        <translation>再生はキーボードで操作できます。Space キーで再生／一時停止、Ctrl+←（左矢印）で前のトラック、Ctrl+→（右矢印）で次のトラックに移ります。</translation>
+    </message>
+    <message>
+        <location filename="../../window/HelpText.cpp" line="25"/>
+        <source>Press Ctrl+I to see the contents of the album. Drag tracks to reorder them and remove them with the Delete key. Press Esc to close.</source>
+        <translation>Ctrl+I でアルバムの内容を表示できます。トラックはドラッグして並べ替え、Delete キーで取り除けます。Esc キーで閉じます。</translation>
+    </message>
+    <message>
+        <location filename="../../window/HelpText.cpp" line="29"/>
+        <source>An album can be saved as an album document. Its artwork automatically becomes the document&apos;s icon. You can just double-click an album document in the file manager to open it. You can turn an existing album into an album document, or make your own compilation.</source>
+        <translation>アルバムはアルバム書類として保存できます。アートワークは自動的に書類のアイコンになります。ファイルマネージャでアルバム書類をダブルクリックするだけで開けます。既存のアルバムをアルバム書類にしたり、自分だけのコンピレーションを作ったりできます。</translation>
+    </message>
+    <message>
+        <location filename="../../window/HelpText.cpp" line="34"/>
+        <source>An album document does not contain any audio, it only holds information about the audio. So if you move or delete the original tracks, this player can no longer play them. You can open only one album at one time.</source>
+        <translation>アルバム書類にはオーディオそのものは含まれず、オーディオの情報だけを保持します。そのため、元のトラックを移動または削除すると、このプレーヤーでは再生できなくなります。一度に開けるアルバムは 1 つだけです。</translation>
     </message>
     <message>
         <location filename="../../window/HelpText.cpp" line="15"/>
@@ -193,34 +221,9 @@
         <translation>操作</translation>
     </message>
     <message>
-        <location filename="../../window/HelpText.cpp" line="16"/>
-        <source>Drop audio file (MP3, AAC, WAV and AIFF) or folder with audio inside to the window to add tracks to an album. You can drop from Finder and iTunes. An artwork embedded inside an audio file will be automatically displayed. To change it, drop PNG or JPEG onto the main window.</source>
-        <translation>オーディオファイル（MP3、AAC、WAV、AIFF）またはオーディオの入ったフォルダをウインドウにドロップすると、アルバムにトラックが加わります。ファイルマネージャなどからドロップできます。オーディオファイルに埋め込まれたアートワークは自動的に表示されます。変えるには、PNG または JPEG をメインウインドウにドロップしてください。</translation>
-    </message>
-    <message>
-        <location filename="../../window/HelpText.cpp" line="21"/>
-        <source>You can control playbacks with keyboard. Space to play/pause, command+left arrow to previous track and command+right arrow to next track.</source>
-        <translation>再生はキーボードで操作できます。スペースで再生／一時停止、Ctrl＋左矢印で前のトラック、Ctrl＋右矢印で次のトラックです。</translation>
-    </message>
-    <message>
-        <location filename="../../window/HelpText.cpp" line="24"/>
-        <source>You can see the contents of the album by command+I. Drag any tracks to reorder and remove them with delete-key. Hit esc-key to close.</source>
-        <translation>Ctrl＋I でアルバムの内容を表示できます。トラックをドラッグして並べ替え、Delete キーで取り除けます。Esc キーで閉じます。</translation>
-    </message>
-    <message>
-        <location filename="../../window/HelpText.cpp" line="27"/>
+        <location filename="../../window/HelpText.cpp" line="28"/>
         <source>Album document</source>
         <translation>アルバム書類</translation>
-    </message>
-    <message>
-        <location filename="../../window/HelpText.cpp" line="28"/>
-        <source>Album can be saved as an album document. Artwork will be pasted automatically as a custom icon.You can just double click an album document in Finder to open it. You can turn the exiting album into the album document, or make your own compilation.</source>
-        <translation>アルバムはアルバム書類として保存できます。アートワークは自動的にファイルのアイコンになります。ファイルマネージャでアルバム書類をダブルクリックするだけで開けます。既存のアルバムをアルバム書類にしたり、自分だけのコンピレーションを作ったりできます。</translation>
-    </message>
-    <message>
-        <location filename="../../window/HelpText.cpp" line="33"/>
-        <source>Album document does not contain any audio sources, only holds the audio informations. So moving or deleting the original tracks will force this app to be unable to play them. You can open only one album at one time.</source>
-        <translation>アルバム書類にはオーディオそのものは含まれず、オーディオの情報だけを保持します。そのため、元のトラックを移動または削除すると、このアプリでは再生できなくなります。一度に開けるアルバムは 1 つだけです。</translation>
     </message>
     <message>
         <location filename="../../window/Menus.cpp" line="39"/>
@@ -228,17 +231,52 @@
         <translation>最近使ったアルバムはありません</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="39"/>
+        <location filename="../../window/Menus.cpp" line="49"/>
+        <source>Open…</source>
+        <translation>開く…</translation>
+    </message>
+    <message>
+        <location filename="../../window/Menus.cpp" line="53"/>
+        <source>Quit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <location filename="../../window/Menus.cpp" line="55"/>
+        <source>Album Info</source>
+        <translation>アルバム情報</translation>
+    </message>
+    <message>
+        <location filename="../../window/Menus.cpp" line="63"/>
+        <source>Open Recent</source>
+        <translation>最近使った項目を開く</translation>
+    </message>
+    <message>
+        <location filename="../../window/Menus.cpp" line="68"/>
+        <source>&amp;Album</source>
+        <translation>アルバム(&amp;A)</translation>
+    </message>
+    <message>
+        <location filename="../../window/Menus.cpp" line="77"/>
+        <source>&amp;Controls</source>
+        <translation>コントロール(&amp;C)</translation>
+    </message>
+    <message>
+        <location filename="../../window/Menus.cpp" line="81"/>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <location filename="../../window/TuneView.cpp" line="41"/>
         <source>Play/Pause</source>
         <translation>再生／一時停止</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="41"/>
+        <location filename="../../window/TuneView.cpp" line="43"/>
         <source>Previous Track</source>
         <translation>前のトラック</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="43"/>
+        <location filename="../../window/TuneView.cpp" line="45"/>
         <source>Next Track</source>
         <translation>次のトラック</translation>
     </message>

@@ -2,8 +2,21 @@
 #include "window/HelpText.h"
 #include "window/HelpView.h"
 
+#include <QCoreApplication>
 #include <QTextBlock>
+#include <QTranslator>
 #include <gtest/gtest.h>
+
+namespace {
+// Looks texts up in the installed translators, as the player does.
+class TranslatorLocalizer : public Localizer {
+public:
+    QString text(const char* english) const override
+    {
+        return QCoreApplication::translate("Platterly", english);
+    }
+};
+} // namespace
 
 TEST(Help, EnglishHeadingsAreBoldAndParagraphsRegular)
 {
@@ -56,4 +69,23 @@ TEST(Help, ViewReplacesItsContentAndEndsWithTwoLineFeeds)
     const QTextCharFormat first = view.document()->begin().begin().fragment().charFormat();
     EXPECT_TRUE(first.font().bold());
     EXPECT_EQ(first.font().pointSize(), 14);
+}
+
+TEST(Help, JapaneseKeepsEveryHeadingAndParagraph)
+{
+    QTranslator japanese;
+    ASSERT_TRUE(japanese.load(QStringLiteral(":/i18n/platterly_ja.qm")));
+    ASSERT_TRUE(QCoreApplication::installTranslator(&japanese));
+    const QList<HelpPiece> pieces = composeHelp(TranslatorLocalizer());
+    QCoreApplication::removeTranslator(&japanese);
+
+    const QList<HelpPiece> english = composeHelp(FakeLocalizer());
+    ASSERT_EQ(pieces.size(), english.size());
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        EXPECT_NE(pieces[i].text, english[i].text) << "untranslated: " << i;
+        EXPECT_EQ(pieces[i].bold, english[i].bold)
+            << "a paragraph ends with a full stop, a heading does not: "
+            << pieces[i].text.toStdString();
+        EXPECT_EQ(pieces[i].pointSize, english[i].pointSize) << i;
+    }
 }
