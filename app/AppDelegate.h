@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DesktopServices.h"
-#include "app/EventBus.h"
+#include "core/DesktopServices.h"
+#include "core/EventBus.h"
 #include "documents/DocumentControl.h"
 
 #include <QString>

@@ -4,23 +4,25 @@
 #include "editing/DropIntake.h"
 #include "editing/ListView.h"
 #include "editing/PosixDropFileSystem.h"
-#include "linux/AudioEngineLoader.h"
+#include "audio/AudioEngineLoader.h"
 #include "linux/DBusSleepInhibitor.h"
-#include "linux/DesktopBrowser.h"
+#include "app/DesktopBrowser.h"
 #include "linux/FreedesktopTrash.h"
 #include "linux/GLibRecentDocuments.h"
 #include "linux/MprisService.h"
-#include "linux/QtLocalizer.h"
-#include "linux/QtSheets.h"
+#include "app/QtLocalizer.h"
+#include "window/QtSheets.h"
 #include "linux/RecentAlbums.h"
 #include "linux/TagLibMetadataSource.h"
 #include "linux/ThemeFileIcons.h"
 #include "playback/CoverArtFile.h"
 #include "playback/MediaControls.h"
+#include "playback/Transport.h"
 #include "updater/MendView.h"
-#include "updater/UpdaterParts.h"
+#include "app/UpdaterParts.h"
 #include "window/CoverImageView.h"
 #include "window/CoverWindow.h"
+#include "window/FeedView.h"
 #include "window/HelpView.h"
 #include "window/Menus.h"
 #include "window/TuneView.h"
@@ -41,7 +43,7 @@ struct Interface::Services {
     PosixDropFileSystem files;
     TagLibMetadataSource tags;
     std::unique_ptr<DropIntake> drops;
-    // Playback; the transport in the window touches neither when it goes.
+    // Playback; the transport goes before them.
     AudioEngineLoader players;
     DBusSleepInhibitor sleep;
     // Desktop media controls; the bus object goes first, the cover file before the controls.
@@ -98,17 +100,10 @@ Interface::Interface()
     commands.previous = tuneView_->previousAction();
     installMenus(*window_, *tuneView_, commands, services_->text);
 
-    tuneView_->setPlayback(services_->players, services_->sleep, services_->sheets,
-                           services_->text);
-    // The engine gets ready for the album's formats before the user presses play.
-    const auto prepareAudio = [this] {
-        QStringList paths;
-        for (const auto& record : bank_.arrangedObjects())
-            paths << record.value(TrackKey::Path);
-        services_->players.prepareFor(paths);
-    };
-    QObject::connect(&bank_, &QAbstractItemModel::modelReset, window_.get(), prepareAudio);
-    QObject::connect(&bank_, &QAbstractItemModel::rowsInserted, window_.get(), prepareAudio);
+    transport_ = std::make_unique<Transport>(bank_, services_->players, tuneView_->feed(),
+                                             services_->sleep, services_->sheets,
+                                             services_->text);
+    tuneView_->setTransport(*transport_);
     publishMediaControls();
 
     // Awake hooks, then the launch hook.
@@ -152,7 +147,7 @@ void Interface::showHelp()
 
 void Interface::publishMediaControls()
 {
-    services_->media = std::make_unique<MediaControls>(bank_, *tuneView_->transport());
+    services_->media = std::make_unique<MediaControls>(bank_, *transport_);
     services_->mpris = std::make_unique<MprisService>(
         *services_->media,
         [this] {

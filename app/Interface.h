@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppDelegate.h"
-#include "app/EventBus.h"
+#include "core/EventBus.h"
 #include "core/AlbumList.h"
 
 #include <functional>
@@ -12,6 +12,7 @@ class CoverWindow;
 class HelpView;
 class ListView;
 class QWidget;
+class Transport;
 class TuneView;
 class UpdaterParts;
 
@@ -36,6 +37,7 @@ public:
     EventBus& bus() { return bus_; }
     UpdaterParts& updater() { return *updater_; }
     ListView& list() { return *list_; }
+    Transport& transport() { return *transport_; }
     AlbumPopover& pops() { return *pops_; }
     // The album popover: shows it, or closes it when it shows.
     void info();
@@ -56,6 +58,8 @@ private:
     std::unique_ptr<Services> services_;
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<AppDelegate> delegate_;
+    // Plays through the services, shows its images in the window: goes before both.
+    std::unique_ptr<Transport> transport_;
     std::unique_ptr<UpdaterParts> updater_;
     ListView* list_ = nullptr; // owned by pops_
     std::unique_ptr<AlbumPopover> pops_;

@@ -1,5 +1,5 @@
 #include "app/Interface.h"
-#include "linux/AllocatorArenas.h"
+#include "app/AllocatorArenas.h"
 #include "linux/SingleInstance.h"
 #include "window/BuiltinIconStyle.h"
 #include "window/CoverWindow.h"

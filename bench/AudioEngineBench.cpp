@@ -10,11 +10,11 @@
 //    the tracks' ("joins_not_exact", target 0), output streams used ("streams", 1 when every
 //    join stayed in one stream), and the album's length against what the encoder was given
 //    ("vs_cut", the container's own accuracy).
-#include "linux/audio/DecodeThread.h"
-#include "linux/audio/Decoder.h"
-#include "linux/audio/EnginePlayer.h"
-#include "linux/audio/EnginePlayerFactory.h"
-#include "linux/audio/PacedSink.h"
+#include "audio/DecodeThread.h"
+#include "audio/pcm/Decoder.h"
+#include "audio/EnginePlayer.h"
+#include "audio/EnginePlayerFactory.h"
+#include "audio/PacedSink.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 // The library (10,000 MP3 files in artist/album folders, a tenth with a cover) is generated
 // once into a temporary folder: one short tone made by ffmpeg, prefixed with a different ID3v2
 // tag rendered by TagLib for every file.
-#include "app/DesktopServices.h"
-#include "app/EventBus.h"
+#include "core/DesktopServices.h"
+#include "core/EventBus.h"
 #include "core/AlbumList.h"
 #include "core/NativePath.h"
 #include "editing/DropIntake.h"

@@ -1,9 +1,10 @@
 #include "editing/DropIntake.h"
 
-#include "app/DesktopServices.h"
-#include "app/EventBus.h"
+#include "core/InterfaceThread.h"
+#include "core/DesktopServices.h"
+#include "core/EventBus.h"
 #include "core/AlbumList.h"
-#include "window/ImageCoding.h"
+#include "core/ImageCoding.h"
 
 #include <QImage>
 
@@ -115,6 +116,7 @@ QString DropIntake::pathExtension(const QString& path)
 
 bool DropIntake::performDragOperation(const QStringList& paths)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (paths.isEmpty())
         return false;
     QStringList collected;

@@ -1,6 +1,6 @@
 #include "editing/ListView.h"
 
-#include "app/EventBus.h"
+#include "core/EventBus.h"
 #include "core/AlbumList.h"
 #include "editing/RowDrag.h"
 

@@ -1,6 +1,6 @@
 #include "editing/RowDrag.h"
 
-#include "app/EventBus.h"
+#include "core/EventBus.h"
 #include "core/AlbumList.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "editing/TrackMetadataReader.h"
 
-#include "app/DesktopServices.h"
-#include "window/ImageCoding.h"
+#include "core/DesktopServices.h"
+#include "core/ImageCoding.h"
 
 TrackRecord TrackMetadataReader::recordFor(const QString& path,
                                            const QList<MetadataSource::Item>& items)

@@ -3,7 +3,7 @@
 // and decoded to its end.
 #include "fuzz/AudioName.h"
 #include "fuzz/FuzzSupport.h"
-#include "linux/audio/Decoder.h"
+#include "audio/pcm/Decoder.h"
 
 #include <pulse/sample.h>
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::unique_ptr<Decoder> decoder = opened.take();
     const PcmFormat format = accepted(decoder->sourceFormat());
-    if (decoder->setOutputFormat(format))
+    if (!decoder->setOutputFormat(format))
         return 0;
     std::vector<std::uint8_t> pcm;
     for (;;) {

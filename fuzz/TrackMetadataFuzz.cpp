@@ -1,6 +1,6 @@
 // Dropped audio files can come from anywhere. Each input is read as drop intake reads a file:
 // the tag library's items and the first picture through the track metadata reader.
-#include "app/DesktopServices.h"
+#include "core/DesktopServices.h"
 #include "editing/TrackMetadataReader.h"
 #include "fuzz/AudioName.h"
 #include "fuzz/FuzzSupport.h"

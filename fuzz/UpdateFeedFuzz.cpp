@@ -1,7 +1,7 @@
 // The update feed is whatever the update server, or anything between it and the player,
 // sends. It goes through the update view's own check, and its text through the version
 // arithmetic, which must give a defined answer for any text.
-#include "app/DesktopServices.h"
+#include "core/DesktopServices.h"
 #include "fuzz/FuzzSupport.h"
 #include "updater/MendView.h"
 #include "updater/UpdateNumbers.h"

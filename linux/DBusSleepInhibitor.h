@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linux/UniqueFd.h"
+#include "core/UniqueFd.h"
 #include "playback/SleepInhibitor.h"
 
 #include <QDBusConnection>

@@ -1,19 +1,22 @@
 #include "linux/FileUri.h"
 
+#include "linux/GLibHandles.h"
+
 #include "core/NativePath.h"
 
 #include <QCryptographicHash>
 
-#include <glib.h>
 
 QByteArray fileUri(const QString& path)
 {
-    gchar* uri = g_filename_to_uri(nativePath(path).constData(), nullptr, nullptr);
-    if (!uri)
-        return {};
-    QByteArray out(uri);
-    g_free(uri);
-    return out;
+    const glib::String uri(g_filename_to_uri(nativePath(path).constData(), nullptr, nullptr));
+    return uri ? QByteArray(uri.get()) : QByteArray();
+}
+
+QString pathOfFileUri(const QByteArray& uri)
+{
+    const glib::String name(g_filename_from_uri(uri.constData(), nullptr, nullptr));
+    return name ? pathFromNative(QByteArray(name.get())) : QString();
 }
 
 QByteArray uriDigest(const QByteArray& uri)

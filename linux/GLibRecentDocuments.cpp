@@ -1,6 +1,7 @@
 #include "linux/GLibRecentDocuments.h"
 
 #include "linux/FileUri.h"
+#include "linux/GLibHandles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,28 +9,16 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
-#include <glib.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
-struct BookmarksDeleter {
-    void operator()(GBookmarkFile* file) const { g_bookmark_file_free(file); }
-};
-struct ErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-struct StrvDeleter {
-    void operator()(gchar** strings) const { g_strfreev(strings); }
-};
-
 // Forgets the entries with the oldest change beyond the cap.
 void trim(GBookmarkFile* bookmarks)
 {
     gsize count = 0;
-    const std::unique_ptr<gchar*, StrvDeleter> uris(g_bookmark_file_get_uris(bookmarks, &count));
+    const glib::Strv uris(g_bookmark_file_get_uris(bookmarks, &count));
     if (count <= gsize(GLibRecentDocuments::MaxEntries))
         return;
     std::vector<std::pair<gint64, const gchar*>> byAge;
@@ -65,10 +54,10 @@ void GLibRecentDocuments::noteNewRecentDocument(const QString& path)
         return;
 
     const QByteArray name = QFile::encodeName(file);
-    const std::unique_ptr<GBookmarkFile, BookmarksDeleter> bookmarks(g_bookmark_file_new());
+    const glib::BookmarkFile bookmarks(g_bookmark_file_new());
     GError* rawError = nullptr;
     if (!g_bookmark_file_load_from_file(bookmarks.get(), name.constData(), &rawError)) {
-        const std::unique_ptr<GError, ErrorDeleter> error(rawError);
+        const glib::Error error(rawError);
         // A list that is there but not understood is someone's data: leave it as it is.
         if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
             return;
@@ -79,11 +68,10 @@ void GLibRecentDocuments::noteNewRecentDocument(const QString& path)
     trim(bookmarks.get());
 
     gsize length = 0;
-    gchar* data = g_bookmark_file_to_data(bookmarks.get(), &length, nullptr);
+    const glib::String data(g_bookmark_file_to_data(bookmarks.get(), &length, nullptr));
     if (!data)
         return;
-    g_file_set_contents_full(name.constData(), data, gssize(length),
+    g_file_set_contents_full(name.constData(), data.get(), gssize(length),
                              G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
-    g_free(data);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }

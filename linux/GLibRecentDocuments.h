@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DesktopServices.h"
+#include "core/DesktopServices.h"
 
 // The freedesktop recent-files list (recently-used.xbel), kept with GLib's bookmark-file
 // code so that other applications' entries survive. Every note re-reads the file under the

@@ -16,16 +16,6 @@ namespace {
 const QString Interface = QStringLiteral("org.freedesktop.Application");
 constexpr int HandOverTimeoutMs = 5000;
 
-// Only local files; the percent-encoded bytes are the file name's own, UTF-8 or not.
-QString pathOf(const QString& uri)
-{
-    gchar* name = g_filename_from_uri(uri.toUtf8().constData(), nullptr, nullptr);
-    if (!name)
-        return {};
-    const QString path = pathFromNative(QByteArray(name));
-    g_free(name);
-    return path;
-}
 } // namespace
 
 SingleInstance::SingleInstance(const QString& appId, QObject* parent)
@@ -104,7 +94,7 @@ void SingleInstance::onOpen(const QStringList& uris)
 {
     QStringList paths;
     for (const QString& uri : uris) {
-        const QString path = pathOf(uri);
+        const QString path = pathOfFileUri(uri.toUtf8());
         if (!path.isEmpty())
             paths << path;
     }

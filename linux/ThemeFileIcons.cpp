@@ -2,7 +2,7 @@
 
 #include "core/NativePath.h"
 #include "linux/FileUri.h"
-#include "window/ImageCoding.h"
+#include "core/ImageCoding.h"
 
 #include <QBuffer>
 #include <QDir>

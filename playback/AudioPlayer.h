@@ -50,7 +50,8 @@ public:
     virtual std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) = 0;
     // The track that would play next, so it can be opened and decoded ahead; empty for none.
     virtual void setNextPath(const QString& path) { (void)path; }
-    // The tracks the user may play next (the album's): the engine may get ready for them off
-    // the interface thread, so that the first play does not wait for it.
+    // Tracks that came into the album, which the user may play next: the engine may get ready
+    // for them off the interface thread, so that the first play does not wait for it. Called
+    // once per burst of edits with the paths that came in; cheap per path.
     virtual void prepareFor(const QStringList& paths) { (void)paths; }
 };

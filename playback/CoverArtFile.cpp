@@ -1,6 +1,6 @@
 #include "playback/CoverArtFile.h"
 
-#include "window/ImageCoding.h"
+#include "core/ImageCoding.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

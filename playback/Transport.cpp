@@ -1,8 +1,11 @@
 #include "playback/Transport.h"
 
+#include "core/InterfaceThread.h"
 #include "core/AlbumList.h"
 
 #include <QtGlobal>
+
+#include <utility>
 
 namespace Images {
 const QString Play = QStringLiteral("play");
@@ -24,6 +27,11 @@ Transport::Transport(AlbumList& bank, AudioPlayerFactory& factory, FeedbackOverl
     connect(&bank_, &QAbstractItemModel::layoutChanged, this, &Transport::albumChanged);
     connect(bank_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Transport::albumChanged);
+    // The engine gets ready for the album's formats before the user presses play.
+    connect(&bank_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { announceAlbumPaths(first, last); });
+    connect(&bank_, &QAbstractItemModel::modelReset, this,
+            [this] { announceAlbumPaths(0, int(bank_.count()) - 1); });
 }
 
 Transport::~Transport()
@@ -41,6 +49,7 @@ Transport::State Transport::state() const
 
 void Transport::whip(const void* sender)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (bank_.count() == 0)
         return;
     if (player_ && player_->isPlaying()) {
@@ -82,6 +91,7 @@ void Transport::whip(const void* sender)
 
 void Transport::skip(const void* sender)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (bank_.count() == 0)
         return;
     const Index next = bank_.selectionIndex() + 1;
@@ -98,6 +108,7 @@ void Transport::skip(const void* sender)
 
 void Transport::past(const void* sender)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (bank_.count() == 0)
         return;
     const Index index = bank_.selectionIndex();
@@ -112,6 +123,7 @@ void Transport::past(const void* sender)
 
 void Transport::dead()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (player_) {
         player_->stop();
         discardPlayer();
@@ -125,12 +137,14 @@ void Transport::dead()
 
 void Transport::mouseUp(int clickCount)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (clickCount >= 2)
         whip(this);
 }
 
 void Transport::audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     Q_UNUSED(successfully); // a track the player gave up on also leads to the next one
     if (&player != player_.get())
         return;
@@ -199,6 +213,24 @@ void Transport::albumChanged()
             nextPathQueued_ = false;
             if (player_)
                 announceNextPath(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void Transport::announceAlbumPaths(int first, int last)
+{
+    const auto& records = bank_.arrangedObjects();
+    for (int row = first; row <= last; ++row)
+        albumPaths_ << records.at(row).value(TrackKey::Path);
+    // Once per burst of edits, with the paths that came in.
+    if (albumPathsQueued_ || albumPaths_.isEmpty())
+        return;
+    albumPathsQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            albumPathsQueued_ = false;
+            factory_.prepareFor(std::exchange(albumPaths_, {}));
         },
         Qt::QueuedConnection);
 }

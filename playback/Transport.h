@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DesktopServices.h"
+#include "core/DesktopServices.h"
 #include "playback/AudioPlayer.h"
 #include "playback/Feedback.h"
 #include "playback/SleepPrevention.h"
@@ -65,6 +65,9 @@ private:
     void albumChanged();
     // Tells the factory which track would follow the selection.
     void announceNextPath(bool always);
+    // Tells the factory of tracks that came into the album (rows first to last), once per
+    // burst of edits.
+    void announceAlbumPaths(int first, int last);
 
     AlbumList& bank_;
     AudioPlayerFactory& factory_;
@@ -78,4 +81,6 @@ private:
     std::vector<std::unique_ptr<AudioPlayer>> retired_;
     QString nextPath_;
     bool nextPathQueued_ = false;
+    QStringList albumPaths_; // came in since the factory was last told
+    bool albumPathsQueued_ = false;
 };

@@ -1,6 +1,6 @@
 #include "window/BuiltinIconStyle.h"
 
-#include "window/ImageCoding.h"
+#include "core/ImageCoding.h"
 
 #include <QApplication>
 #include <QDir>

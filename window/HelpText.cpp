@@ -1,6 +1,6 @@
 #include "window/HelpText.h"
 
-#include "app/DesktopServices.h"
+#include "core/DesktopServices.h"
 
 #include <iterator>
 

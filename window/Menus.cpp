@@ -1,6 +1,6 @@
 #include "window/Menus.h"
 
-#include "app/DesktopServices.h"
+#include "core/DesktopServices.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -47,12 +47,6 @@ TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
 
 TuneView::~TuneView() = default;
 
-void TuneView::setPlayback(AudioPlayerFactory& factory, SleepInhibitor& inhibitor, Sheets& sheets,
-                           const Localizer& text)
-{
-    transport_ = std::make_unique<Transport>(bank_, factory, *feed_, inhibitor, sheets, text);
-}
-
 void TuneView::awakeFromNib()
 {
     setAcceptDrops(true);

@@ -1,19 +1,17 @@
 #pragma once
 
-#include "app/DesktopServices.h"
-#include "app/EventBus.h"
+#include "core/DesktopServices.h"
+#include "core/EventBus.h"
 
 #include <QWidget>
 
 #include <memory>
 
 class AlbumList;
-class AudioPlayerFactory;
 class CoverImageView;
 class DropIntake;
 class FeedView;
 class QAction;
-class SleepInhibitor;
 class Transport;
 
 // The main view: shows the cover and is the target of the user's playback commands and drops.
@@ -23,9 +21,8 @@ public:
     TuneView(AlbumList& bank, EventBus& bus, QWidget* parent = nullptr);
     ~TuneView() override;
 
-    // Connects the transport to the platform; until then the playback commands do nothing.
-    void setPlayback(AudioPlayerFactory& factory, SleepInhibitor& inhibitor, Sheets& sheets,
-                     const Localizer& text);
+    // The transport the playback commands go to (not owned); until then they do nothing.
+    void setTransport(Transport& transport) { transport_ = &transport; }
 
     // Drops of local files go to the intake (not owned); without one, drops are refused.
     void setDropIntake(DropIntake& intake) { drops_ = &intake; }
@@ -35,7 +32,6 @@ public:
 
     CoverImageView& pics() { return *pics_; }
     FeedView& feed() { return *feed_; }
-    Transport* transport() { return transport_.get(); }
 
     // Window actions with their keys (Space, Ctrl+Left, Ctrl+Right); each passes itself as
     // sender. A menu may show them too.
@@ -66,7 +62,7 @@ private:
     QAction* playPause_;   // owned by this widget
     QAction* previous_;
     QAction* next_;
-    std::unique_ptr<Transport> transport_;
+    Transport* transport_ = nullptr; // not owned
     DropIntake* drops_ = nullptr; // not owned
     bool dragAccepted_ = false;   // the drag under way carries local files
     // The run of clicks the last release belongs to.

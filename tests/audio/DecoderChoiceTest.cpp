@@ -1,7 +1,7 @@
 // Which decoder takes a file: MPEG audio goes to libmpg123, everything else (and MPEG-looking
 // files it refuses) to FFmpeg, and every file that played before still plays to its end.
-#include "linux/audio/Decoder.h"
-#include "linux/audio/Mpg123Decoder.h"
+#include "audio/pcm/Decoder.h"
+#include "audio/mpg123/Mpg123Decoder.h"
 #include "support/AudioFixtures.h"
 
 #include <QFile>
@@ -28,7 +28,7 @@ Decoded decodeWhole(const QString& path)
     std::unique_ptr<Decoder> decoder = opened.take();
     d.taker = dynamic_cast<Mpg123Decoder*>(decoder.get()) ? Taker::Mpg123 : Taker::Ffmpeg;
     d.format = decoder->sourceFormat();
-    if (decoder->setOutputFormat(d.format))
+    if (!decoder->setOutputFormat(d.format))
         return d;
     std::vector<std::uint8_t> pcm;
     Decoder::Step step;

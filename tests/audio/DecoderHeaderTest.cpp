@@ -1,5 +1,5 @@
 // Damaged headers that the decoder must refuse at opening instead of working on them.
-#include "linux/audio/Decoder.h"
+#include "audio/pcm/Decoder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

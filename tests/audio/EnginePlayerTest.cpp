@@ -2,7 +2,7 @@
 // holds, pause neither drops nor repeats, and the end is reported once, where it belongs.
 #include "EngineTestSupport.h"
 #include "core/NativePath.h"
-#include "linux/audio/EnginePlayerFactory.h"
+#include "audio/EnginePlayerFactory.h"
 #include "support/AudioFixtures.h"
 
 #include <QElapsedTimer>

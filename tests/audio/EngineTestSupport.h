@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/AlbumList.h"
-#include "linux/audio/EnginePlayerFactory.h"
+#include "audio/EnginePlayerFactory.h"
 #include "playback/AudioPlayer.h"
 #include "playback/FeedbackOverlay.h"
 #include "playback/SleepInhibitor.h"

@@ -3,7 +3,7 @@
 // added or lost at the joins, and whatever the transport chooses at the last moment is what
 // plays.
 #include "EngineTestSupport.h"
-#include "linux/audio/Decoder.h"
+#include "audio/pcm/Decoder.h"
 #include "support/AudioFixtures.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The chain of track queues an output plays: each track's end is marked where it falls, the
 // output holds at the last end while another track is expected, and dropped tracks are gone.
-#include "linux/audio/PcmChain.h"
+#include "audio/pcm/PcmChain.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -12,7 +12,7 @@ std::shared_ptr<PcmQueue> queueOf(std::vector<std::uint8_t> bytes, bool finished
     auto queue = std::make_shared<PcmQueue>(1024);
     queue->push(std::move(bytes));
     if (finished)
-        queue->finish(true);
+        queue->finish();
     return queue;
 }
 

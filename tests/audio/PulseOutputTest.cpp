@@ -1,8 +1,8 @@
 // The player against a real sound server: a tone is heard on a null sink's monitor, pause silences
 // it and resume goes on, and with no server at all creation fails at once.
 #include "EngineTestSupport.h"
-#include "linux/audio/EnginePlayer.h"
-#include "linux/audio/EnginePlayerFactory.h"
+#include "audio/EnginePlayer.h"
+#include "audio/EnginePlayerFactory.h"
 #include "support/AudioFixtures.h"
 
 #include <QCoreApplication>

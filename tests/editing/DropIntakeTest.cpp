@@ -2,7 +2,7 @@
 // with which events, and which picture becomes the cover.
 #include "TagFixtures.h"
 
-#include "app/EventBus.h"
+#include "core/EventBus.h"
 #include "core/AlbumList.h"
 #include "core/NativePath.h"
 #include "editing/DropIntake.h"

@@ -4,7 +4,7 @@
 // a mixture.
 // Once the document is open it writes "ready"; after each save that document control counts as
 // done (the edited flag cleared) it writes "saved g", in one write, before the next edit.
-#include "app/EventBus.h"
+#include "core/EventBus.h"
 #include "core/AlbumList.h"
 #include "documents/DocumentControl.h"
 #include "support/FakeDesktop.h"

@@ -3,7 +3,7 @@
 // feeds and bytes that are not UTF-8, and files deleted while the drop reads them.
 #include "../editing/TagFixtures.h"
 
-#include "app/EventBus.h"
+#include "core/EventBus.h"
 #include "core/AlbumList.h"
 #include "core/NativePath.h"
 #include "editing/DropIntake.h"

@@ -3,7 +3,7 @@
 #include "FakeInhibitServices.h"
 #include "core/AlbumList.h"
 #include "linux/DBusSleepInhibitor.h"
-#include "linux/audio/EnginePlayerFactory.h"
+#include "audio/EnginePlayerFactory.h"
 #include "playback/Transport.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"
@@ -102,7 +102,9 @@ struct Player {
     DBusSleepInhibitor inhibitor{client, client};
     FakeSheets sheets;
     FakeLocalizer text;
-    TuneView view{bank, bus}; // last: its transport goes before what it uses
+    TuneView view{bank, bus};
+    // Last: goes before what it uses and the view that shows its images.
+    Transport transport_{bank, factory, view.feed(), inhibitor, sheets, text};
 
     bool setUp()
     {
@@ -124,14 +126,14 @@ struct Player {
         if (!fakes.publish(QStringLiteral("org.freedesktop.portal.Desktop"),
                            QStringLiteral("/org/freedesktop/portal/desktop"), &portal))
             return false;
-        view.setPlayback(factory, inhibitor, sheets, text);
+        view.setTransport(transport_);
         view.awakeFromNib();
         view.resize(320, 320);
         view.show();
         view.activateWindow();
         return QTest::qWaitForWindowActive(&view);
     }
-    Transport& transport() { return *view.transport(); }
+    Transport& transport() { return transport_; }
     bool showing(const char* image)
     {
         return view.feed().isVisible() && view.feed().imageName() == QLatin1String(image);

@@ -22,7 +22,7 @@ struct View {
         for (const char* name : {"a", "b", "c"})
             bank.addObject(makeTrackRecord(QStringLiteral("/music/%1.mp3").arg(QLatin1String(name)),
                                            {}, {}, {}));
-        view.setPlayback(factory, inhibitor, desktop.sheets, desktop.text);
+        view.setTransport(transport_);
         view.awakeFromNib();
         view.resize(300, 200);
         view.show();
@@ -35,14 +35,16 @@ struct View {
         event.setTimestamp(time);
         QCoreApplication::sendEvent(&view, &event);
     }
-    State state() { return view.transport()->state(); }
+    State state() { return transport_.state(); }
 
     AlbumList bank;
     EventBus bus;
     FakePlayerFactory factory;
     FakeInhibitor inhibitor;
     FakeDesktop desktop;
-    TuneView view{bank, bus}; // last: its transport goes before the fakes it uses
+    TuneView view{bank, bus};
+    // Last: goes before the fakes it uses and the view that shows its images.
+    Transport transport_{bank, factory, view.feed(), inhibitor, desktop.sheets, desktop.text};
 };
 } // namespace
 

@@ -3,9 +3,9 @@
 // inhibitor talking to a fake portal on a bus of the test's own.
 #include "FakeInhibitServices.h"
 #include "core/AlbumList.h"
-#include "linux/AllocatorArenas.h"
+#include "app/AllocatorArenas.h"
 #include "linux/DBusSleepInhibitor.h"
-#include "linux/audio/EnginePlayerFactory.h"
+#include "audio/EnginePlayerFactory.h"
 #include "playback/Transport.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"

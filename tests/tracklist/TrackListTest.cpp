@@ -1,4 +1,4 @@
-#include "app/EventBus.h"
+#include "core/EventBus.h"
 #include "core/AlbumList.h"
 #include "editing/ListView.h"
 #include "editing/RowDrag.h"

@@ -4,7 +4,7 @@
 #include "linux/FreedesktopTrash.h"
 #include "linux/InfoZipUnpacker.h"
 #include "linux/ProcessWebFetcher.h"
-#include "linux/QtNetworkFetcher.h"
+#include "tools/QtNetworkFetcher.h"
 #include "support/FakeDesktop.h"
 #include "support/TempHome.h"
 #include "tools/BundleSigner.h"

@@ -1,6 +1,6 @@
 #include "documents/AlbumInfo.h"
 #include "documents/AlbumPopover.h"
-#include "app/EventBus.h"
+#include "core/EventBus.h"
 #include "core/AlbumList.h"
 #include "editing/ListView.h"
 

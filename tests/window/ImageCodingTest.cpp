@@ -1,4 +1,4 @@
-#include "window/ImageCoding.h"
+#include "core/ImageCoding.h"
 
 #include "ImageFixtures.h"
 

@@ -2,7 +2,7 @@
 // together in one process, a later test only sees what an earlier one has not loaded yet.
 #include "ImageFixtures.h"
 #include "window/BuiltinIconStyle.h"
-#include "window/ImageCoding.h"
+#include "core/ImageCoding.h"
 
 #include <QApplication>
 #include <QFileIconProvider>

@@ -1,0 +1,56 @@
+#include "app/UpdaterParts.h"
+
+#include "linux/InfoZipUnpacker.h"
+#include "linux/ProcessWebFetcher.h"
+#include "updater/Manifest.h"
+#include "updater/MendView.h"
+#include "updater/SignedBundleVerifier.h"
+#include "updater/UpdateNumbers.h"
+#include "updater/UpdatePanelWindow.h"
+#include "updater/UpdatePublicKey.h"
+
+#include <QSettings>
+#include <QSysInfo>
+
+namespace {
+BundleInfo runningBundle()
+{
+    return {QStringLiteral(PLATTERLY_NAME), QStringLiteral(PLATTERLY_VERSION)};
+}
+} // namespace
+
+struct UpdaterParts::Parts {
+    Parts(Trash& trash, Browser& browser, const Localizer& text)
+        : verifier(manifest::fromHex(updatePublicKeyHex).value_or(std::string()), PLATTERLY_APP_ID,
+                   QStringLiteral(PLATTERLY_VERSION)),
+          panel(text),
+          view(runningBundle(), update::systemNumber(QSysInfo::kernelVersion()),
+               MendView::Services{settings, panel, web, unpacker, verifier, trash, browser, text})
+    {
+        panel.setActions([this] { view.QXUPSave(&panel); }, [this] { view.revs(&panel); });
+    }
+
+    QSettings settings;
+    ProcessWebFetcher web;
+    InfoZipUnpacker unpacker;
+    SignedBundleVerifier verifier;
+    UpdatePanelWindow panel;
+    MendView view;
+};
+
+UpdaterParts::UpdaterParts(Trash& trash, Browser& browser, const Localizer& text)
+    : parts_(std::make_unique<Parts>(trash, browser, text))
+{
+}
+
+UpdaterParts::~UpdaterParts() = default;
+
+MendView& UpdaterParts::view()
+{
+    return parts_->view;
+}
+
+UpdatePanelWindow& UpdaterParts::panel()
+{
+    return parts_->panel;
+}

@@ -1,0 +1,122 @@
+#include "audio/AudioEngineLoader.h"
+
+#include "audio/EngineModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtGlobal>
+#include <dlfcn.h>
+
+AudioEngineLoader::AudioEngineLoader(QStringList candidates)
+    : candidates_(std::move(candidates))
+{
+}
+
+AudioEngineLoader::~AudioEngineLoader()
+{
+    if (loading_.joinable())
+        loading_.join();
+    // The module stays loaded: its libraries may still have threads or exit handlers running.
+}
+
+QStringList AudioEngineLoader::defaultCandidates()
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString file = QStringLiteral(PLATTERLY_ENGINE_FILE);
+    return {bin.filePath(QStringLiteral(PLATTERLY_ENGINE_DIR_FROM_BIN "/") + file),
+            bin.filePath(file)};
+}
+
+void AudioEngineLoader::startLoading(std::function<void()> loaded)
+{
+    if (state_ != State::Idle)
+        return;
+    state_ = State::Loading;
+    loaded_ = std::move(loaded);
+    loading_ = std::thread([this] {
+        load();
+        mailbox_.post([this] { settle(); });
+    });
+}
+
+void AudioEngineLoader::load()
+{
+    QStringList tried;
+    for (const QString& candidate : candidates_) {
+        if (!QFile::exists(candidate))
+            continue;
+        // Local: the engine's symbols stay its own.
+        void* module = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            tried << QString::fromLocal8Bit(dlerror());
+            continue;
+        }
+        if (auto make = reinterpret_cast<EngineMaker>(dlsym(module, PLATTERLY_ENGINE_ENTRY))) {
+            make_ = make;
+            return;
+        }
+        tried << candidate + QStringLiteral(": no engine in it");
+    }
+    error_ = tried.isEmpty() ? QStringLiteral("no engine module in ") +
+                                   candidates_.join(QStringLiteral(", "))
+                             : tried.join(QStringLiteral("; "));
+}
+
+void AudioEngineLoader::settle()
+{
+    if (state_ != State::Loading)
+        return;
+    loading_.join();
+    // Made here, not on the loading thread: the engine's objects belong to the interface
+    // thread, which their reports are queued to.
+    if (make_) {
+        engine_.reset(make_(PLATTERLY_VERSION));
+        if (!engine_)
+            error_ = QStringLiteral("the engine module is not of version " PLATTERLY_VERSION);
+    }
+    state_ = engine_ ? State::Loaded : State::Failed;
+    if (engine_) {
+        if (!prepared_.isEmpty())
+            engine_->prepareFor(std::exchange(prepared_, {}));
+        if (!nextPath_.isEmpty())
+            engine_->setNextPath(nextPath_);
+    } else {
+        qWarning("Platterly: the audio engine could not be loaded: %s", qPrintable(error_));
+    }
+    if (auto loaded = std::move(loaded_))
+        loaded();
+}
+
+AudioPlayerFactory* AudioEngineLoader::engine()
+{
+    if (state_ == State::Idle)
+        startLoading();
+    // A command that came before the engine was in: wait for the rest of the load.
+    settle();
+    return engine_.get();
+}
+
+std::unique_ptr<AudioPlayer> AudioEngineLoader::create(const QString& path, Failure* failure)
+{
+    if (AudioPlayerFactory* factory = engine())
+        return factory->create(path, failure);
+    if (failure)
+        *failure = Failure::NoSoundOutput;
+    return nullptr;
+}
+
+void AudioEngineLoader::setNextPath(const QString& path)
+{
+    nextPath_ = path;
+    if (state_ == State::Loaded)
+        engine_->setNextPath(path);
+}
+
+void AudioEngineLoader::prepareFor(const QStringList& paths)
+{
+    if (state_ == State::Loaded)
+        engine_->prepareFor(paths);
+    else
+        prepared_ << paths;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "audio/EngineModule.h"
+#include "core/Mailbox.h"
+#include "playback/AudioPlayer.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <thread>
+
+// The audio engine (the decoders and the sound server client) is a module of its own, loaded on
+// a thread of its own once the window is up: loading it costs more than the whole rest of the
+// launch. Until it is in, a player request waits for
+// it; only a command given in the first instant after launch ever does.
+//
+// Interface thread only, apart from the loading thread it runs itself.
+class AudioEngineLoader final : public AudioPlayerFactory {
+public:
+    // Module files to try in order; the first that loads is the engine.
+    explicit AudioEngineLoader(QStringList candidates = defaultCandidates());
+    ~AudioEngineLoader() override;
+    AudioEngineLoader(const AudioEngineLoader&) = delete;
+    AudioEngineLoader& operator=(const AudioEngineLoader&) = delete;
+
+    // Where an installed player or an update bundle keeps the engine, and next to the
+    // executable (the build tree).
+    static QStringList defaultCandidates();
+
+    // Starts loading, once; `loaded` then runs on the interface thread when the engine is in
+    // (or could not be loaded).
+    void startLoading(std::function<void()> loaded = {});
+    bool isLoaded() const { return state_ == State::Loaded; }
+
+    // No engine means no sound output: create() fails with NoSoundOutput.
+    std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) override;
+    void setNextPath(const QString& path) override;
+    void prepareFor(const QStringList& paths) override;
+
+private:
+    enum class State { Idle, Loading, Loaded, Failed };
+    void load(); // on the loading thread
+    void settle(); // on the interface thread: joins the loading thread and takes its result
+    AudioPlayerFactory* engine();
+
+    const QStringList candidates_;
+    State state_ = State::Idle;
+    std::thread loading_;
+    Mailbox mailbox_; // "loaded", to the interface thread
+    std::function<void()> loaded_;
+    // Written by the loading thread before it ends, read after the join.
+    EngineMaker make_ = nullptr;
+    QString error_;
+    std::unique_ptr<AudioPlayerFactory> engine_;
+    QString nextPath_;
+    QStringList prepared_;
+};

@@ -1,0 +1,32 @@
+#include "audio/DecodeThread.h"
+
+DecodeThread::DecodeThread(std::unique_ptr<Decoder> decoder, std::shared_ptr<PcmQueue> queue)
+    : decoder_(std::move(decoder)), queue_(std::move(queue)), thread_([this] { run(); })
+{
+}
+
+DecodeThread::~DecodeThread()
+{
+    queue_->abort();
+    thread_.join();
+}
+
+void DecodeThread::run()
+{
+    std::vector<std::uint8_t> chunk;
+    for (;;) {
+        switch (decoder_->next(chunk)) {
+        case Decoder::Step::Pcm:
+            if (!queue_->push(std::move(chunk)))
+                return;
+            chunk = {};
+            break;
+        case Decoder::Step::End:
+            queue_->finish();
+            return;
+        case Decoder::Step::Failed:
+            queue_->finish(decoder_->error());
+            return;
+        }
+    }
+}

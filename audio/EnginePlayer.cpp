@@ -1,0 +1,126 @@
+#include "audio/EnginePlayer.h"
+
+#include "audio/AudioLog.h"
+#include "core/InterfaceThread.h"
+
+EnginePlayer::EnginePlayer(QString path, std::unique_ptr<Decoder> decoder, SinkMaker makeSink,
+                           std::shared_ptr<NextTrack> next)
+    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next)),
+      decoder_(std::move(decoder)), length_(decoder_->lengthMicroseconds())
+{
+}
+
+EnginePlayer::EnginePlayer(QString path, NextTrack::Claim claim, SinkMaker makeSink,
+                           std::shared_ptr<NextTrack> next)
+    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next)),
+      length_(claim.stream->lengthMicroseconds(claim.segment))
+{
+    attach(std::move(claim.stream), claim.segment);
+}
+
+EnginePlayer::~EnginePlayer()
+{
+    endPlaythrough();
+}
+
+bool EnginePlayer::prepareToPlay()
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (reported_)
+        return false;
+    return stream_ || startPlaythrough();
+}
+
+bool EnginePlayer::play()
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (!prepareToPlay())
+        return false;
+    playing_ = true;
+    stream_->setPlaying(true);
+    return true;
+}
+
+void EnginePlayer::pause()
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    playing_ = false;
+    if (stream_)
+        stream_->setPlaying(false);
+}
+
+void EnginePlayer::stop()
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    playing_ = false;
+    endPlaythrough();
+}
+
+std::optional<std::chrono::steady_clock::time_point> EnginePlayer::firstSampleHandedOver() const
+{
+    return stream_ ? stream_->sink().firstWrite() : std::nullopt;
+}
+
+bool EnginePlayer::startPlaythrough()
+{
+    if (!decoder_) {
+        // Stopped before: start again from the top of the file.
+        auto reopened = Decoder::open(path_);
+        if (!reopened) {
+            qCWarning(audioLog, "%s cannot be played: %s", qUtf8Printable(path_),
+                      qUtf8Printable(reopened.error().toString()));
+            return false;
+        }
+        decoder_ = reopened.take();
+    }
+    auto sink = makeSink_();
+    if (!sink)
+        return false;
+    const PcmFormat format = sink->accept(decoder_->sourceFormat());
+    if (const AudioStatus set = decoder_->setOutputFormat(format); !set) {
+        qCWarning(audioLog, "%s cannot be played: %s", qUtf8Printable(path_),
+                  qUtf8Printable(set.error().toString()));
+        return false;
+    }
+    attach(std::make_shared<OutputStream>(std::move(sink), format, path_, std::move(decoder_)), 0);
+    return true;
+}
+
+void EnginePlayer::attach(std::shared_ptr<OutputStream> stream, unsigned segment)
+{
+    stream_ = std::move(stream);
+    segment_ = segment;
+    stream_->watch(segment_, [this](bool outputOk) { segmentPlayed(outputOk); });
+    if (next_)
+        next_->playing(stream_, segment_);
+}
+
+void EnginePlayer::endPlaythrough()
+{
+    if (!stream_)
+        return;
+    stream_->watch(segment_, nullptr);
+    stream_.reset(); // silent at once, with whatever was queued behind this track
+}
+
+void EnginePlayer::segmentPlayed(bool outputOk)
+{
+    if (reported_ || !stream_)
+        return;
+    reported_ = true;
+    playing_ = false;
+    const std::optional<AudioError> failure = stream_->failure(segment_);
+    const bool successfully = outputOk && !failure;
+    if (failure)
+        qCWarning(audioLog, "%s stopped: %s", qUtf8Printable(path_),
+                  qUtf8Printable(failure->toString()));
+    // The stream plays on into the next track, if one is queued, until that track's player
+    // takes it over or nobody does.
+    std::shared_ptr<OutputStream> stream = std::move(stream_);
+    if (next_ && outputOk)
+        next_->ended(stream, segment_);
+    stream.reset();
+    // Last: the delegate may destroy this player.
+    if (AudioPlayerDelegate* delegate = delegate_)
+        delegate->audioPlayerDidFinishPlaying(*this, successfully);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "audio/pcm/AudioSink.h"
+#include "audio/pcm/Decoder.h"
+#include "audio/NextTrack.h"
+#include "audio/OutputStream.h"
+#include "playback/AudioPlayer.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A track file played through one output stream. A playthrough is the track's segment of a
+// stream: prepare makes a stream of its own (paused, so decoding and the output's buffer fill
+// ahead), or the player takes over a stream that is already playing its track behind the one
+// before (a gapless join); play and pause only switch the output, stop lets the stream go.
+//
+// Interface thread only. The end of the player's segment reaches it on the interface thread, so
+// the delegate hears it there, once; a player that is stopped or destroyed first never reports.
+// After its report a player is spent: play() gives false. After stop() play starts afresh.
+class EnginePlayer final : public AudioPlayer {
+public:
+    using SinkMaker = std::function<std::unique_ptr<AudioSink>()>;
+
+    EnginePlayer(QString path, std::unique_ptr<Decoder> decoder, SinkMaker makeSink,
+                 std::shared_ptr<NextTrack> next);
+    // Takes over the claimed stream, which already plays this track.
+    EnginePlayer(QString path, NextTrack::Claim claim, SinkMaker makeSink,
+                 std::shared_ptr<NextTrack> next);
+    ~EnginePlayer() override;
+
+    void setDelegate(AudioPlayerDelegate* delegate) override { delegate_ = delegate; }
+    bool prepareToPlay() override;
+    bool play() override;
+    void pause() override;
+    void stop() override;
+    bool isPlaying() const override { return playing_; }
+    QString path() const override { return path_; }
+    std::int64_t lengthMicroseconds() const override { return length_; }
+
+    // When the current playthrough's output first handed PCM over.
+    std::optional<std::chrono::steady_clock::time_point> firstSampleHandedOver() const;
+
+private:
+    bool startPlaythrough();
+    void attach(std::shared_ptr<OutputStream> stream, unsigned segment);
+    void endPlaythrough();
+    void segmentPlayed(bool outputOk);
+
+    const QString path_;
+    const SinkMaker makeSink_;
+    const std::shared_ptr<NextTrack> next_;
+    std::unique_ptr<Decoder> decoder_; // opened, waiting for a playthrough
+    std::shared_ptr<OutputStream> stream_;
+    unsigned segment_ = 0;
+    std::int64_t length_ = -1;
+    AudioPlayerDelegate* delegate_ = nullptr; // not owned
+    bool playing_ = false;
+    bool reported_ = false;
+};

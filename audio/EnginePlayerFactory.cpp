@@ -1,0 +1,98 @@
+#include "audio/EnginePlayerFactory.h"
+
+#include "audio/AudioLog.h"
+#include "audio/pcm/Decoder.h"
+#include "audio/EnginePlayer.h"
+#include "audio/NextTrack.h"
+#include "audio/PacedSink.h"
+#include "audio/pulse/PulseConnection.h"
+#include "audio/pulse/PulseSink.h"
+
+#include <algorithm>
+
+EnginePlayerFactory::EnginePlayerFactory(Output output, Pace pace)
+    : output_(output), pace_(pace), next_(std::make_shared<NextTrack>())
+{
+    if (output_ == Output::Pulse)
+        connection_ = std::make_shared<PulseConnection>();
+    else if (output_ == Output::Capture)
+        capture_ = std::make_shared<CaptureLog>();
+}
+
+EnginePlayerFactory::~EnginePlayerFactory()
+{
+    if (ffmpegLoader_.joinable())
+        ffmpegLoader_.join();
+}
+
+bool EnginePlayerFactory::soundOutputAvailable()
+{
+    if (output_ != Output::Pulse)
+        return true;
+    if (connection_->state() == PulseConnection::State::Failed) {
+        // The server may be back (restarted, or started late): try afresh. A local socket that
+        // is still missing fails at once, so this create still reports no output.
+        connection_ = std::make_shared<PulseConnection>();
+    }
+    return connection_->state() != PulseConnection::State::Failed;
+}
+
+void EnginePlayerFactory::setNextPath(const QString& path)
+{
+    next_->setPath(path);
+}
+
+void EnginePlayerFactory::prepareFor(const QStringList& paths)
+{
+    if (ffmpegLoader_.joinable())
+        return;
+    const bool needsFfmpeg = std::any_of(paths.begin(), paths.end(), [](const QString& path) {
+        return !path.endsWith(u".mp3", Qt::CaseInsensitive) &&
+               !path.endsWith(u".mp2", Qt::CaseInsensitive);
+    });
+    if (needsFfmpeg) {
+        ffmpegLoader_ = std::thread(prepareFfmpeg);
+    }
+}
+
+std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const QString& path, Failure* failure)
+{
+    if (failure)
+        *failure = Failure::None;
+    if (auto claim = next_->claim(path))
+        return std::make_unique<EnginePlayer>(path, std::move(*claim), sinkMaker(), next_);
+    if (!soundOutputAvailable()) {
+        qCWarning(audioLog, "%s cannot be played: no sound server", qUtf8Printable(path));
+        if (failure)
+            *failure = Failure::NoSoundOutput;
+        return nullptr;
+    }
+    auto decoder = Decoder::open(path);
+    if (!decoder) {
+        qCWarning(audioLog, "%s cannot be played: %s", qUtf8Printable(path),
+                  qUtf8Printable(decoder.error().toString()));
+        if (failure)
+            *failure = Failure::CannotOpen;
+        return nullptr;
+    }
+    return std::make_unique<EnginePlayer>(path, decoder.take(), sinkMaker(), next_);
+}
+
+EnginePlayer::SinkMaker EnginePlayerFactory::sinkMaker() const
+{
+    EnginePlayer::SinkMaker makeSink;
+    const auto pace =
+        pace_ == Pace::RealTime ? PacedSink::Pace::RealTime : PacedSink::Pace::AsFastAsPossible;
+    switch (output_) {
+    case Output::Pulse:
+        makeSink = [connection = connection_] { return std::make_unique<PulseSink>(connection); };
+        break;
+    case Output::Capture:
+        makeSink = [pace, log = capture_] { return std::make_unique<PacedSink>(pace, log); };
+        break;
+    case Output::Null:
+        makeSink = [pace] { return std::make_unique<PacedSink>(pace, nullptr); };
+        break;
+    }
+    return makeSink;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "audio/CaptureLog.h"
+#include "playback/AudioPlayer.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class AudioSink;
+class NextTrack;
+class PulseConnection;
+
+// Makes players that decode (audio/pcm/Decoder.h) and play through one kind of output, chosen
+// when the factory is made: the sound server (the application's), a capture that keeps the exact PCM
+// (tests), or nothing (a null output that still keeps time).
+//
+// The sound server connection starts when the factory is made and never blocks anything:
+// create() fails with NoSoundOutput while the connection is known to have failed (and starts a
+// fresh one for the next try). A player made while the connection is still being set up plays
+// once it is ready, or ends unsuccessfully if it fails.
+//
+// Interface thread only; players report on the thread that created them.
+class EnginePlayerFactory final : public AudioPlayerFactory {
+public:
+    enum class Output { Pulse, Capture, Null };
+    // How the capture and null outputs take PCM: at a real device's pace, or as fast as it is
+    // decoded (tests that only look at the samples).
+    enum class Pace { RealTime, AsFastAsPossible };
+
+    explicit EnginePlayerFactory(Output output = Output::Pulse, Pace pace = Pace::RealTime);
+    ~EnginePlayerFactory() override;
+    EnginePlayerFactory(const EnginePlayerFactory&) = delete;
+    EnginePlayerFactory& operator=(const EnginePlayerFactory&) = delete;
+
+    // A player for the track that the stream under way already plays behind the one that just
+    // ended takes that stream over; any other path lets it go and opens the file afresh.
+    std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) override;
+    // Opens the track off the interface thread and queues it behind the one playing when it
+    // plays in the same output format, so that it follows without a gap.
+    void setNextPath(const QString& path) override;
+    // Loads FFmpeg on a thread of its own when a path is not MPEG audio by its name. The
+    // factory waits for that thread when it goes.
+    void prepareFor(const QStringList& paths) override;
+
+    // What the capture output played; null for the other outputs.
+    std::shared_ptr<CaptureLog> capture() const { return capture_; }
+
+private:
+    bool soundOutputAvailable();
+    std::function<std::unique_ptr<AudioSink>()> sinkMaker() const;
+
+    const Output output_;
+    const Pace pace_;
+    std::shared_ptr<PulseConnection> connection_;
+    std::shared_ptr<CaptureLog> capture_;
+    std::shared_ptr<NextTrack> next_; // shared with the players
+    // Loads FFmpeg, once; joined when the factory goes (FFmpeg may not unload under it).
+    std::thread ffmpegLoader_;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "audio/OutputStream.h"
+#include "audio/TrackOpener.h"
+#include "core/Mailbox.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+// The track that would play next, opened ahead and queued right behind the last sample of the
+// one playing, in the same output stream, when its format is the stream's. Shared by a factory
+// and its players:
+//  - the factory passes on the announced path (setPath) and, when asked for a player, whether
+//    the stream can be taken over for that path (claim);
+//  - a player says which segment of which stream it plays (playing) and when that segment has
+//    been played to its end (ended): from then on the stream plays the next track, and it is
+//    kept for a claim until the end of the current event-loop turn, then let go (silenced).
+// Whatever the transport chooses instead (another path or none, a player for another path, a
+// stop) drops the queued track at once.
+//
+// Interface thread only.
+class NextTrack {
+public:
+    NextTrack();
+    ~NextTrack();
+    NextTrack(const NextTrack&) = delete;
+    NextTrack& operator=(const NextTrack&) = delete;
+
+    // The track that would follow the one playing; empty for none.
+    void setPath(const QString& path);
+
+    void playing(const std::shared_ptr<OutputStream>& stream, unsigned segment);
+    void ended(const std::shared_ptr<OutputStream>& stream, unsigned segment);
+
+    struct Claim {
+        std::shared_ptr<OutputStream> stream;
+        unsigned segment;
+    };
+    // The stream under way, already playing `path`; nullopt lets a stream held for a claim go.
+    std::optional<Claim> claim(const QString& path);
+
+private:
+    void update();
+    void forgetAhead(bool another = false);
+    void opened(unsigned request, std::unique_ptr<Decoder> decoder);
+    void letGo();
+
+    QString path_;
+    std::weak_ptr<OutputStream> live_; // the stream of the player playing now
+    unsigned liveSegment_ = 0;
+    // What is being opened or queued, for which stream, after which segment.
+    std::weak_ptr<OutputStream> aheadStream_;
+    unsigned aheadSegment_ = 0;
+    QString aheadPath_;
+    unsigned request_ = 0;
+    // A stream whose player heard its end, playing on into the next track.
+    std::shared_ptr<OutputStream> held_;
+    unsigned heldSegment_ = 0;
+    Mailbox mailbox_; // a held stream's let-go; a claim makes it stale
+    TrackOpener opener_;
+};

@@ -1,0 +1,120 @@
+#include "audio/OutputStream.h"
+
+#include "core/InterfaceThread.h"
+#include <algorithm>
+
+namespace {
+// About a second of PCM per track: enough to ride out a slow disk, small beside the rest.
+std::size_t queueBytes(const PcmFormat& format)
+{
+    return static_cast<std::size_t>(format.rate) * static_cast<std::size_t>(format.bytesPerFrame());
+}
+} // namespace
+
+OutputStream::OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& format,
+                           const QString& path, std::unique_ptr<Decoder> first)
+    : format_(format), sink_(std::move(sink))
+{
+    // The sink's wake is set before the first track starts decoding into its queue.
+    auto queue = std::make_shared<PcmQueue>(queueBytes(format_));
+    chain_ = std::make_shared<PcmChain>(queue);
+    sink_->start(chain_, format_, [this](unsigned segment, bool outputOk) {
+        mailbox_.post([this, segment, outputOk] { ended(segment, outputOk); });
+    });
+    const std::int64_t length = first->lengthMicroseconds();
+    tracks_.push_back(
+        {0, path, length, queue, std::make_unique<DecodeThread>(std::move(first), queue)});
+}
+
+OutputStream::~OutputStream()
+{
+    tracks_.clear(); // the decoders first: they may be waking the sink
+    sink_.reset(); // then the mailbox: nothing posts to it any more
+}
+
+void OutputStream::watch(unsigned segment, Played played)
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    watched_ = segment;
+    watcher_ = std::move(played);
+    if (watcher_ && (lost_ || static_cast<long long>(segment) <= playedThrough_)) {
+        mailbox_.post([this, segment] { notify(segment); });
+    }
+}
+
+std::optional<AudioError> OutputStream::failure(unsigned segment) const
+{
+    if (lost_)
+        return AudioError{QStringLiteral("sound output"), QStringLiteral("the stream was lost")};
+    for (const Track& track : tracks_) {
+        if (track.segment == segment)
+            return track.queue->failure();
+    }
+    return std::nullopt;
+}
+
+bool OutputStream::append(const QString& path, std::unique_ptr<Decoder> decoder)
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    auto queue = std::make_shared<PcmQueue>(queueBytes(format_));
+    const std::optional<unsigned> segment = chain_->append(queue);
+    if (!segment)
+        return false;
+    const std::int64_t length = decoder->lengthMicroseconds();
+    tracks_.push_back({*segment, path, length, queue,
+                       std::make_unique<DecodeThread>(std::move(decoder), queue)});
+    return true;
+}
+
+void OutputStream::dropAfter(unsigned segment)
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    sink_->dropAfter(segment);
+    tracks_.erase(std::remove_if(tracks_.begin(), tracks_.end(),
+                                 [&](const Track& track) { return track.segment > segment; }),
+                  tracks_.end());
+}
+
+std::int64_t OutputStream::lengthMicroseconds(unsigned segment) const
+{
+    for (const Track& track : tracks_) {
+        if (track.segment == segment)
+            return track.length;
+    }
+    return -1;
+}
+
+std::optional<unsigned> OutputStream::following(unsigned segment, const QString& path) const
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    for (const Track& track : tracks_) {
+        if (track.segment > segment)
+            return track.path == path && !lost_ ? std::optional(track.segment) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void OutputStream::ended(unsigned segment, bool outputOk)
+{
+    if (!outputOk) {
+        lost_ = true;
+    } else {
+        playedThrough_ = std::max(playedThrough_, static_cast<long long>(segment));
+        // Tracks before this one are done with; their queues are empty.
+        while (tracks_.size() > 1 && tracks_.front().segment < segment)
+            tracks_.pop_front();
+    }
+    notify(watched_);
+}
+
+// Last in every path: the watcher may destroy this stream.
+void OutputStream::notify(unsigned segment)
+{
+    if (!watcher_ || segment != watched_)
+        return;
+    if (!lost_ && static_cast<long long>(segment) > playedThrough_)
+        return;
+    Played played = std::move(watcher_);
+    watcher_ = nullptr;
+    played(!lost_);
+}

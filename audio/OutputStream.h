@@ -1,0 +1,76 @@
+#pragma once
+
+#include "audio/pcm/AudioSink.h"
+#include "audio/DecodeThread.h"
+#include "audio/pcm/Decoder.h"
+#include "core/Mailbox.h"
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One output playing tracks back to back with nothing between them: the first track's player
+// makes it, the track that follows is appended behind the last one while it plays (decoding at
+// once into a queue of its own), and that track's player takes the stream over at the join.
+// Each track is a segment of the output's chain, numbered from 0.
+//
+// Interface thread only. The output's reports are queued to the interface thread. Destroying
+// the stream silences it at once.
+class OutputStream {
+public:
+    using Played = std::function<void(bool outputOk)>;
+
+    // Starts the sink, paused, on the first track; the decoder's output format is `format`.
+    OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& format, const QString& path,
+                 std::unique_ptr<Decoder> first);
+    ~OutputStream();
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+
+    const PcmFormat& format() const { return format_; }
+    // Whether a track of this source format would play in this stream as it is.
+    bool fits(const PcmFormat& source) const { return sink_->accept(source) == format_; }
+    void setPlaying(bool playing) { sink_->setPlaying(playing); }
+    AudioSink& sink() const { return *sink_; }
+
+    // The one watcher: `played` runs once, when the segment's last sample has been played or
+    // the output is lost, also when that happened before the call. Null stops watching.
+    void watch(unsigned segment, Played played);
+    // Why the segment did not play to its end: a decoding error, or the output lost.
+    std::optional<AudioError> failure(unsigned segment) const;
+    bool lost() const { return lost_; }
+
+    // Queues a track behind the last one; false when the output has already played its end.
+    bool append(const QString& path, std::unique_ptr<Decoder> decoder);
+    // Whether the output holds at the end of the last track for one more.
+    void expectNext(bool expected) { chain_->expectNext(expected); }
+    // Drops the tracks queued after `segment`, at once.
+    void dropAfter(unsigned segment);
+    // The length of the segment's track, as its file declares it; -1 when unknown.
+    std::int64_t lengthMicroseconds(unsigned segment) const;
+    // The segment queued right after `segment`, when it plays `path`.
+    std::optional<unsigned> following(unsigned segment, const QString& path) const;
+
+private:
+    struct Track {
+        unsigned segment;
+        QString path;
+        std::int64_t length; // microseconds, -1 unknown
+        std::shared_ptr<PcmQueue> queue;
+        std::unique_ptr<DecodeThread> decoding;
+    };
+    void ended(unsigned segment, bool outputOk);
+    void notify(unsigned segment);
+
+    const PcmFormat format_;
+    Mailbox mailbox_;         // the output's reports, to the interface thread
+    std::deque<Track> tracks_; // the segment being played and those queued after it
+    std::shared_ptr<PcmChain> chain_;
+    std::unique_ptr<AudioSink> sink_;
+    unsigned watched_ = 0;
+    Played watcher_;
+    long long playedThrough_ = -1; // the latest segment played to its end
+    bool lost_ = false;
+};

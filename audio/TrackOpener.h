@@ -1,0 +1,42 @@
+#pragma once
+
+#include "audio/pcm/Decoder.h"
+#include "core/Mailbox.h"
+
+#include <QString>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Opens track files on a thread of its own, so that a slow disk never holds up the interface
+// thread. Only the latest request counts: one made while another is still waiting replaces it.
+//
+// open() and the results: interface thread. A result arrives as a queued call on the thread that
+// made the opener, never after the opener is destroyed; a failed open gives a null decoder.
+class TrackOpener {
+public:
+    using Opened = std::function<void(unsigned request, std::unique_ptr<Decoder> decoder)>;
+
+    explicit TrackOpener(Opened opened);
+    // Waits for an open under way to finish.
+    ~TrackOpener();
+    TrackOpener(const TrackOpener&) = delete;
+    TrackOpener& operator=(const TrackOpener&) = delete;
+
+    void open(const QString& path, unsigned request);
+
+private:
+    void run();
+
+    const Opened opened_;
+    Mailbox mailbox_; // results, to the interface thread
+    std::mutex mutex_;
+    std::condition_variable wanted_;
+    QString path_;
+    unsigned request_ = 0;
+    bool pending_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};

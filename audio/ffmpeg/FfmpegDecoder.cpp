@@ -1,0 +1,325 @@
+#include "audio/ffmpeg/FfmpegDecoder.h"
+
+#include "core/NativePath.h"
+
+#include <algorithm>
+#include <bit>
+#include <cinttypes>
+#include <cstdio>
+#include <mutex>
+#include <string_view>
+
+// The engine's speaker bits are FFmpeg's native mask bits: masks pass through unchanged.
+static_assert(speaker::FrontLeft == AV_CH_FRONT_LEFT && speaker::LowFrequency == AV_CH_LOW_FREQUENCY &&
+              speaker::SideRight == AV_CH_SIDE_RIGHT && speaker::TopBackRight == AV_CH_TOP_BACK_RIGHT &&
+              speaker::Stereo == AV_CH_LAYOUT_STEREO);
+
+namespace {
+
+SampleType packedType(int format)
+{
+    switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(format))) {
+    case AV_SAMPLE_FMT_U8:
+        return SampleType::U8;
+    case AV_SAMPLE_FMT_S16:
+        return SampleType::S16;
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S64:
+        return SampleType::S32;
+    default:
+        return SampleType::F32;
+    }
+}
+
+AVSampleFormat avFormat(SampleType type)
+{
+    switch (type) {
+    case SampleType::U8:
+        return AV_SAMPLE_FMT_U8;
+    case SampleType::S16:
+        return AV_SAMPLE_FMT_S16;
+    case SampleType::S32:
+        return AV_SAMPLE_FMT_S32;
+    case SampleType::F32:
+        return AV_SAMPLE_FMT_FLT;
+    }
+    return AV_SAMPLE_FMT_FLT;
+}
+
+void layoutOf(const PcmFormat& format, AVChannelLayout* layout)
+{
+    if (format.channelMask != 0 && std::popcount(format.channelMask) == format.channels)
+        av_channel_layout_from_mask(layout, format.channelMask);
+    else
+        av_channel_layout_default(layout, format.channels);
+}
+
+bool isMp4Family(const AVFormatContext& input)
+{
+    return input.iformat && std::string_view(input.iformat->name).starts_with("mov");
+}
+
+struct ItunesGapless {
+    std::int64_t priming = 0;
+    std::int64_t samples = 0;
+};
+
+// iTunSMPB: " flags priming padding samples ..." in hexadecimal.
+std::optional<ItunesGapless> itunesGapless(const AVFormatContext& input, const AVStream& stream)
+{
+    const AVDictionaryEntry* entry = av_dict_get(stream.metadata, "iTunSMPB", nullptr, 0);
+    if (!entry)
+        entry = av_dict_get(input.metadata, "iTunSMPB", nullptr, 0);
+    if (!entry)
+        return std::nullopt;
+    unsigned flags = 0, priming = 0, padding = 0;
+    unsigned long long samples = 0;
+    if (std::sscanf(entry->value, " %x %x %x %llx", &flags, &priming, &padding, &samples) != 4)
+        return std::nullopt;
+    return ItunesGapless{static_cast<std::int64_t>(priming), static_cast<std::int64_t>(samples)};
+}
+
+} // namespace
+
+AudioResult<std::unique_ptr<Decoder>> FfmpegDecoder::open(const QString& path)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, ffmpeg::silenceLogging);
+    std::unique_ptr<FfmpegDecoder> d(new FfmpegDecoder);
+    const QByteArray native = nativePath(path);
+    auto input = ffmpeg::openInput(native.constData());
+    if (!input)
+        return input.error();
+    d->input_ = input.take();
+
+    const int index = av_find_best_stream(d->input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return ffmpeg::error(index, "av_find_best_stream");
+    d->stream_ = index;
+    for (unsigned i = 0; i < d->input_->nb_streams; ++i) {
+        if (static_cast<int>(i) != index)
+            d->input_->streams[i]->discard = AVDISCARD_ALL;
+    }
+    const AVStream& stream = *d->input_->streams[index];
+    auto codec = ffmpeg::openCodec(stream);
+    if (!codec)
+        return codec.error();
+    d->codec_ = codec.take();
+    d->frame_.reset(av_frame_alloc());
+    d->packet_.reset(av_packet_alloc());
+    if (!d->frame_ || !d->packet_)
+        return ffmpeg::error(AVERROR(ENOMEM), "av_frame_alloc");
+
+    const int rate = stream.codecpar->sample_rate;
+    if (isMp4Family(*d->input_) && rate > 0) {
+        if (auto itunes = itunesGapless(*d->input_, stream)) {
+            d->primingSamples_ = itunes->priming;
+            if (itunes->samples > 0)
+                d->remaining_ = itunes->samples;
+        }
+        // The edit list's length, or else the sample table's: both leave out the padding.
+        if (d->remaining_ < 0 && stream.duration > 0 && stream.duration != AV_NOPTS_VALUE)
+            d->remaining_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+    }
+
+    // Probe by decoding: only a file that yields a sample is playable audio.
+    for (;;) {
+        if (!d->receive()) {
+            if (d->error_.context.isEmpty())
+                return AudioError{QStringLiteral("decode"), QStringLiteral("no audio samples")};
+            return d->error_;
+        }
+        if (d->frame_->nb_samples > 0)
+            break;
+        av_frame_unref(d->frame_.get());
+    }
+    d->framePending_ = true;
+    const AVFrame& first = *d->frame_;
+    d->source_.type = packedType(first.format);
+    d->source_.rate = first.sample_rate;
+    d->source_.channels = first.ch_layout.nb_channels;
+    d->source_.channelMask =
+        first.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? first.ch_layout.u.mask : 0;
+    if (d->source_.rate <= 0 || d->source_.channels <= 0)
+        return AudioError{QStringLiteral("decode"), QStringLiteral("no sample rate or channels")};
+    // Above any rate that audio is recorded at, the header is damaged: resampling from such a
+    // rate takes seconds and hundreds of megabytes for a file of a few bytes.
+    constexpr int maxSampleRate = 768000;
+    if (d->source_.rate > maxSampleRate)
+        return AudioError{QStringLiteral("decode"), QStringLiteral("sample rate out of range")};
+    // The exact count where the container gives one, else the stream's or the file's estimate.
+    if (d->remaining_ >= 0)
+        d->length_ = av_rescale(d->remaining_, AV_TIME_BASE, rate > 0 ? rate : d->source_.rate);
+    else if (stream.duration > 0 && stream.duration != AV_NOPTS_VALUE)
+        d->length_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, AV_TIME_BASE});
+    else if (d->input_->duration > 0 && d->input_->duration != AV_NOPTS_VALUE)
+        d->length_ = d->input_->duration;
+    return std::unique_ptr<Decoder>(std::move(d));
+}
+
+FfmpegDecoder::~FfmpegDecoder()
+{
+    av_channel_layout_uninit(&outLayout_);
+    av_channel_layout_uninit(&inLayout_);
+}
+
+AudioStatus FfmpegDecoder::setOutputFormat(const PcmFormat& format)
+{
+    if (format.rate <= 0 || format.channels <= 0)
+        return AudioError{QStringLiteral("setOutputFormat"), QStringLiteral("invalid format")};
+    output_ = format;
+    outputSet_ = true;
+    av_channel_layout_uninit(&outLayout_);
+    layoutOf(format, &outLayout_);
+    resampler_.reset();
+    return {};
+}
+
+bool FfmpegDecoder::receive()
+{
+    for (;;) {
+        int err = avcodec_receive_frame(codec_.get(), frame_.get());
+        if (err == 0)
+            return true;
+        if (err == AVERROR_EOF || (err == AVERROR(EAGAIN) && inputEnded_)) {
+            decoderEnded_ = true;
+            return false;
+        }
+        if (err != AVERROR(EAGAIN)) {
+            error_ = ffmpeg::error(err, "avcodec_receive_frame");
+            return false;
+        }
+        err = av_read_frame(input_.get(), packet_.get());
+        if (err == AVERROR_EOF) {
+            inputEnded_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+            continue;
+        }
+        if (err < 0) {
+            error_ = ffmpeg::error(err, "av_read_frame");
+            return false;
+        }
+        if (packet_->stream_index != stream_) {
+            av_packet_unref(packet_.get());
+            continue;
+        }
+        if (firstPacket_) {
+            firstPacket_ = false;
+            addGaplessSkip(*packet_);
+        }
+        err = avcodec_send_packet(codec_.get(), packet_.get());
+        av_packet_unref(packet_.get());
+        if (err < 0) {
+            error_ = ffmpeg::error(err, "avcodec_send_packet");
+            return false;
+        }
+    }
+}
+
+// The demuxer marks the first packet when the container declares a start to skip; where it
+// did not but iTunSMPB names a priming length, mark it the same way so the codec skips it.
+void FfmpegDecoder::addGaplessSkip(AVPacket& packet)
+{
+    if (primingSamples_ <= 0 || av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, nullptr))
+        return;
+    std::uint8_t* data = av_packet_new_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, 10);
+    if (!data)
+        return;
+    const auto skip = static_cast<std::uint32_t>(primingSamples_);
+    for (int i = 0; i < 4; ++i)
+        data[i] = static_cast<std::uint8_t>(skip >> (8 * i));
+    std::fill(data + 4, data + 10, std::uint8_t{0});
+}
+
+Decoder::Step FfmpegDecoder::fail(AudioError error)
+{
+    error_ = std::move(error);
+    return Step::Failed;
+}
+
+Decoder::Step FfmpegDecoder::next(std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    if (!outputSet_)
+        return fail({QStringLiteral("next"), QStringLiteral("no output format")});
+    for (;;) {
+        if (!framePending_) {
+            if (decoderEnded_ || remaining_ == 0)
+                break;
+            if (!receive()) {
+                if (!decoderEnded_)
+                    return Step::Failed;
+                break;
+            }
+        }
+        framePending_ = false;
+        int samples = frame_->nb_samples;
+        if (remaining_ >= 0) {
+            samples = static_cast<int>(std::min<std::int64_t>(samples, remaining_));
+            remaining_ -= samples;
+        }
+        const bool converted = samples <= 0 || convert(frame_.get(), samples, out);
+        av_frame_unref(frame_.get());
+        if (!converted)
+            return Step::Failed;
+        if (!out.empty())
+            return Step::Pcm;
+    }
+    // The end: whatever the resampler still holds.
+    decoderEnded_ = true;
+    remaining_ = 0;
+    if (resampler_) {
+        const int capacity = swr_get_out_samples(resampler_.get(), 0);
+        if (capacity > 0) {
+            const int frameBytes = output_.bytesPerFrame();
+            out.resize(static_cast<std::size_t>(capacity) * frameBytes);
+            std::uint8_t* dest = out.data();
+            const int got = swr_convert(resampler_.get(), &dest, capacity, nullptr, 0);
+            out.resize(static_cast<std::size_t>(std::max(got, 0)) * frameBytes);
+        }
+        resampler_.reset();
+    }
+    return out.empty() ? Step::End : Step::Pcm;
+}
+
+bool FfmpegDecoder::convert(const AVFrame* frame, int samples, std::vector<std::uint8_t>& out)
+{
+    const bool sameInput = resampler_ && frame->format == inFormat_ &&
+                           frame->sample_rate == inRate_ &&
+                           frame->ch_layout.nb_channels == inLayout_.nb_channels &&
+                           (frame->ch_layout.order != AV_CHANNEL_ORDER_NATIVE ||
+                            av_channel_layout_compare(&frame->ch_layout, &inLayout_) == 0);
+    if (!sameInput) {
+        av_channel_layout_uninit(&inLayout_);
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
+            av_channel_layout_copy(&inLayout_, &frame->ch_layout);
+        else
+            av_channel_layout_default(&inLayout_, frame->ch_layout.nb_channels);
+        inFormat_ = static_cast<AVSampleFormat>(frame->format);
+        inRate_ = frame->sample_rate;
+        auto swr = ffmpeg::openResampler(outLayout_, avFormat(output_.type), output_.rate,
+                                         inLayout_, inFormat_, inRate_);
+        if (!swr) {
+            error_ = swr.error();
+            return false;
+        }
+        resampler_ = swr.take();
+    }
+    const int capacity = swr_get_out_samples(resampler_.get(), samples);
+    if (capacity < 0) {
+        error_ = ffmpeg::error(capacity, "swr_get_out_samples");
+        return false;
+    }
+    const int frameBytes = output_.bytesPerFrame();
+    const std::size_t old = out.size();
+    out.resize(old + static_cast<std::size_t>(capacity) * frameBytes);
+    std::uint8_t* dest = out.data() + old;
+    const int got = swr_convert(resampler_.get(), &dest, capacity,
+                                const_cast<const std::uint8_t**>(frame->extended_data), samples);
+    if (got < 0) {
+        error_ = ffmpeg::error(got, "swr_convert");
+        return false;
+    }
+    out.resize(old + static_cast<std::size_t>(got) * frameBytes);
+    return true;
+}

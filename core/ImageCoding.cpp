@@ -1,0 +1,140 @@
+#include "core/ImageCoding.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+namespace {
+QImage readAs(QIODevice* device, const QByteArray& format)
+{
+    QImageReader reader(device, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+} // namespace
+
+QByteArray imageFormatOf(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    // The file header, then the size of the information header that follows it: 12 to 124.
+    if (bytes.size() >= 18 && bytes.startsWith("BM")) {
+        const auto info = quint32(quint8(bytes[14])) | quint32(quint8(bytes[15])) << 8 |
+                          quint32(quint8(bytes[16])) << 16 | quint32(quint8(bytes[17])) << 24;
+        if (info >= 12 && info <= 124)
+            return QByteArrayLiteral("bmp");
+    }
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.sliced(8, 4) == "WEBP")
+        return QByteArrayLiteral("webp");
+    if (bytes.startsWith(QByteArrayView("II*\0", 4)) ||
+        bytes.startsWith(QByteArrayView("MM\0*", 4)))
+        return QByteArrayLiteral("tiff");
+    return {};
+}
+
+QImage decodeImage(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = imageFormatOf(bytes);
+    if (!format.isEmpty()) {
+        QImage image = readAs(&buffer, format);
+        if (!image.isNull())
+            return image;
+        buffer.seek(0);
+    }
+    return QImageReader(&buffer).read();
+}
+
+QImage decodeImageAs(const QByteArray& bytes, const char* format)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readAs(&buffer, format);
+}
+
+QImage readImageFile(const QString& path, const char* format)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return readAs(&file, format);
+}
+
+namespace {
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendBigEndian(QByteArray& out, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xFF);
+}
+
+void appendChunk(QByteArray& png, QByteArrayView type, QByteArrayView data)
+{
+    appendBigEndian(png, quint32(data.size()));
+    const qsizetype start = png.size();
+    png += type;
+    png += data;
+    appendBigEndian(png, crc32(QByteArrayView(png).sliced(start)));
+}
+} // namespace
+
+QByteArray encodePng(const QImage& image, const QList<std::pair<QByteArray, QByteArray>>& texts)
+{
+    if (image.isNull())
+        return {};
+    const bool alpha = image.hasAlphaChannel();
+    const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+    const int width = image.width(), height = image.height();
+    const qsizetype rowBytes = qsizetype(width) * (alpha ? 4 : 3);
+
+    // Each row filtered against the one above ("up"), which suits pictures well enough. Rows
+    // are converted one at a time: a large cover is not copied whole.
+    QByteArray rows((rowBytes + 1) * height, Qt::Uninitialized);
+    char* out = rows.data();
+    QImage above;
+    for (int y = 0; y < height; ++y) {
+        QImage row = image.copy(0, y, width, 1).convertToFormat(format);
+        const uchar* pixels = row.constScanLine(0);
+        const uchar* up = above.isNull() ? nullptr : above.constScanLine(0);
+        *out++ = char(up ? 2 : 0);
+        for (qsizetype i = 0; i < rowBytes; ++i)
+            *out++ = char(up ? uchar(pixels[i] - up[i]) : pixels[i]);
+        above = std::move(row);
+    }
+    // A zlib stream behind four bytes of length.
+    const QByteArray compressed = qCompress(rows);
+    if (compressed.size() <= 4)
+        return {};
+
+    QByteArray header;
+    appendBigEndian(header, quint32(width));
+    appendBigEndian(header, quint32(height));
+    header += char(8);             // bits a channel
+    header += char(alpha ? 6 : 2); // RGBA or RGB
+    header += QByteArray(3, '\0'); // deflate, adaptive filters, no interlace
+
+    QByteArray png("\x89PNG\r\n\x1a\n");
+    appendChunk(png, "IHDR", header);
+    for (const auto& [key, value] : texts)
+        appendChunk(png, "tEXt", key + '\0' + value);
+    appendChunk(png, "IDAT", QByteArrayView(compressed).sliced(4));
+    appendChunk(png, "IEND", {});
+    return png;
+}

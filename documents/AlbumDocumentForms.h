@@ -1,0 +1,67 @@
+#pragma once
+
+// The parts of the album document's reading and writing, one file per form; what they share.
+#include "documents/AlbumDocument.h"
+
+#include <QtGlobal>
+#include <memory>
+#include <plist/plist.h>
+
+namespace albumdoc {
+
+// Why a document could not be read or written: English sentences marked for translation.
+inline constexpr const char* NotFound = QT_TRANSLATE_NOOP("Platterly", "The file does not exist.");
+inline constexpr const char* NotReadable = QT_TRANSLATE_NOOP("Platterly", "The file could not be read.");
+inline constexpr const char* Empty = QT_TRANSLATE_NOOP("Platterly", "The file is empty.");
+inline constexpr const char* TooLarge =
+    QT_TRANSLATE_NOOP("Platterly", "The file is too large to be an album document.");
+inline constexpr const char* NotPropertyList =
+    QT_TRANSLATE_NOOP("Platterly", "The file is not a property list, or it is damaged.");
+inline constexpr const char* NotUtf8 =
+    QT_TRANSLATE_NOOP("Platterly", "The file holds text that is not valid UTF-8.");
+inline constexpr const char* OwnDeclarations = QT_TRANSLATE_NOOP(
+    "Platterly", "The file declares a document type of its own, which album documents never do.");
+inline constexpr const char* NotAnArray =
+    QT_TRANSLATE_NOOP("Platterly", "The property list does not hold a list of tracks.");
+inline constexpr const char* TooDeep = QT_TRANSLATE_NOOP(
+    "Platterly", "The property list is nested more deeply than an album document is.");
+inline constexpr const char* UndecodablePath = QT_TRANSLATE_NOOP(
+    "Platterly",
+    "The path of a track holds bytes that are not UTF-8 text, which an album document cannot "
+    "store.");
+inline constexpr const char* ControlCharacter = QT_TRANSLATE_NOOP(
+    "Platterly", "A track holds a control character, which an album document cannot store.");
+inline constexpr const char* NotWritten = QT_TRANSLATE_NOOP("Platterly", "The file could not be written.");
+
+inline DocumentContent failed(const char* reason, const QString& detail = {})
+{
+    return {{}, {reason, detail}};
+}
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// AlbumDocumentXml.cpp: the XML form, by a direct scan where it can and a general reader else.
+DocumentContent parseXml(const QByteArray& bytes);
+// AlbumDocumentBinary.cpp: the binary form, checked before libplist reads it.
+DocumentContent parseBinary(const QByteArray& bytes);
+
+// AlbumDocumentWriter.cpp: the XML form of the records, as libplist writes it.
+struct XmlDeleter {
+    void operator()(char* xml) const { plist_to_xml_free(xml); }
+};
+
+// The XML form as libplist writes it, in libplist's own buffer, so a save copies it nowhere.
+struct XmlText {
+    std::unique_ptr<char, XmlDeleter> data;
+    uint32_t size = 0;
+};
+XmlText encodeXml(const TrackRecords& records, DocumentFailure* failure);
+// The writer leaves carriage returns raw, and XML readers turn them into line feeds; as a
+// reference one survives. The writer's own line ends are line feeds alone.
+bool needsCarriageReturns(const XmlText& xml);
+QByteArray withCarriageReturns(const XmlText& xml);
+
+} // namespace albumdoc

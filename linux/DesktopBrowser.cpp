@@ -1,8 +1,0 @@
-#include "linux/DesktopBrowser.h"
-
-#include <QDesktopServices>
-
-void DesktopBrowser::openUrl(const QUrl& url)
-{
-    QDesktopServices::openUrl(url);
-}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "app/DesktopServices.h"
-
-// Hands web addresses to the user's default browser (xdg-open or the portal).
-class DesktopBrowser : public Browser {
-public:
-    void openUrl(const QUrl& url) override;
-};

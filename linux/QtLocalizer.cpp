@@ -1,8 +1,0 @@
-#include "linux/QtLocalizer.h"
-
-#include <QCoreApplication>
-
-QString QtLocalizer::text(const char* english) const
-{
-    return QCoreApplication::translate("Platterly", english);
-}

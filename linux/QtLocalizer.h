@@ -1,9 +1,0 @@
-#pragma once
-
-#include "app/DesktopServices.h"
-
-// Qt's translation system: the installed translator for the user's locale, else the English.
-class QtLocalizer : public Localizer {
-public:
-    QString text(const char* english) const override;
-};
