@@ -5,7 +5,6 @@
 #include "documents/DocumentControl.h"
 
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -48,10 +47,7 @@ public:
     void kill() { documents_.kill(); }
 
     DocumentControl& documents() { return documents_; }
-    const std::optional<QString>& currentAlbumPath() const
-    {
-        return documents_.currentAlbumPath();
-    }
+    const std::optional<QString>& currentAlbumPath() const { return documents_.currentAlbumPath(); }
     const std::optional<QString>& pendingOpenPath() const { return documents_.pendingOpenPath(); }
 
 private:

@@ -1,17 +1,17 @@
 #include "app/Interface.h"
 
+#include "app/DesktopBrowser.h"
+#include "app/QtLocalizer.h"
+#include "app/UpdaterParts.h"
+#include "audio/AudioEngineLoader.h"
 #include "documents/AlbumPopover.h"
 #include "editing/DropIntake.h"
 #include "editing/ListView.h"
 #include "editing/PosixDropFileSystem.h"
-#include "audio/AudioEngineLoader.h"
 #include "linux/DBusSleepInhibitor.h"
-#include "app/DesktopBrowser.h"
 #include "linux/FreedesktopTrash.h"
 #include "linux/GLibRecentDocuments.h"
 #include "linux/MprisService.h"
-#include "app/QtLocalizer.h"
-#include "window/QtSheets.h"
 #include "linux/RecentAlbums.h"
 #include "linux/TagLibMetadataSource.h"
 #include "linux/ThemeFileIcons.h"
@@ -19,12 +19,12 @@
 #include "playback/MediaControls.h"
 #include "playback/Transport.h"
 #include "updater/MendView.h"
-#include "app/UpdaterParts.h"
 #include "window/CoverImageView.h"
 #include "window/CoverWindow.h"
 #include "window/FeedView.h"
 #include "window/HelpView.h"
 #include "window/Menus.h"
+#include "window/QtSheets.h"
 #include "window/TuneView.h"
 
 #include <QCoreApplication>
@@ -66,20 +66,21 @@ Interface::Interface()
     pops_ = std::make_unique<AlbumPopover>(list_, tuneView_);
 
     services_ = std::make_unique<Services>(window_.get());
-    desktop_ = std::make_unique<Desktop>(Desktop{services_->sheets, *window_, services_->text,
-                                                 tuneView_->pics(), services_->icons,
-                                                 services_->trash, services_->browser,
-                                                 services_->recent});
-    delegate_ = std::make_unique<AppDelegate>(bank_, bus_, *desktop_,
-                                              [] { QCoreApplication::quit(); });
+    desktop_ = std::make_unique<Desktop>(
+        Desktop{services_->sheets, *window_, services_->text, tuneView_->pics(), services_->icons,
+                services_->trash, services_->browser, services_->recent});
+    delegate_ =
+        std::make_unique<AppDelegate>(bank_, bus_, *desktop_, [] { QCoreApplication::quit(); });
     window_->setCloseRequest([this] { delegate_->terminate(); });
-    updater_ = std::make_unique<UpdaterParts>(services_->trash, services_->browser, services_->text);
+    updater_ =
+        std::make_unique<UpdaterParts>(services_->trash, services_->browser, services_->text);
     services_->drops = std::make_unique<DropIntake>(bank_, bus_, tuneView_->pics(), tuneView_,
                                                     services_->files, services_->tags);
     tuneView_->setDropIntake(*services_->drops);
 
     helpWindow_ = std::make_unique<QWidget>();
-    helpWindow_->setWindowTitle(services_->text.text(QT_TRANSLATE_NOOP("Platterly", "Platterly Help")));
+    helpWindow_->setWindowTitle(
+        services_->text.text(QT_TRANSLATE_NOOP("Platterly", "Platterly Help")));
     help_ = new HelpView(services_->text, helpWindow_.get());
     auto* helpLayout = new QVBoxLayout(helpWindow_.get());
     helpLayout->setContentsMargins(0, 0, 0, 0);
@@ -101,8 +102,7 @@ Interface::Interface()
     installMenus(*window_, *tuneView_, commands, services_->text);
 
     transport_ = std::make_unique<Transport>(bank_, services_->players, tuneView_->feed(),
-                                             services_->sleep, services_->sheets,
-                                             services_->text);
+                                             services_->sleep, services_->sheets, services_->text);
     tuneView_->setTransport(*transport_);
     publishMediaControls();
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/AppDelegate.h"
-#include "core/EventBus.h"
 #include "core/AlbumList.h"
+#include "core/EventBus.h"
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "app/Interface.h"
 #include "app/AllocatorArenas.h"
+#include "app/Interface.h"
 #include "linux/SingleInstance.h"
 #include "window/BuiltinIconStyle.h"
 #include "window/CoverWindow.h"
@@ -10,8 +10,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyle>
-#include <QTranslator>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <cstdio>
 
@@ -49,7 +49,8 @@ int main(int argc, char* argv[])
     if (qtText.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtText);
-    if (ownText.load(QLocale(), QStringLiteral("platterly"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+    if (ownText.load(QLocale(), QStringLiteral("platterly"), QStringLiteral("_"),
+                     QStringLiteral(":/i18n")))
         QApplication::installTranslator(&ownText);
 
     // One player per session: a running one takes the documents, and this process ends.

@@ -8,10 +8,7 @@
 #include <QtGlobal>
 #include <dlfcn.h>
 
-AudioEngineLoader::AudioEngineLoader(QStringList candidates)
-    : candidates_(std::move(candidates))
-{
-}
+AudioEngineLoader::AudioEngineLoader(QStringList candidates) : candidates_(std::move(candidates)) {}
 
 AudioEngineLoader::~AudioEngineLoader()
 {
@@ -58,9 +55,9 @@ void AudioEngineLoader::load()
         }
         tried << candidate + QStringLiteral(": no engine in it");
     }
-    error_ = tried.isEmpty() ? QStringLiteral("no engine module in ") +
-                                   candidates_.join(QStringLiteral(", "))
-                             : tried.join(QStringLiteral("; "));
+    error_ = tried.isEmpty()
+                 ? QStringLiteral("no engine module in ") + candidates_.join(QStringLiteral(", "))
+                 : tried.join(QStringLiteral("; "));
 }
 
 void AudioEngineLoader::settle()

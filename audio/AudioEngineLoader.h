@@ -40,7 +40,7 @@ public:
 
 private:
     enum class State { Idle, Loading, Loaded, Failed };
-    void load(); // on the loading thread
+    void load();   // on the loading thread
     void settle(); // on the interface thread: joins the loading thread and takes its result
     AudioPlayerFactory* engine();
 

@@ -1,8 +1,7 @@
+#include "audio/mpg123/Mpg123Decoder.h"
 #include "audio/pcm/Decoder.h"
-
 #include "core/NativePath.h"
 #include "core/UniqueFd.h"
-#include "audio/mpg123/Mpg123Decoder.h"
 
 #include <cerrno>
 #include <cstring>

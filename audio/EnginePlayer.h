@@ -1,9 +1,9 @@
 #pragma once
 
-#include "audio/pcm/AudioSink.h"
-#include "audio/pcm/Decoder.h"
 #include "audio/NextTrack.h"
 #include "audio/OutputStream.h"
+#include "audio/pcm/AudioSink.h"
+#include "audio/pcm/Decoder.h"
 #include "playback/AudioPlayer.h"
 
 #include <chrono>

@@ -13,8 +13,8 @@ class NextTrack;
 class PulseConnection;
 
 // Makes players that decode (audio/pcm/Decoder.h) and play through one kind of output, chosen
-// when the factory is made: the sound server (the application's), a capture that keeps the exact PCM
-// (tests), or nothing (a null output that still keeps time).
+// when the factory is made: the sound server (the application's), a capture that keeps the exact
+// PCM (tests), or nothing (a null output that still keeps time).
 //
 // The sound server connection starts when the factory is made and never blocks anything:
 // create() fails with NoSoundOutput while the connection is known to have failed (and starts a

@@ -1,6 +1,7 @@
 #include "audio/OutputStream.h"
 
 #include "core/InterfaceThread.h"
+
 #include <algorithm>
 
 namespace {
@@ -29,7 +30,7 @@ OutputStream::OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& for
 OutputStream::~OutputStream()
 {
     tracks_.clear(); // the decoders first: they may be waking the sink
-    sink_.reset(); // then the mailbox: nothing posts to it any more
+    sink_.reset();   // then the mailbox: nothing posts to it any more
 }
 
 void OutputStream::watch(unsigned segment, Played played)
@@ -61,8 +62,8 @@ bool OutputStream::append(const QString& path, std::unique_ptr<Decoder> decoder)
     if (!segment)
         return false;
     const std::int64_t length = decoder->lengthMicroseconds();
-    tracks_.push_back({*segment, path, length, queue,
-                       std::make_unique<DecodeThread>(std::move(decoder), queue)});
+    tracks_.push_back(
+        {*segment, path, length, queue, std::make_unique<DecodeThread>(std::move(decoder), queue)});
     return true;
 }
 

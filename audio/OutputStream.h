@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/pcm/AudioSink.h"
 #include "audio/DecodeThread.h"
+#include "audio/pcm/AudioSink.h"
 #include "audio/pcm/Decoder.h"
 #include "core/Mailbox.h"
 
@@ -65,7 +65,7 @@ private:
     void notify(unsigned segment);
 
     const PcmFormat format_;
-    Mailbox mailbox_;         // the output's reports, to the interface thread
+    Mailbox mailbox_;          // the output's reports, to the interface thread
     std::deque<Track> tracks_; // the segment being played and those queued after it
     std::shared_ptr<PcmChain> chain_;
     std::unique_ptr<AudioSink> sink_;

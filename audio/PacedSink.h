@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/pcm/AudioSink.h"
 #include "audio/CaptureLog.h"
+#include "audio/pcm/AudioSink.h"
 
 #include <condition_variable>
 #include <memory>

@@ -1,10 +1,6 @@
 #include "audio/TrackOpener.h"
 
-
-TrackOpener::TrackOpener(Opened opened)
-    : opened_(std::move(opened)), thread_([this] { run(); })
-{
-}
+TrackOpener::TrackOpener(Opened opened) : opened_(std::move(opened)), thread_([this] { run(); }) {}
 
 TrackOpener::~TrackOpener()
 {

@@ -11,10 +11,10 @@
 //    join stayed in one stream), and the album's length against what the encoder was given
 //    ("vs_cut", the container's own accuracy).
 #include "audio/DecodeThread.h"
-#include "audio/pcm/Decoder.h"
 #include "audio/EnginePlayer.h"
 #include "audio/EnginePlayerFactory.h"
 #include "audio/PacedSink.h"
+#include "audio/pcm/Decoder.h"
 
 #include <QCoreApplication>
 #include <QDir>

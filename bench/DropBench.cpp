@@ -4,9 +4,9 @@
 // The library (10,000 MP3 files in artist/album folders, a tenth with a cover) is generated
 // once into a temporary folder: one short tone made by ffmpeg, prefixed with a different ID3v2
 // tag rendered by TagLib for every file.
+#include "core/AlbumList.h"
 #include "core/DesktopServices.h"
 #include "core/EventBus.h"
-#include "core/AlbumList.h"
 #include "core/NativePath.h"
 #include "editing/DropIntake.h"
 #include "editing/PosixDropFileSystem.h"
@@ -19,20 +19,17 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <malloc.h>
+#include <map>
+#include <sys/resource.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/tag.h>
-
-#include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <map>
 
 namespace {
 constexpr int Artists = 25, Albums = 20, Tracks = 20; // 10,000 files
@@ -67,13 +64,14 @@ void fill(Library* lib)
         lib->root = lib->dir.filePath(QStringLiteral("Library"));
         const QString tone = lib->dir.filePath(QStringLiteral("tone.mp3"));
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=frequency=440:duration=1"), QStringLiteral("-map_metadata"),
-                      QStringLiteral("-1"), QStringLiteral("-write_xing"), QStringLiteral("0"),
-                      QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-c:a"),
-                      QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"), tone});
+        ffmpeg.start(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:duration=1"), QStringLiteral("-map_metadata"),
+             QStringLiteral("-1"), QStringLiteral("-write_xing"), QStringLiteral("0"),
+             QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-c:a"),
+             QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"), tone});
         if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
             qFatal("ffmpeg could not make the tone");
         QFile toneFile(tone);
@@ -94,11 +92,14 @@ void fill(Library* lib)
                     if (n % 10 == 0) {
                         auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
                         picture->setMimeType("image/jpeg");
-                        picture->setPicture(TagLib::ByteVector(cover.constData(), unsigned(cover.size())));
+                        picture->setPicture(
+                            TagLib::ByteVector(cover.constData(), unsigned(cover.size())));
                         tag.addFrame(picture);
                     }
                     const TagLib::ByteVector rendered = tag.render();
-                    const QString path = QStringLiteral("%1/%2 Track.mp3").arg(folder).arg(t, 2, 10, QLatin1Char('0'));
+                    const QString path = QStringLiteral("%1/%2 Track.mp3")
+                                             .arg(folder)
+                                             .arg(t, 2, 10, QLatin1Char('0'));
                     QFile file(path);
                     file.open(QIODevice::WriteOnly);
                     file.write(rendered.data(), rendered.size());

@@ -157,10 +157,14 @@ QVariant AlbumList::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case TitleColumn: return tr("Title");
-    case ArtistColumn: return tr("Artist");
-    case AlbumColumn: return tr("Album");
-    default: return {};
+    case TitleColumn:
+        return tr("Title");
+    case ArtistColumn:
+        return tr("Artist");
+    case AlbumColumn:
+        return tr("Album");
+    default:
+        return {};
     }
 }
 

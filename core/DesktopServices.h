@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <functional>
 
 // The desktop services that several subsystems share. Each is a small interface so that the

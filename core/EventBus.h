@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-
 #include <functional>
 
 // The names of the events that tie the subsystems together, each with one observer.

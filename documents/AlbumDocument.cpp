@@ -76,4 +76,3 @@ DocumentFailure writeAlbumDocument(const QString& path, const TrackRecords& reco
         return {NotWritten, error};
     return {};
 }
-

@@ -11,7 +11,8 @@ namespace albumdoc {
 
 // Why a document could not be read or written: English sentences marked for translation.
 inline constexpr const char* NotFound = QT_TRANSLATE_NOOP("Platterly", "The file does not exist.");
-inline constexpr const char* NotReadable = QT_TRANSLATE_NOOP("Platterly", "The file could not be read.");
+inline constexpr const char* NotReadable =
+    QT_TRANSLATE_NOOP("Platterly", "The file could not be read.");
 inline constexpr const char* Empty = QT_TRANSLATE_NOOP("Platterly", "The file is empty.");
 inline constexpr const char* TooLarge =
     QT_TRANSLATE_NOOP("Platterly", "The file is too large to be an album document.");
@@ -31,7 +32,8 @@ inline constexpr const char* UndecodablePath = QT_TRANSLATE_NOOP(
     "store.");
 inline constexpr const char* ControlCharacter = QT_TRANSLATE_NOOP(
     "Platterly", "A track holds a control character, which an album document cannot store.");
-inline constexpr const char* NotWritten = QT_TRANSLATE_NOOP("Platterly", "The file could not be written.");
+inline constexpr const char* NotWritten =
+    QT_TRANSLATE_NOOP("Platterly", "The file could not be written.");
 
 inline DocumentContent failed(const char* reason, const QString& detail = {})
 {

@@ -26,7 +26,8 @@ void AlbumPopover::showBesideDish()
         return;
     const QRect dishRect(dish_->mapToGlobal(QPoint(0, 0)), dish_->size());
     const QScreen* screen = dish_->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(dishRect.topLeft(), QSize(4096, 4096));
+    const QRect area =
+        screen ? screen->availableGeometry() : QRect(dishRect.topLeft(), QSize(4096, 4096));
     setGeometry(placement(dishRect, size(), area));
     show();
     raise();

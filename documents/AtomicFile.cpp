@@ -3,7 +3,6 @@
 #include "core/NativePath.h"
 
 #include <QRandomGenerator>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -87,6 +86,7 @@ public:
         }
         return false;
     }
+
 private:
     int fd_;
 };
@@ -131,15 +131,16 @@ QString writeFileAtomically(const QString& path, QByteArrayView bytes)
 {
     const QByteArray target = nativePath(path);
     const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/")
-                                                                       : target.left(slash);
+    const QByteArray folder = slash < 0    ? QByteArray(".")
+                              : slash == 0 ? QByteArray("/")
+                                           : target.left(slash);
     const QByteArray base = target.mid(slash + 1);
     if (base.isEmpty())
         return errorText(EISDIR);
 
     struct stat existing {};
-    const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777
-                                                                   : modeForNewFile();
+    const mode_t mode =
+        ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : modeForNewFile();
     QByteArray temporary = folder + "/." + base + ".XXXXXX";
 
     UnnamedFile unnamed(folder);

@@ -2,6 +2,7 @@
 
 #include "core/AlbumList.h"
 #include "documents/AlbumDocument.h"
+#include "documents/UnsavedEdits.h"
 
 namespace {
 const QString DocumentType = QStringLiteral("album");
@@ -10,8 +11,18 @@ const QString DocumentType = QStringLiteral("album");
 const char* const SaveButton = QT_TRANSLATE_NOOP("Platterly", "Save");
 const char* const CancelButton = QT_TRANSLATE_NOOP("Platterly", "Cancel");
 const char* const DontSaveButton = QT_TRANSLATE_NOOP("Platterly", "Don't Save");
-constexpr int SaveAnswer = AlertFirstButtonReturn;
-constexpr int DontSaveAnswer = AlertThirdButtonReturn;
+
+EditsAnswer answerOf(int code)
+{
+    switch (code) {
+    case AlertFirstButtonReturn:
+        return EditsAnswer::Save;
+    case AlertThirdButtonReturn:
+        return EditsAnswer::DontSave;
+    default:
+        return EditsAnswer::Cancel;
+    }
+}
 
 // A file name has no slash; the album tag may.
 QString proposedName(const QString& album)
@@ -45,15 +56,26 @@ void DocumentControl::confirm(const char* message, const char* informative,
     desktop_.sheets.beginAlert(alert, std::move(then));
 }
 
+void DocumentControl::follow(const EditsPlan& plan, const std::function<void()>& proceed)
+{
+    if (plan.save)
+        save();
+    if (plan.dropEdits)
+        desktop_.window.setDocumentEdited(false);
+    using Then = EditsPlan::Then;
+    if (plan.then == Then::Proceed || (plan.then == Then::ProceedWhenSaved && !edited()))
+        proceed();
+}
+
 void DocumentControl::tell(const char* message, const char* reason, const QString& detail)
 {
     const Localizer& t = desktop_.text;
     QString informative = t.text(reason);
     if (!detail.isEmpty())
         informative += QStringLiteral(" (%1)").arg(detail);
-    desktop_.sheets.beginAlert({t.text(message), informative,
-                                {t.text(QT_TRANSLATE_NOOP("Platterly", "OK"))}, 0},
-                               [](int) {});
+    desktop_.sheets.beginAlert(
+        {t.text(message), informative, {t.text(QT_TRANSLATE_NOOP("Platterly", "OK"))}, 0},
+        [](int) {});
 }
 
 bool DocumentControl::write(const QString& path)
@@ -123,8 +145,7 @@ void DocumentControl::roll()
     OpenPanel panel;
     panel.allowedFileTypes = {DocumentType};
     panel.message = desktop_.text.text(QT_TRANSLATE_NOOP(
-        "Platterly",
-        "Open an album document. To open audio, drop directly onto the main window."));
+        "Platterly", "Open an album document. To open audio, drop directly onto the main window."));
     panel.accessoryText = desktop_.text.text(QT_TRANSLATE_NOOP(
         "Platterly", "An album document lists where its tracks are: keep the audio files in "
                      "place, and the album plays them from there."));
@@ -145,13 +166,8 @@ void DocumentControl::wipe()
                               "This will replace the data you are editing. Do you want to "
                               "proceed ?"),
             [this](int code) {
-                if (code == SaveAnswer) {
-                    save();
-                    if (!edited())
-                        kill();
-                } else if (code == DontSaveAnswer) {
-                    kill();
-                }
+                follow(planUnsavedEdits(EditsRoad::NewAlbum, hasKnownPath(), answerOf(code)),
+                       [this] { kill(); });
             });
 }
 
@@ -204,12 +220,11 @@ bool DocumentControl::openFile(const QString& path)
                               "Opening an album will replace the data you are editing. Do you "
                               "want to proceed ?"),
             [this, path](int code) {
-                if (code == DontSaveAnswer) {
-                    show(path);
-                } else if (code == SaveAnswer) {
-                    pendingOpenPath_ = path;
-                    save();
-                }
+                const EditsPlan plan =
+                    planUnsavedEdits(EditsRoad::Open, hasKnownPath(), answerOf(code));
+                if (plan.then == EditsPlan::Then::ProceedAfterSaving)
+                    pendingOpenPath_ = path; // shown once the save is done
+                follow(plan, [this, path] { show(path); });
             });
     return true;
 }
@@ -226,14 +241,8 @@ DocumentControl::TerminateReply DocumentControl::applicationShouldTerminate()
                               "You will lose the data you edited. Do you want to proceed ?"),
             [this](int code) {
                 quitAlertUp_ = false;
-                if (code == DontSaveAnswer) {
-                    desktop_.window.setDocumentEdited(false);
-                    terminate_();
-                } else if (code == SaveAnswer) {
-                    save();
-                    if (!edited())
-                        terminate_();
-                }
+                follow(planUnsavedEdits(EditsRoad::Quit, hasKnownPath(), answerOf(code)),
+                       [this] { terminate_(); });
             });
     return TerminateCancel;
 }

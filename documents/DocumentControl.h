@@ -4,11 +4,11 @@
 #include "core/EventBus.h"
 
 #include <QString>
-
 #include <functional>
 #include <optional>
 
 class AlbumList;
+struct EditsPlan;
 
 // The document side of the one album: which album document it came from, whether it holds
 // edits that are not in it, and the requests that replace, clear or save it. Where unsaved
@@ -47,6 +47,8 @@ private:
     bool edited() const { return desktop_.window.isDocumentEdited(); }
     bool hasKnownPath() const { return currentAlbumPath_ && !currentAlbumPath_->isEmpty(); }
     void confirm(const char* message, const char* informative, std::function<void(int)> then);
+    // Carries out the answer to a confirmation; proceed goes on along the road.
+    void follow(const EditsPlan& plan, const std::function<void()>& proceed);
     // Writes the album; on failure tells the user and answers false.
     bool write(const QString& path);
     void afterSave();

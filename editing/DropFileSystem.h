@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // What drop intake asks of the file system. It exists so that the intake's rules can be tested
@@ -14,8 +13,8 @@
 class DropFileSystem {
 public:
     struct Entry {
-        QString name;     // one path component, never "." or ".."
-        bool descend;     // a real folder, not a link to one
+        QString name; // one path component, never "." or ".."
+        bool descend; // a real folder, not a link to one
     };
 
     virtual ~DropFileSystem() = default;

@@ -1,13 +1,12 @@
 #include "editing/DropIntake.h"
 
-#include "core/InterfaceThread.h"
+#include "core/AlbumList.h"
 #include "core/DesktopServices.h"
 #include "core/EventBus.h"
-#include "core/AlbumList.h"
 #include "core/ImageCoding.h"
+#include "core/InterfaceThread.h"
 
 #include <QImage>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -74,7 +73,7 @@ private:
     std::unique_ptr<std::atomic<bool>[]> done_;
     std::atomic<qsizetype> next_{0};
     std::atomic<qsizetype> firstArtwork_; // lowest index known to hold artwork
-    std::atomic<bool> waiting_{false}; // the interface thread sleeps on ready_
+    std::atomic<bool> waiting_{false};    // the interface thread sleeps on ready_
     std::mutex mutex_;
     std::condition_variable ready_;
 };

@@ -1,7 +1,7 @@
 #include "editing/ListView.h"
 
-#include "core/EventBus.h"
 #include "core/AlbumList.h"
+#include "core/EventBus.h"
 #include "editing/RowDrag.h"
 
 #include <QDrag>

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // The common tags of one audio file, as the tag library finds them. It exists so that the rules

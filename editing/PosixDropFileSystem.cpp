@@ -2,14 +2,13 @@
 
 #include "core/NativePath.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct DirCloser {
@@ -51,7 +50,7 @@ std::optional<QString> PosixDropFileSystem::resolve(const QString& path) const
     if (!S_ISLNK(info.st_mode))
         return withoutTrailingSlashes(path);
     std::unique_ptr<char, decltype(&std::free)> target(realpath(native.constData(), nullptr),
-                                                      &std::free);
+                                                       &std::free);
     if (!target)
         return std::nullopt; // broken, or a cycle
     return pathFromNative(QByteArray(target.get()));

@@ -1,7 +1,7 @@
 #include "editing/RowDrag.h"
 
-#include "core/EventBus.h"
 #include "core/AlbumList.h"
+#include "core/EventBus.h"
 
 #include <charconv>
 

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 class AlbumList;
@@ -21,7 +20,10 @@ QByteArray encode(const IndexSet& rows);
 std::optional<IndexSet> decode(const QByteArray& payload);
 
 // Where a drop lands: always between rows, above the proposed row.
-inline Index validateDrop(Index proposedRow) { return proposedRow; }
+inline Index validateDrop(Index proposedRow)
+{
+    return proposedRow;
+}
 
 // Moves the dragged records so that they stand together, in their order, where the drop
 // landed (above dropRow; the count means below the last row), selects them and posts "move".

@@ -1,9 +1,9 @@
 // The player opens and decodes dropped audio files whatever their origin. Each input is opened
 // as the audio engine opens a track, given the output format that the sound server would take,
 // and decoded to its end.
+#include "audio/pcm/Decoder.h"
 #include "fuzz/AudioName.h"
 #include "fuzz/FuzzSupport.h"
-#include "audio/pcm/Decoder.h"
 
 #include <pulse/sample.h>
 

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QStringList>
 #include <QtGlobal>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

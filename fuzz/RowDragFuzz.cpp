@@ -1,8 +1,8 @@
 // The row-index payload of a drag can come from any program that offers the table's drag type.
 // Dropped on an album of a fixed size at every drop row: a refused drop changes nothing, an
 // accepted one keeps every track once and puts the dragged ones together, in order, selected.
-#include "core/EventBus.h"
 #include "core/AlbumList.h"
+#include "core/EventBus.h"
 #include "editing/RowDrag.h"
 #include "fuzz/FuzzSupport.h"
 

@@ -79,9 +79,9 @@ struct Rig {
     bool offered(const std::optional<QString>& version, std::uint64_t system)
     {
         Panel panel;
-        MendView view(BundleInfo{QStringLiteral("Platterly"), version}, system,
-                      MendView::Services{settings, panel, web, unpacker, verifier, trash,
-                                         browser, text});
+        MendView view(
+            BundleInfo{QStringLiteral("Platterly"), version}, system,
+            MendView::Services{settings, panel, web, unpacker, verifier, trash, browser, text});
         int finished = 0;
         QObject::connect(&view, &MendView::checkFinished, [&finished] { ++finished; });
         view.VQVers();

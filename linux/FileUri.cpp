@@ -1,11 +1,9 @@
 #include "linux/FileUri.h"
 
+#include "core/NativePath.h"
 #include "linux/GLibHandles.h"
 
-#include "core/NativePath.h"
-
 #include <QCryptographicHash>
-
 
 QByteArray fileUri(const QString& path)
 {

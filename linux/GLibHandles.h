@@ -1,7 +1,6 @@
 #pragma once
 
 #include <glib.h>
-
 #include <memory>
 
 // Owners of what GLib hands out.

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -41,11 +40,10 @@ void GLibRecentDocuments::noteNewRecentDocument(const QString& path)
     const QByteArray uri = fileUri(path);
     if (uri.isEmpty())
         return;
-    const QString file = file_.isEmpty()
-                             ? QStandardPaths::writableLocation(
-                                   QStandardPaths::GenericDataLocation)
-                                   + QStringLiteral("/recently-used.xbel")
-                             : file_;
+    const QString file =
+        file_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                              QStringLiteral("/recently-used.xbel")
+                        : file_;
     QDir().mkpath(QFileInfo(file).absolutePath());
 
     // The lock other Qt-based writers of the list take; GTK takes none.
@@ -63,8 +61,7 @@ void GLibRecentDocuments::noteNewRecentDocument(const QString& path)
             return;
     }
     g_bookmark_file_set_mime_type(bookmarks.get(), uri.constData(), MimeType);
-    g_bookmark_file_add_application(bookmarks.get(), uri.constData(), "Platterly",
-                                    "platterly %u");
+    g_bookmark_file_add_application(bookmarks.get(), uri.constData(), "Platterly", "platterly %u");
     trim(bookmarks.get());
 
     gsize length = 0;

@@ -6,10 +6,8 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
-
-#include <unistd.h>
-
 #include <algorithm>
+#include <unistd.h>
 #include <vector>
 
 QStringList recentAlbums(int limit)
@@ -29,7 +27,8 @@ QStringList recentAlbums(int limit)
         if (!g_bookmark_file_has_application(bookmarks.get(), uri, app.constData(), nullptr))
             continue;
         const QString path = pathOfFileUri(QByteArray(uri));
-        if (!path.endsWith(QStringLiteral(".album")) || ::access(nativePath(path).constData(), F_OK) != 0)
+        if (!path.endsWith(QStringLiteral(".album")) ||
+            ::access(nativePath(path).constData(), F_OK) != 0)
             continue;
         GDateTime* when = g_bookmark_file_get_modified_date_time(bookmarks.get(), uri, nullptr);
         const qint64 modified = when ? g_date_time_to_unix(when) : 0;

@@ -6,9 +6,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QTimer>
 #include <QDBusReply>
-
+#include <QTimer>
 #include <glib.h>
 #include <unistd.h>
 

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
-
 #include <functional>
 
 // One Platterly per user session: the first process owns the application's name on the

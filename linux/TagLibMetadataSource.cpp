@@ -2,6 +2,9 @@
 
 #include "core/NativePath.h"
 
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v1tag.h>
@@ -12,12 +15,7 @@
 #include <taglib/tdebuglistener.h>
 #include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <memory>
 
 namespace {
 using Key = MetadataSource::CommonKey;
@@ -169,7 +167,8 @@ MetadataSource::Tags TagLibMetadataSource::read(const QString& path, bool wantAr
 {
     Tags tags;
     const qsizetype dot = path.lastIndexOf(u'.');
-    const QString extension = dot > path.lastIndexOf(u'/') ? path.mid(dot + 1).toLower() : QString();
+    const QString extension =
+        dot > path.lastIndexOf(u'/') ? path.mid(dot + 1).toLower() : QString();
     void (*reader)(TagLib::IOStream*, Collector&) = nullptr;
     if (extension == u"mp3")
         reader = readMpeg;

@@ -1,8 +1,8 @@
 #include "linux/ThemeFileIcons.h"
 
+#include "core/ImageCoding.h"
 #include "core/NativePath.h"
 #include "linux/FileUri.h"
-#include "core/ImageCoding.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,7 +12,6 @@
 #include <QMimeDatabase>
 #include <QSaveFile>
 #include <QStandardPaths>
-
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -71,22 +70,22 @@ bool modificationTime(const QByteArray& file, qint64* seconds)
 
 QString thumbnailsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-           + QStringLiteral("/thumbnails/");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/thumbnails/");
 }
 } // namespace
 
 QString ThemeFileIcons::storedCoverPath(const QString& path)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/platterly/covers/")
-           + QString::fromLatin1(uriDigest(fileUri(path))) + QStringLiteral(".png");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/platterly/covers/") + QString::fromLatin1(uriDigest(fileUri(path))) +
+           QStringLiteral(".png");
 }
 
 QString ThemeFileIcons::thumbnailPath(const QString& path, const QString& size)
 {
-    return thumbnailsFolder() + size + u'/' + QString::fromLatin1(uriDigest(fileUri(path)))
-           + QStringLiteral(".png");
+    return thumbnailsFolder() + size + u'/' + QString::fromLatin1(uriDigest(fileUri(path))) +
+           QStringLiteral(".png");
 }
 
 void ThemeFileIcons::setIcon(const QImage& image, const QString& path)
@@ -111,8 +110,8 @@ void ThemeFileIcons::setIcon(const QImage& image, const QString& path)
 
     // Any failure (no extended attributes here, no room, no permission) leaves the others.
     const QByteArray jpeg = smallJpeg(image);
-    if (jpeg.isEmpty()
-        || ::setxattr(file.constData(), Attribute, jpeg.constData(), size_t(jpeg.size()), 0) != 0)
+    if (jpeg.isEmpty() ||
+        ::setxattr(file.constData(), Attribute, jpeg.constData(), size_t(jpeg.size()), 0) != 0)
         ::removexattr(file.constData(), Attribute);
 
     const QByteArray full = encodePng(image);
@@ -124,9 +123,9 @@ void ThemeFileIcons::setIcon(const QImage& image, const QString& path)
         return;
     for (const auto& t : thumbnails) {
         const QByteArray png =
-            encodePng(fitted(image, t.size),
-                      {{"Thumb::URI", uri}, {"Thumb::MTime", QByteArray::number(mtime)},
-                       {"Software", "Platterly"}});
+            encodePng(fitted(image, t.size), {{"Thumb::URI", uri},
+                                              {"Thumb::MTime", QByteArray::number(mtime)},
+                                              {"Software", "Platterly"}});
         if (!png.isEmpty())
             writePrivately(thumbnailPath(path, QString::fromLatin1(t.name)), png);
     }
@@ -157,8 +156,8 @@ QImage ThemeFileIcons::iconForFile(const QString& path) const
         for (const char* size : {"large", "normal"}) {
             const QImage thumbnail =
                 readImageFile(thumbnailPath(path, QString::fromLatin1(size)), "png");
-            if (!thumbnail.isNull() && thumbnail.text(QStringLiteral("Thumb::URI")) == uri
-                && thumbnail.text(QStringLiteral("Thumb::MTime")).toLongLong() == mtime)
+            if (!thumbnail.isNull() && thumbnail.text(QStringLiteral("Thumb::URI")) == uri &&
+                thumbnail.text(QStringLiteral("Thumb::MTime")).toLongLong() == mtime)
                 return toIconSize(thumbnail);
         }
     }

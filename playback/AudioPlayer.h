@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 
@@ -47,7 +46,8 @@ public:
 
     virtual ~AudioPlayerFactory() = default;
     // Null on failure, with the reason in *failure when given.
-    virtual std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) = 0;
+    virtual std::unique_ptr<AudioPlayer> create(const QString& path,
+                                                Failure* failure = nullptr) = 0;
     // The track that would play next, so it can be opened and decoded ahead; empty for none.
     virtual void setNextPath(const QString& path) { (void)path; }
     // Tracks that came into the album, which the user may play next: the engine may get ready

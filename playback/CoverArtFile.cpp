@@ -38,8 +38,8 @@ QString writeCover(const QImage& image, const QString& folder, const QString& pr
     // planted under the name is replaced, not followed.
     QSaveFile file(path);
     const QByteArray png = encodePng(picture);
-    if (png.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size()
-        || !file.commit())
+    if (png.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() ||
+        !file.commit())
         return {};
     return path;
 }

@@ -16,7 +16,7 @@ struct MediaMetadata {
     QString title;
     QStringList artists;
     QString album;
-    QString artUrl; // file URL of the cover; empty without one
+    QString artUrl;           // file URL of the cover; empty without one
     std::int64_t length = -1; // microseconds; known only for the track the player holds
 
     bool operator==(const MediaMetadata&) const = default;

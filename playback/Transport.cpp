@@ -1,10 +1,9 @@
 #include "playback/Transport.h"
 
-#include "core/InterfaceThread.h"
 #include "core/AlbumList.h"
+#include "core/InterfaceThread.h"
 
 #include <QtGlobal>
-
 #include <utility>
 
 namespace Images {

@@ -44,7 +44,8 @@ void CoverImageView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window).darker(180));
     if (artwork_ && artwork_->isValid()) {
-        QRectF target(QPointF(0, 0), QSizeF(artwork_->defaultSize()).scaled(size(), Qt::KeepAspectRatio));
+        QRectF target(QPointF(0, 0),
+                      QSizeF(artwork_->defaultSize()).scaled(size(), Qt::KeepAspectRatio));
         target.moveCenter(QRectF(rect()).center());
         artwork_->render(&painter, target);
         return;

@@ -3,7 +3,6 @@
 #include "core/DesktopServices.h"
 
 #include <QWidget>
-
 #include <functional>
 
 // The main window. Its title carries the desktop's modified marker while the album has

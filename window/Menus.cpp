@@ -36,7 +36,8 @@ void fillRecent(QMenu* menu, const Commands& commands, const Localizer& text)
         });
     }
     if (paths.isEmpty())
-        menu->addAction(text.text(QT_TRANSLATE_NOOP("Platterly", "No Recent Albums")))->setEnabled(false);
+        menu->addAction(text.text(QT_TRANSLATE_NOOP("Platterly", "No Recent Albums")))
+            ->setEnabled(false);
 }
 } // namespace
 
@@ -48,8 +49,8 @@ void installMenus(QWidget& window, QWidget& cover, const Commands& commands, con
                                 QKeySequence::New, commands.newAlbum);
     QAction* open = command(window, say(QT_TRANSLATE_NOOP("Platterly", "Open…")),
                             QKeySequence::Open, commands.open);
-    QAction* save = command(window, say(QT_TRANSLATE_NOOP("Platterly", "Save")),
-                            QKeySequence::Save, commands.save);
+    QAction* save = command(window, say(QT_TRANSLATE_NOOP("Platterly", "Save")), QKeySequence::Save,
+                            commands.save);
     QAction* quit = command(window, say(QT_TRANSLATE_NOOP("Platterly", "Quit")),
                             QKeySequence(Qt::CTRL | Qt::Key_Q), commands.quit);
     QAction* info = command(window, say(QT_TRANSLATE_NOOP("Platterly", "Album Info")),
@@ -99,6 +100,7 @@ void installMenus(QWidget& window, QWidget& cover, const Commands& commands, con
     context->addSeparator();
     context->addAction(help);
     context->addAction(quit);
-    QObject::connect(&cover, &QWidget::customContextMenuRequested, context,
-                     [context, &cover](const QPoint& at) { context->popup(cover.mapToGlobal(at)); });
+    QObject::connect(
+        &cover, &QWidget::customContextMenuRequested, context,
+        [context, &cover](const QPoint& at) { context->popup(cover.mapToGlobal(at)); });
 }

@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStyleHints>
-
 #include <algorithm>
 
 namespace {

@@ -4,7 +4,6 @@
 #include "core/EventBus.h"
 
 #include <QWidget>
-
 #include <memory>
 
 class AlbumList;
@@ -63,8 +62,8 @@ private:
     QAction* previous_;
     QAction* next_;
     Transport* transport_ = nullptr; // not owned
-    DropIntake* drops_ = nullptr; // not owned
-    bool dragAccepted_ = false;   // the drag under way carries local files
+    DropIntake* drops_ = nullptr;    // not owned
+    bool dragAccepted_ = false;      // the drag under way carries local files
     // The run of clicks the last release belongs to.
     int clickCount_ = 0;
     quint64 lastClickTime_ = 0;

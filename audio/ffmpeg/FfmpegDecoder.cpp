@@ -10,8 +10,10 @@
 #include <string_view>
 
 // The engine's speaker bits are FFmpeg's native mask bits: masks pass through unchanged.
-static_assert(speaker::FrontLeft == AV_CH_FRONT_LEFT && speaker::LowFrequency == AV_CH_LOW_FREQUENCY &&
-              speaker::SideRight == AV_CH_SIDE_RIGHT && speaker::TopBackRight == AV_CH_TOP_BACK_RIGHT &&
+static_assert(speaker::FrontLeft == AV_CH_FRONT_LEFT &&
+              speaker::LowFrequency == AV_CH_LOW_FREQUENCY &&
+              speaker::SideRight == AV_CH_SIDE_RIGHT &&
+              speaker::TopBackRight == AV_CH_TOP_BACK_RIGHT &&
               speaker::Stereo == AV_CH_LAYOUT_STEREO);
 
 namespace {

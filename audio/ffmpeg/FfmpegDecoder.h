@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/pcm/Decoder.h"
 #include "audio/ffmpeg/Ffmpeg.h"
+#include "audio/pcm/Decoder.h"
 
 // Any format FFmpeg reads. FFmpeg trims what the MP3 LAME/Xing header and the MP4 edit list's
 // start declare; this class adds the MP4 end (edit list or sample table duration) and

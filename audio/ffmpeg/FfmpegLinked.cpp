@@ -1,5 +1,5 @@
-#include "audio/pcm/Decoder.h"
 #include "audio/ffmpeg/FfmpegDecoder.h"
+#include "audio/pcm/Decoder.h"
 
 AudioResult<std::unique_ptr<Decoder>> openWithFfmpeg(const QString& path)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/UniqueFd.h"
 #include "audio/pcm/Decoder.h"
+#include "core/UniqueFd.h"
 
 #include <mpg123.h>
 

@@ -190,7 +190,8 @@ void PulseSink::dropAfter(unsigned segment)
         return; // nothing of the dropped segments was written yet
     const std::uint8_t zero = format_.type == SampleType::U8 ? 0x80 : 0;
     std::vector<std::uint8_t> silence(static_cast<std::size_t>(written_ - boundary), zero);
-    pa_stream_write(stream_.get(), silence.data(), silence.size(), nullptr, boundary, PA_SEEK_ABSOLUTE);
+    pa_stream_write(stream_.get(), silence.data(), silence.size(), nullptr, boundary,
+                    PA_SEEK_ABSOLUTE);
     written_ = boundary;
     rewrite_ = true;
     pump();

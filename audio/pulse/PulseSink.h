@@ -52,7 +52,7 @@ private:
     std::shared_ptr<PcmChain> chain_;
     PcmFormat format_;
     Finished finished_;
-    pulse::Stream stream_;     // reset under the lock
+    pulse::Stream stream_; // reset under the lock
     pulse::Operation drain_;
     pa_time_event* timer_ = nullptr;
     std::deque<End> ends_;     // not yet reported, in order

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+
 #include "core/AlbumList.h"
 #include "support/FakeDesktop.h"
 
@@ -46,10 +47,11 @@ TEST_F(Delegate, QuitsWhenItsLastWindowCloses)
 TEST_F(Delegate, SheetCompletesLaterWithTheChosenButton)
 {
     int answer = 0;
-    fake.sheets.beginAlert({QStringLiteral("m"), QStringLiteral("i"),
-                            {QStringLiteral("Save"), QStringLiteral("Cancel"),
-                             QStringLiteral("Don't Save")}},
-                           [&](int code) { answer = code; });
+    fake.sheets.beginAlert(
+        {QStringLiteral("m"),
+         QStringLiteral("i"),
+         {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")}},
+        [&](int code) { answer = code; });
     EXPECT_EQ(answer, 0) << "begin returns before the user answers";
     ASSERT_NE(fake.sheets.alert(), nullptr);
     fake.sheets.finish(AlertThirdButtonReturn);

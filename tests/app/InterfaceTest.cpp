@@ -1,4 +1,5 @@
 #include "app/Interface.h"
+
 #include "window/CoverImageView.h"
 #include "window/CoverWindow.h"
 #include "window/TuneView.h"

@@ -1,4 +1,5 @@
 #include "audio/AudioEngineLoader.h"
+
 #include "support/AudioFixtures.h"
 
 #include <QCoreApplication>
@@ -124,7 +125,8 @@ TEST(AudioEngineLoader, WithoutAUsableModuleThereIsNoSoundOutput)
     file.close();
     // Missing, not a library, a library without the engine.
     for (const QStringList& candidates :
-         {QStringList{}, QStringList{junk}, QStringList{QStringLiteral("/lib/x86_64-linux-gnu/libm.so.6")}}) {
+         {QStringList{}, QStringList{junk},
+          QStringList{QStringLiteral("/lib/x86_64-linux-gnu/libm.so.6")}}) {
         AudioEngineLoader loader(candidates);
         int reports = 0;
         Qt::HANDLE thread = nullptr;

@@ -1,7 +1,7 @@
 // Which decoder takes a file: MPEG audio goes to libmpg123, everything else (and MPEG-looking
 // files it refuses) to FFmpeg, and every file that played before still plays to its end.
-#include "audio/pcm/Decoder.h"
 #include "audio/mpg123/Mpg123Decoder.h"
+#include "audio/pcm/Decoder.h"
 #include "support/AudioFixtures.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // The player on real files through the capture output: what it plays is exactly what the file
 // holds, pause neither drops nor repeats, and the end is reported once, where it belongs.
 #include "EngineTestSupport.h"
-#include "core/NativePath.h"
 #include "audio/EnginePlayerFactory.h"
+#include "core/NativePath.h"
 #include "support/AudioFixtures.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AlbumList.h"
 #include "audio/EnginePlayerFactory.h"
+#include "core/AlbumList.h"
 #include "playback/AudioPlayer.h"
 #include "playback/FeedbackOverlay.h"
 #include "playback/SleepInhibitor.h"

@@ -1,9 +1,8 @@
 #include "core/AlbumList.h"
 
 #include <QSignalSpy>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 TrackRecord rec(const QString& name)
@@ -68,45 +67,133 @@ const TrackRecord W = rec(QStringLiteral("W"));
 INSTANTIATE_TEST_SUITE_P(
     Operations, AlbumListCases,
     ::testing::Values(
-        Case{"SelectIndexOnEmptyListKeepsNone", "", {}, [](AlbumList& l) { l.setSelectionIndex(0); },
-             "", {}},
-        Case{"SelectIndexPastEndChangesNothing", "WXY", {1},
-             [](AlbumList& l) { l.setSelectionIndex(3); }, "WXY", {1}},
-        Case{"SelectNoneIndexChangesNothing", "WXY", {2},
-             [](AlbumList& l) { l.setSelectionIndex(NoIndex); }, "WXY", {2}},
-        Case{"SeveralSelectedLowestIsIndex", "WXYZ", {}, [](AlbumList& l) { l.setSelectionIndexes({3, 1, 2}); },
-             "WXYZ", {1, 2, 3}},
-        Case{"EmptySelectionRequestKeepsOne", "WXYZ", {2},
-             [](AlbumList& l) { l.setSelectionIndexes({}); }, "WXYZ", {2}},
-        Case{"AppendingToEmptyListSelectsIt", "", {}, [](AlbumList& l) { l.addObject(rec(QStringLiteral("W"))); },
-             "W", {0}},
-        Case{"AppendingKeepsSelection", "WX", {1}, [](AlbumList& l) { l.addObject(rec(QStringLiteral("Y"))); },
-             "WXY", {1}},
-        Case{"AddObjectsInOrder", "W", {0},
-             [](AlbumList& l) { l.addObjects({rec(QStringLiteral("X")), rec(QStringLiteral("Y"))}); }, "WXY", {0}},
+        Case{"SelectIndexOnEmptyListKeepsNone",
+             "",
+             {},
+             [](AlbumList& l) { l.setSelectionIndex(0); },
+             "",
+             {}},
+        Case{"SelectIndexPastEndChangesNothing",
+             "WXY",
+             {1},
+             [](AlbumList& l) { l.setSelectionIndex(3); },
+             "WXY",
+             {1}},
+        Case{"SelectNoneIndexChangesNothing",
+             "WXY",
+             {2},
+             [](AlbumList& l) { l.setSelectionIndex(NoIndex); },
+             "WXY",
+             {2}},
+        Case{"SeveralSelectedLowestIsIndex",
+             "WXYZ",
+             {},
+             [](AlbumList& l) {
+                 l.setSelectionIndexes({3, 1, 2});
+             },
+             "WXYZ",
+             {1, 2, 3}},
+        Case{"EmptySelectionRequestKeepsOne",
+             "WXYZ",
+             {2},
+             [](AlbumList& l) { l.setSelectionIndexes({}); },
+             "WXYZ",
+             {2}},
+        Case{"AppendingToEmptyListSelectsIt",
+             "",
+             {},
+             [](AlbumList& l) { l.addObject(rec(QStringLiteral("W"))); },
+             "W",
+             {0}},
+        Case{"AppendingKeepsSelection",
+             "WX",
+             {1},
+             [](AlbumList& l) { l.addObject(rec(QStringLiteral("Y"))); },
+             "WXY",
+             {1}},
+        Case{"AddObjectsInOrder",
+             "W",
+             {0},
+             [](AlbumList& l) {
+                 l.addObjects({rec(QStringLiteral("X")), rec(QStringLiteral("Y"))});
+             },
+             "WXY",
+             {0}},
         Case{"AddNoObjectsChangesNothing", "", {}, [](AlbumList& l) { l.addObjects({}); }, "", {}},
-        Case{"InsertAtCountAppends", "WX", {0},
-             [](AlbumList& l) { l.insertObject(rec(QStringLiteral("Y")), 2); }, "WXY", {0}},
-        Case{"InsertAtZero", "WX", {1},
-             [](AlbumList& l) { l.insertObject(rec(QStringLiteral("Y")), 0); }, "YWX", {2}},
-        Case{"InsertPastCountChangesNothing", "WX", {1},
-             [](AlbumList& l) { l.insertObject(rec(QStringLiteral("Y")), 3); }, "WX", {1}},
-        Case{"RemoveUnselectedKeepsSelectionOnItsRecord", "WXYZ", {3},
-             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({0, 1}); }, "YZ", {1}},
-        Case{"RemoveSelectedRowsSelectsTheNextOne", "WXYZ", {1, 3},
-             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({1, 3}); }, "WY", {1}},
-        Case{"RemoveLastSelectedSelectsNewLast", "WXYZ", {3},
-             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({3}); }, "WXY", {2}},
-        Case{"RemoveEveryRowEmptiesSelection", "WXYZ", {0},
-             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({0, 1, 2, 3}); }, "", {}},
-        Case{"RemoveIgnoresIndexesPastEnd", "WX", {0},
-             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({1, 7, NoIndex}); }, "W", {0}},
-        Case{"RemoveOneOfTwoEqualRecordsRemovesOnlyThatRow", "WW", {1},
-             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({1}); }, "W", {0}},
-        Case{"RemoveObjectsWholeListWithEqualRecords", "WWXW", {2},
-             [](AlbumList& l) { l.removeObjects(TrackRecords(l.arrangedObjects())); }, "", {}},
-        Case{"RemoveObjectsRemovesEveryEqualRecord", "WXWY", {3},
-             [](AlbumList& l) { l.removeObjects({W}); }, "XY", {1}}),
+        Case{"InsertAtCountAppends",
+             "WX",
+             {0},
+             [](AlbumList& l) { l.insertObject(rec(QStringLiteral("Y")), 2); },
+             "WXY",
+             {0}},
+        Case{"InsertAtZero",
+             "WX",
+             {1},
+             [](AlbumList& l) { l.insertObject(rec(QStringLiteral("Y")), 0); },
+             "YWX",
+             {2}},
+        Case{"InsertPastCountChangesNothing",
+             "WX",
+             {1},
+             [](AlbumList& l) { l.insertObject(rec(QStringLiteral("Y")), 3); },
+             "WX",
+             {1}},
+        Case{"RemoveUnselectedKeepsSelectionOnItsRecord",
+             "WXYZ",
+             {3},
+             [](AlbumList& l) {
+                 l.removeObjectsAtArrangedObjectIndexes({0, 1});
+             },
+             "YZ",
+             {1}},
+        Case{"RemoveSelectedRowsSelectsTheNextOne",
+             "WXYZ",
+             {1, 3},
+             [](AlbumList& l) {
+                 l.removeObjectsAtArrangedObjectIndexes({1, 3});
+             },
+             "WY",
+             {1}},
+        Case{"RemoveLastSelectedSelectsNewLast",
+             "WXYZ",
+             {3},
+             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({3}); },
+             "WXY",
+             {2}},
+        Case{"RemoveEveryRowEmptiesSelection",
+             "WXYZ",
+             {0},
+             [](AlbumList& l) {
+                 l.removeObjectsAtArrangedObjectIndexes({0, 1, 2, 3});
+             },
+             "",
+             {}},
+        Case{"RemoveIgnoresIndexesPastEnd",
+             "WX",
+             {0},
+             [](AlbumList& l) {
+                 l.removeObjectsAtArrangedObjectIndexes({1, 7, NoIndex});
+             },
+             "W",
+             {0}},
+        Case{"RemoveOneOfTwoEqualRecordsRemovesOnlyThatRow",
+             "WW",
+             {1},
+             [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({1}); },
+             "W",
+             {0}},
+        Case{"RemoveObjectsWholeListWithEqualRecords",
+             "WWXW",
+             {2},
+             [](AlbumList& l) { l.removeObjects(TrackRecords(l.arrangedObjects())); },
+             "",
+             {}},
+        Case{"RemoveObjectsRemovesEveryEqualRecord",
+             "WXWY",
+             {3},
+             [](AlbumList& l) { l.removeObjects({W}); },
+             "XY",
+             {1}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(AlbumList, TellsViewsOfRecordsAndSelection)
@@ -133,7 +220,8 @@ TEST(AlbumList, SelectionFromTheTableIsTheListsSelection)
     std::unique_ptr<AlbumList> list(makeList(QStringLiteral("WXYZ"), {0}));
     QItemSelectionModel* table = list->selectionModel();
 
-    table->select(list->index(2, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->select(list->index(2, 0),
+                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_EQ(list->selectionIndex(), 2u);
 
     // Ctrl+click on the only selected row: the list keeps one selected.
@@ -143,7 +231,8 @@ TEST(AlbumList, SelectionFromTheTableIsTheListsSelection)
 
 TEST(AlbumList, MakeTrackRecordFillsMissingTags)
 {
-    const TrackRecord r = makeTrackRecord(QStringLiteral("/a.mp3"), {}, QStringLiteral("B"), QString());
+    const TrackRecord r =
+        makeTrackRecord(QStringLiteral("/a.mp3"), {}, QStringLiteral("B"), QString());
     EXPECT_EQ(r.value(TrackKey::Title), QStringLiteral("Unknown"));
     EXPECT_EQ(r.value(TrackKey::Artist), QStringLiteral("B"));
     EXPECT_EQ(r.value(TrackKey::Album), QStringLiteral("Unknown"));

@@ -1,20 +1,19 @@
-#include "core/NativePath.h"
 #include "documents/AlbumDocument.h"
+
+#include "core/NativePath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <plist/plist.h>
-
 #include <ctime>
+#include <gtest/gtest.h>
+#include <plist/plist.h>
 
 namespace {
 // Processor time of this thread: what a parse costs, however busy the machine is.
 qint64 cpuMilliseconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
@@ -31,8 +30,8 @@ QByteArray xmlDocument(const QByteArray& body)
 
 QByteArray dict(const QByteArray& path, const QByteArray& title = "T")
 {
-    return "<dict><key>path</key><string>" + path + "</string><key>title</key><string>" + title
-           + "</string></dict>";
+    return "<dict><key>path</key><string>" + path + "</string><key>title</key><string>" + title +
+           "</string></dict>";
 }
 
 TrackRecords threeTracks()
@@ -127,10 +126,10 @@ TEST(AlbumDocument, BadInputTable)
     QByteArray entityBomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n"
                             "<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n";
     for (char c = 'b'; c <= 'j'; ++c)
-        entityBomb += "<!ENTITY " + QByteArray(1, c) + " \""
-                      + QByteArray("&") + char(c - 1) + ";" + QByteArray("&") + char(c - 1)
-                      + ";" + QByteArray("&") + char(c - 1) + ";" + QByteArray("&") + char(c - 1)
-                      + ";" + QByteArray("&") + char(c - 1) + ";\">\n";
+        entityBomb += "<!ENTITY " + QByteArray(1, c) + " \"" + QByteArray("&") + char(c - 1) + ";" +
+                      QByteArray("&") + char(c - 1) + ";" + QByteArray("&") + char(c - 1) + ";" +
+                      QByteArray("&") + char(c - 1) + ";" + QByteArray("&") + char(c - 1) +
+                      ";\">\n";
     entityBomb += "]>\n<plist version=\"1.0\"><array>" + dict("&j;") + "</array></plist>";
 
     QByteArray garbage(4096, '\0');
@@ -142,12 +141,14 @@ TEST(AlbumDocument, BadInputTable)
         many += dict("/music/" + QByteArray::number(i) + ".mp3");
     many += "</array>";
 
-    const QByteArray huge = "<array>" + dict("/h.mp3", QByteArray(20 * 1024 * 1024, 'A')) + "</array>";
+    const QByteArray huge =
+        "<array>" + dict("/h.mp3", QByteArray(20 * 1024 * 1024, 'A')) + "</array>";
     const QByteArray deep = "<array>" + QByteArray(500000 * 7, 'x').replace("xxxxxxx", "<array>");
-    const QByteArray deepClosed = "<array>" + QByteArray(50000 * 7, 'x').replace("xxxxxxx", "<array>")
-                                  + QByteArray(50000 * 8, 'x').replace("xxxxxxxx", "</array>")
-                                  + "</array>";
-    const QByteArray complete = xmlDocument("<array>" + dict("/a.mp3") + dict("/b.mp3") + "</array>");
+    const QByteArray deepClosed =
+        "<array>" + QByteArray(50000 * 7, 'x').replace("xxxxxxx", "<array>") +
+        QByteArray(50000 * 8, 'x').replace("xxxxxxxx", "</array>") + "</array>";
+    const QByteArray complete =
+        xmlDocument("<array>" + dict("/a.mp3") + dict("/b.mp3") + "</array>");
     const QByteArray binary = binaryOf(threeTracks());
 
     struct Case {
@@ -168,8 +169,9 @@ TEST(AlbumDocument, BadInputTable)
         {"another root element", "<html><body/></html>", -1},
         {"empty array", xmlDocument("<array/>"), 0},
         {"array of strings", xmlDocument("<array><string>/a.mp3</string></array>"), 0},
-        {"dicts without path", xmlDocument("<array><dict><key>title</key><string>x</string></dict>"
-                                           "<dict/></array>"),
+        {"dicts without path",
+         xmlDocument("<array><dict><key>title</key><string>x</string></dict>"
+                     "<dict/></array>"),
          0},
         {"key without value", xmlDocument("<array><dict><key>path</key></dict></array>"), -1},
         {"100,000 records", xmlDocument(many), 100000},
@@ -294,15 +296,15 @@ TEST(AlbumDocument, BinarySharedContainersAndNulKeysAreRefusedBeforeParsing)
     const QList<quint16> toDict(n, 1);
     QList<quint16> entries(n, 2);
     entries += QList<quint16>(n, 3);
-    const QByteArray shared = binaryObjects(
-        {container(0xA, n, toDict), container(0xD, n, entries), "\x54path", "\x51x"});
+    const QByteArray shared =
+        binaryObjects({container(0xA, n, toDict), container(0xD, n, entries), "\x54path", "\x51x"});
     const qint64 start = cpuMilliseconds();
     EXPECT_TRUE(parseAlbumDocument(shared).failure);
     EXPECT_LT(cpuMilliseconds() - start, 1000);
 
     // A dictionary that appears twice, as some writers store a repeated value, still reads.
-    const DocumentContent twice = parseAlbumDocument(binaryObjects(
-        {container(0xA, 2, {1, 1}), container(0xD, 1, {2, 3}), "\x54path", "\x51x"}));
+    const DocumentContent twice = parseAlbumDocument(
+        binaryObjects({container(0xA, 2, {1, 1}), container(0xD, 1, {2, 3}), "\x54path", "\x51x"}));
     ASSERT_FALSE(twice.failure) << twice.failure.reason;
     EXPECT_EQ(twice.records.size(), 2);
 
@@ -338,10 +340,10 @@ TEST(AlbumDocument, UnstorableTextIsRefusedAtSaving)
     };
     const Case cases[] = {
         {"path with undecodable bytes", makeTrackRecord(undecodable, {}, {}, {})},
-        {"control character in a tag", makeTrackRecord(QStringLiteral("/a.mp3"),
-                                                        QStringLiteral("bell\a"), {}, {})},
-        {"NUL in a path", makeTrackRecord(QStringLiteral("/a") + QChar(0) + QStringLiteral("b"),
-                                          {}, {}, {})},
+        {"control character in a tag",
+         makeTrackRecord(QStringLiteral("/a.mp3"), QStringLiteral("bell\a"), {}, {})},
+        {"NUL in a path",
+         makeTrackRecord(QStringLiteral("/a") + QChar(0) + QStringLiteral("b"), {}, {}, {})},
         {"escape in a key", TrackRecord{{QStringLiteral("path"), QStringLiteral("/a.mp3")},
                                         {QStringLiteral("e\x1b"), QStringLiteral("v")}}},
     };

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,10 +30,8 @@ public:
     explicit SmallDisk(const char* size)
     {
         const QByteArray options = QByteArray("size=") + size;
-        mounted_ = ::geteuid() == 0
-                   && ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
-                              options.constData())
-                          == 0;
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(),
+                                               "tmpfs", 0, options.constData()) == 0;
     }
     ~SmallDisk()
     {
@@ -46,8 +43,7 @@ public:
     bool makeReadOnly() const
     {
         return ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs",
-                       MS_REMOUNT | MS_RDONLY, nullptr)
-               == 0;
+                       MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
     QStringList entries() const
     {
@@ -63,9 +59,8 @@ TrackRecords tracks(int count, int tagLength = 10)
 {
     TrackRecords records;
     for (int i = 0; i < count; ++i)
-        records << makeTrackRecord(QStringLiteral("/music/%1.mp3").arg(i),
-                                   QString(tagLength, u't'), QStringLiteral("a"),
-                                   QStringLiteral("b"));
+        records << makeTrackRecord(QStringLiteral("/music/%1.mp3").arg(i), QString(tagLength, u't'),
+                                   QStringLiteral("a"), QStringLiteral("b"));
     return records;
 }
 } // namespace

@@ -371,8 +371,8 @@ TEST_F(Documents, SavingSetsTheCoverAsIconAndNotesOnlyTheFirstSave)
 
 TEST_F(Documents, OpeningADocumentReplacesTheAlbum)
 {
-    const QString doc = document(QStringLiteral("a.album"),
-                                 {QStringLiteral("one"), QStringLiteral("two")});
+    const QString doc =
+        document(QStringLiteral("a.album"), {QStringLiteral("one"), QStringLiteral("two")});
     QImage custom(20, 20, QImage::Format_ARGB32);
     custom.fill(Qt::green);
     fake.icons.icons.insert(doc, custom);
@@ -427,7 +427,8 @@ TEST_F(Documents, FailedWriteIsNotASave)
     const Alert* alert = fake.sheets.alert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->messageText, QStringLiteral("Album nicht gesichert."));
-    EXPECT_TRUE(alert->informativeText.startsWith(QStringLiteral("The file could not be written.")));
+    EXPECT_TRUE(
+        alert->informativeText.startsWith(QStringLiteral("The file could not be written.")));
     EXPECT_EQ(alert->buttons.size(), 1);
     fake.sheets.finish(AlertFirstButtonReturn);
     EXPECT_TRUE(edited());

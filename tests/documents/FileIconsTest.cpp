@@ -8,7 +8,6 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -26,14 +25,14 @@ bool looksLike(const QImage& image, QRgb colour)
     if (image.isNull())
         return false;
     const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
-    return qAbs(qRed(centre) - qRed(colour)) < 12 && qAbs(qGreen(centre) - qGreen(colour)) < 12
-           && qAbs(qBlue(centre) - qBlue(colour)) < 12;
+    return qAbs(qRed(centre) - qRed(colour)) < 12 && qAbs(qGreen(centre) - qGreen(colour)) < 12 &&
+           qAbs(qBlue(centre) - qBlue(colour)) < 12;
 }
 
 bool hasAttribute(const QString& path)
 {
-    return ::getxattr(QFile::encodeName(path).constData(), ThemeFileIcons::Attribute, nullptr, 0)
-           > 0;
+    return ::getxattr(QFile::encodeName(path).constData(), ThemeFileIcons::Attribute, nullptr, 0) >
+           0;
 }
 
 bool attributesWork(const QString& folder)

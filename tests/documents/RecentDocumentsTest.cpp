@@ -5,15 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
-
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
 const QByteArray Foreign =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\""
+    "<xbel version=\"1.0\" "
+    "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\""
     " xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
     "<bookmark href=\"file:///home/u/letter.odt\" added=\"2024-01-02T10:00:00Z\""
     " modified=\"2024-01-02T10:00:00Z\" visited=\"2024-01-02T10:00:00Z\">\n"
@@ -60,8 +60,8 @@ TEST_F(Recent, KeepsForeignEntriesAndCountsOurs)
     GBookmarkFile* bookmarks = load();
     const QByteArray uri = "file://" + QFile::encodeName(home.path()) + "/My%20Album.album";
     EXPECT_EQ(g_bookmark_file_get_size(bookmarks), 2);
-    EXPECT_TRUE(g_bookmark_file_has_application(bookmarks, "file:///home/u/letter.odt", "Writer",
-                                                nullptr));
+    EXPECT_TRUE(
+        g_bookmark_file_has_application(bookmarks, "file:///home/u/letter.odt", "Writer", nullptr));
     guint count = 0;
     ASSERT_TRUE(g_bookmark_file_get_application_info(bookmarks, uri.constData(), "Platterly",
                                                      nullptr, &count, nullptr, nullptr));
@@ -99,7 +99,7 @@ TEST_F(Recent, AwkwardNamesAreSpelledAsGLibSpellsThem)
         const char* name;
         const char* escaped;
     } names[] = {{"a b.album", "a%20b.album"},      {"#1.album", "%231.album"},
-                 {"[x].album", "%5Bx%5D.album"},   {"a;b.album", "a%3Bb.album"},
+                 {"[x].album", "%5Bx%5D.album"},    {"a;b.album", "a%3Bb.album"},
                  {"Café.album", "Caf%C3%A9.album"}, {"50% & more.album", "50%25%20&%20more.album"}};
     for (const auto& n : names) {
         SCOPED_TRACE(n.name);
@@ -114,16 +114,17 @@ TEST_F(Recent, AwkwardNamesAreSpelledAsGLibSpellsThem)
 TEST_F(Recent, KeepsTheNewestThousand)
 {
     // Entries of another application, each a second newer than the one before.
-    QByteArray many = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
-                      "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\">\n";
+    QByteArray many =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
+        "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\">\n";
     const QDateTime start(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
     for (int i = 0; i < 1005; ++i) {
         const QByteArray when = start.addSecs(i).toString(Qt::ISODate).toLatin1();
-        many += "<bookmark href=\"file:///old/" + QByteArray::number(i) + "\" added=\"" + when
-                + "\" modified=\"" + when + "\" visited=\"" + when
-                + "\"><info><metadata owner=\"http://freedesktop.org\"><bookmark:applications>"
-                  "<bookmark:application name=\"Other\" exec=\"other %u\" modified=\""
-                + when + "\" count=\"1\"/></bookmark:applications></metadata></info></bookmark>\n";
+        many += "<bookmark href=\"file:///old/" + QByteArray::number(i) + "\" added=\"" + when +
+                "\" modified=\"" + when + "\" visited=\"" + when +
+                "\"><info><metadata owner=\"http://freedesktop.org\"><bookmark:applications>"
+                "<bookmark:application name=\"Other\" exec=\"other %u\" modified=\"" +
+                when + "\" count=\"1\"/></bookmark:applications></metadata></info></bookmark>\n";
     }
     many += "</xbel>\n";
     put(many);

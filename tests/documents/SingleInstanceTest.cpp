@@ -5,9 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace {
 // A session bus of the test's own, so the players meet nobody else's.
@@ -51,8 +50,9 @@ struct TwoPlayers : ::testing::Test {
         const QString path = home.file(name);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
-                   "<key>path</key><string>/music/a.mp3</string></dict></array></plist>\n");
+        file.write(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
+            "<key>path</key><string>/music/a.mp3</string></dict></array></plist>\n");
         return path;
     }
 

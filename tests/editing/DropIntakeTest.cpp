@@ -1,11 +1,11 @@
 // Drop intake over real files in a temporary folder: which items become tracks, in which order,
 // with which events, and which picture becomes the cover.
-#include "TagFixtures.h"
-
-#include "core/EventBus.h"
-#include "core/AlbumList.h"
-#include "core/NativePath.h"
 #include "editing/DropIntake.h"
+
+#include "TagFixtures.h"
+#include "core/AlbumList.h"
+#include "core/EventBus.h"
+#include "core/NativePath.h"
 #include "editing/PosixDropFileSystem.h"
 #include "linux/TagLibMetadataSource.h"
 #include "support/FakeDesktop.h"
@@ -13,14 +13,12 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <random>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -49,7 +47,8 @@ protected:
         });
         bus.addObserver(Events::Open, [this](const Event& e) {
             EXPECT_EQ(e.sender, &view);
-            log << QStringLiteral("open ") + relative(e.userInfo.value(QStringLiteral("path")).toString());
+            log << QStringLiteral("open ") +
+                       relative(e.userInfo.value(QStringLiteral("path")).toString());
         });
     }
 
@@ -155,7 +154,10 @@ TEST_F(Drop, CollectsSortsAndResolvesItems)
          {"f/.dir/x.mp3", "f/.hidden.mp3", "f/1/2/3/4/5/deep.mp3", "f/x.mp3", "f/x.mp3/in.mp3"},
          {}},
         {"a folder and a file inside it: the file twice",
-         {"f/a.mp3"}, {"f", "f/a.mp3", "f/a.mp3"}, {"f/a.mp3", "f/a.mp3", "f/a.mp3"}, {}},
+         {"f/a.mp3"},
+         {"f", "f/a.mp3", "f/a.mp3"},
+         {"f/a.mp3", "f/a.mp3", "f/a.mp3"},
+         {}},
         {"album documents open, in case as written; a folder named so is a folder",
          {"Notes.album", "Other.ALBUM", "Live.album/t.mp3", "Second.album"},
          {"Notes.album", "Other.ALBUM", "Live.album", "Second.album"},
@@ -256,8 +258,8 @@ TEST_F(Drop, PictureEndsTheExaminationOfItems)
         ASSERT_TRUE(writeMp3(path(QStringLiteral("a.mp3")),
                              {{}, artwork ? QList<QByteArray>{red} : QList<QByteArray>{}}));
         ASSERT_TRUE(writeMp3(path(QStringLiteral("b.mp3")), {}));
-        EXPECT_TRUE(drop({QStringLiteral("a.mp3"), QStringLiteral("cover.png"),
-                          QStringLiteral("b.mp3")}));
+        EXPECT_TRUE(
+            drop({QStringLiteral("a.mp3"), QStringLiteral("cover.png"), QStringLiteral("b.mp3")}));
         EXPECT_EQ(trackPaths(), QStringList{QStringLiteral("a.mp3")});
         EXPECT_EQ(log, (QStringList{QStringLiteral("move 0"), QStringLiteral("move 1")}));
         EXPECT_EQ(centreColour(pics.image()), artwork ? 0xff0000u : 0x0000ffu);
@@ -272,7 +274,8 @@ TEST_F(Drop, EachMoveFollowsItsAppendAndOpenIsHandledBeforeTheNextItem)
     // drop's, and a file it writes into a folder dropped later is found there.
     bus.addObserver(Events::Open, [this](const Event& e) {
         EXPECT_EQ(e.sender, &view);
-        EXPECT_EQ(e.userInfo, (QVariantMap{{QStringLiteral("path"), path(QStringLiteral("doc.album"))}}));
+        EXPECT_EQ(e.userInfo,
+                  (QVariantMap{{QStringLiteral("path"), path(QStringLiteral("doc.album"))}}));
         log << QStringLiteral("open");
         bank.removeObjects(bank.arrangedObjects());
         bank.addObject(makeTrackRecord(QStringLiteral("/doc/track.mp3"), {}, {}, {}));
@@ -281,24 +284,26 @@ TEST_F(Drop, EachMoveFollowsItsAppendAndOpenIsHandledBeforeTheNextItem)
     EXPECT_TRUE(drop({QStringLiteral("b.mp3"), QStringLiteral("doc.album"), QStringLiteral("f")}));
     EXPECT_EQ(log, (QStringList{QStringLiteral("open"), QStringLiteral("move 2"),
                                 QStringLiteral("move 3"), QStringLiteral("move 4")}));
-    EXPECT_EQ(trackPaths(), (QStringList{QStringLiteral("/doc/track.mp3"), QStringLiteral("b.mp3"),
-                                         QStringLiteral("f/a.mp3"), QStringLiteral("f/written.mp3")}));
+    EXPECT_EQ(trackPaths(),
+              (QStringList{QStringLiteral("/doc/track.mp3"), QStringLiteral("b.mp3"),
+                           QStringLiteral("f/a.mp3"), QStringLiteral("f/written.mp3")}));
     EXPECT_EQ(bank.selectionIndex(), 0u);
 }
 
 TEST_F(Drop, TracksGetTheirTagsAndAppendAfterTheAlbumWithTheFirstTrackSelected)
 {
     addExisting(3);
-    ASSERT_TRUE(writeMp3(path(QStringLiteral("f/2.mp3")),
-                         {{{"TIT2", QStringLiteral("Two")}, {"TPE1", QStringLiteral("Band")}}, {}}));
+    ASSERT_TRUE(
+        writeMp3(path(QStringLiteral("f/2.mp3")),
+                 {{{"TIT2", QStringLiteral("Two")}, {"TPE1", QStringLiteral("Band")}}, {}}));
     ASSERT_TRUE(writeMp3(path(QStringLiteral("f/1.mp3")), {{{"TALB", QStringLiteral("LP")}}, {}}));
     EXPECT_TRUE(drop({QStringLiteral("f")}));
     ASSERT_EQ(bank.count(), 5u);
     EXPECT_EQ(bank.arrangedObjects()[3],
               makeTrackRecord(path(QStringLiteral("f/1.mp3")), {}, {}, QStringLiteral("LP")));
-    EXPECT_EQ(bank.arrangedObjects()[4], makeTrackRecord(path(QStringLiteral("f/2.mp3")),
-                                                         QStringLiteral("Two"),
-                                                         QStringLiteral("Band"), {}));
+    EXPECT_EQ(bank.arrangedObjects()[4],
+              makeTrackRecord(path(QStringLiteral("f/2.mp3")), QStringLiteral("Two"),
+                              QStringLiteral("Band"), {}));
     EXPECT_EQ(bank.selectionIndex(), 0u);
 }
 
@@ -314,11 +319,15 @@ struct CoverStep {
 TEST_F(Drop, FirstArtworkOfEachDropBecomesTheCover)
 {
     const std::vector<CoverStep> steps = {
-        {"first in path order wins", {{"1/b.mp3", 0x0000ff}, {"1/a.mp3", 0xff0000}, {"1/c.mp3", 0}},
-         0xff0000, 1},
+        {"first in path order wins",
+         {{"1/b.mp3", 0x0000ff}, {"1/a.mp3", 0xff0000}, {"1/c.mp3", 0}},
+         0xff0000,
+         1},
         {"no artwork leaves the cover", {{"2/a.mp3", 0}}, 0xff0000, 0},
         {"undecodable first artwork empties it for the whole drop",
-         {{"3/a.mp3", 0}, {"3/b.mp3", 1}, {"3/c.mp3", 0x00ff00}}, 0, 1},
+         {{"3/a.mp3", 0}, {"3/b.mp3", 1}, {"3/c.mp3", 0x00ff00}},
+         0,
+         1},
         {"the next drop replaces it again", {{"4/z.mp3", 0x00ff00}}, 0x00ff00, 1},
     };
     for (const CoverStep& step : steps) {
@@ -391,8 +400,9 @@ TEST_F(Drop, UnreadableFolderIsSkippedAndTheDropGoesOn)
     DropIntake intakeWithLock(bank, bus, pics, &view, locked, tags);
     make({QStringLiteral("f/a.mp3"), QStringLiteral("f/locked/hidden.mp3"),
           QStringLiteral("f/z/b.mp3"), QStringLiteral("locked/c.mp3"), QStringLiteral("d.mp3")});
-    EXPECT_TRUE(intakeWithLock.performDragOperation(
-        {path(QStringLiteral("f")), path(QStringLiteral("locked")), path(QStringLiteral("d.mp3"))}));
+    EXPECT_TRUE(intakeWithLock.performDragOperation({path(QStringLiteral("f")),
+                                                     path(QStringLiteral("locked")),
+                                                     path(QStringLiteral("d.mp3"))}));
     EXPECT_EQ(trackPaths(), (QStringList{QStringLiteral("d.mp3"), QStringLiteral("f/a.mp3"),
                                          QStringLiteral("f/z/b.mp3")}));
 }
@@ -429,13 +439,13 @@ TEST_F(Drop, TenThousandEntriesAndDamagedFilesAllBecomeTracks)
     QStringList expected;
     for (int i = 0; i < 10000; ++i) {
         const QString file = QStringLiteral("big/%1.mp3").arg(i, 5, 10, QLatin1Char('0'));
-        ASSERT_TRUE(writeBytes(path(file), i % 3 ? QByteArray() : QByteArray("ID3\4\0\0\x7f\x7f", 8)));
+        ASSERT_TRUE(
+            writeBytes(path(file), i % 3 ? QByteArray() : QByteArray("ID3\4\0\0\x7f\x7f", 8)));
         expected << file;
     }
     EXPECT_TRUE(drop({QStringLiteral("big")}));
     EXPECT_EQ(trackPaths(), expected);
     EXPECT_EQ(log.size(), 10000);
-    EXPECT_EQ(bank.arrangedObjects().back(),
-              makeTrackRecord(path(expected.back()), {}, {}, {}));
+    EXPECT_EQ(bank.arrangedObjects().back(), makeTrackRecord(path(expected.back()), {}, {}, {}));
 }
 } // namespace

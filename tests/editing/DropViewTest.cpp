@@ -1,6 +1,5 @@
 // Drops reaching the main view as Qt drag events, as a file manager sends them.
 #include "TagFixtures.h"
-
 #include "app/Interface.h"
 #include "core/NativePath.h"
 #include "editing/DropPaths.h"
@@ -14,10 +13,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -108,8 +105,10 @@ TEST_F(DropOnView, DragsWithoutLocalFilesAreRefusedAndChangeNothing)
 {
     ASSERT_TRUE(writeBytes(path("a.mp3"), {}));
     const std::pair<const char*, std::function<void(QMimeData&)>> cases[] = {
-        {"web addresses", [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("https://example.com/a.mp3"))}); }},
-        {"another host's file", [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("file://elsewhere.example/a.mp3"))}); }},
+        {"web addresses",
+         [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("https://example.com/a.mp3"))}); }},
+        {"another host's file",
+         [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("file://elsewhere.example/a.mp3"))}); }},
         {"plain text naming a file", [this](QMimeData& d) { d.setText(path("a.mp3")); }},
         {"an empty list", [](QMimeData& d) { d.setData(QStringLiteral("text/uri-list"), ""); }},
     };

@@ -6,7 +6,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
-
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v1tag.h>
@@ -15,10 +17,6 @@
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/wavfile.h>
-
-#include <fcntl.h>
-#include <ftw.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,7 +46,8 @@ TagLib::String::Type encodingOf(TextEncoding encoding)
 void fill(TagLib::ID3v2::Tag& tag, const Id3Spec& spec)
 {
     for (const auto& [id, value] : spec.frames) {
-        auto* frame = new TagLib::ID3v2::TextIdentificationFrame(vector(id), encodingOf(spec.encoding));
+        auto* frame =
+            new TagLib::ID3v2::TextIdentificationFrame(vector(id), encodingOf(spec.encoding));
         frame->setText(tagText(value));
         tag.addFrame(frame); // owned by the tag
     }
@@ -185,7 +184,8 @@ bool writeBytes(const QString& path, const QByteArray& data)
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash > 0 && !makeFolder(path.left(slash)))
         return false;
-    const int fd = open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd =
+        open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     qsizetype written = 0;
@@ -223,7 +223,8 @@ bool makeLink(const QString& target, const QString& link)
 
 void removeAll(const QString& path)
 {
-    nftw(nativePath(path).constData(),
-         [](const char* name, const struct stat*, int, struct FTW*) { return remove(name); }, 16,
-         FTW_DEPTH | FTW_PHYS);
+    nftw(
+        nativePath(path).constData(),
+        [](const char* name, const struct stat*, int, struct FTW*) { return remove(name); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }

@@ -1,7 +1,6 @@
 // The track metadata reader over real files: every format's tags, the item rules, the first
 // picture, and damaged input.
 #include "TagFixtures.h"
-
 #include "core/NativePath.h"
 #include "editing/TrackMetadataReader.h"
 #include "linux/TagLibMetadataSource.h"
@@ -11,10 +10,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 const QString T = QStringLiteral("TIT2"), A = QStringLiteral("TPE1"), L = QStringLiteral("TALB");
@@ -55,13 +52,14 @@ TEST_F(TrackTags, EveryFormatGivesItsTagsAndFirstPicture)
         {"mp3 ID3v2.4 UTF-8", QStringLiteral("a.mp3"),
          [&](const QString& p) {
              return writeMp3(p, {{frame("TIT2", snow), frame("TPE1", QStringLiteral("Artist")),
-                                  frame("TALB", QStringLiteral("Album"))}, {}});
+                                  frame("TALB", QStringLiteral("Album"))},
+                                 {}});
          },
          snow, QStringLiteral("Artist"), QStringLiteral("Album"), 0},
         {"mp3 ID3v2.3 UTF-16", QStringLiteral("b.mp3"),
          [&](const QString& p) {
-             return writeMp3(p, {{frame("TIT2", snow), frame("TPE1", snow)}, {},
-                                 TextEncoding::Utf16, 3});
+             return writeMp3(
+                 p, {{frame("TIT2", snow), frame("TPE1", snow)}, {}, TextEncoding::Utf16, 3});
          },
          snow, snow, UnknownTag, 0},
         {"mp3 ID3v2.3 Latin-1", QStringLiteral("c.mp3"),
@@ -84,14 +82,18 @@ TEST_F(TrackTags, EveryFormatGivesItsTagsAndFirstPicture)
          [&](const QString& p) {
              return writeMp3(p, {{frame("TIT2", QStringLiteral("First")),
                                   frame("TIT2", QStringLiteral("Second")),
-                                  frame("TPE1", QStringLiteral("Someone")), frame("TPE1", {})}, {}});
+                                  frame("TPE1", QStringLiteral("Someone")), frame("TPE1", {})},
+                                 {}});
          },
          QStringLiteral("Second"), UnknownTag, UnknownTag, 0},
         {"mp3 first of two pictures", QStringLiteral("g.mp3"),
-         [&](const QString& p) { return writeMp3(p, {{}, {blue, red}}); }, UnknownTag,
-         UnknownTag, UnknownTag, 0x0000ff},
+         [&](const QString& p) {
+             return writeMp3(p, {{}, {blue, red}});
+         },
+         UnknownTag, UnknownTag, UnknownTag, 0x0000ff},
         {"mp3 named in upper case", QStringLiteral("H.MP3"),
-         [&](const QString& p) { return writeMp3(p, {{frame("TIT2", QStringLiteral("Loud"))}, {}});
+         [&](const QString& p) {
+             return writeMp3(p, {{frame("TIT2", QStringLiteral("Loud"))}, {}});
          },
          QStringLiteral("Loud"), UnknownTag, UnknownTag, 0},
         {"m4a iTunes atoms and cover", QStringLiteral("i.m4a"),
@@ -100,7 +102,8 @@ TEST_F(TrackTags, EveryFormatGivesItsTagsAndFirstPicture)
              writeBytes(cover, red);
              ToneSpec spec;
              spec.seconds = 0.2;
-             spec.tags = {{QStringLiteral("title"), snow}, {QStringLiteral("artist"), cafe},
+             spec.tags = {{QStringLiteral("title"), snow},
+                          {QStringLiteral("artist"), cafe},
                           {QStringLiteral("album"), QStringLiteral("Record")}};
              spec.coverImage = cover;
              return makeTone(p, spec);
@@ -116,24 +119,28 @@ TEST_F(TrackTags, EveryFormatGivesItsTagsAndFirstPicture)
          QStringLiteral("Movie"), UnknownTag, UnknownTag, 0},
         {"wav RIFF INFO", QStringLiteral("k.wav"),
          [&](const QString& p) {
-             return writeWav(p, {{"INAM", QStringLiteral("Info Title")},
-                                 {"IART", QStringLiteral("Info Artist")},
-                                 {"IPRD", QStringLiteral("Info Album")}},
+             return writeWav(p,
+                             {{"INAM", QStringLiteral("Info Title")},
+                              {"IART", QStringLiteral("Info Artist")},
+                              {"IPRD", QStringLiteral("Info Album")}},
                              {});
          },
          QStringLiteral("Info Title"), QStringLiteral("Info Artist"), QStringLiteral("Info Album"),
          0},
         {"wav ID3 chunk wins over INFO, with picture", QStringLiteral("l.wav"),
          [&](const QString& p) {
-             return writeWav(p, {{"INAM", QStringLiteral("Info Title")},
-                                 {"IART", QStringLiteral("Info Artist")}},
-                             {{frame("TIT2", snow)}, {red}});
+             return writeWav(
+                 p,
+                 {{"INAM", QStringLiteral("Info Title")}, {"IART", QStringLiteral("Info Artist")}},
+                 {{frame("TIT2", snow)}, {red}});
          },
          snow, QStringLiteral("Info Artist"), UnknownTag, 0xff0000},
         {"aiff ID3 chunk with picture", QStringLiteral("m.aiff"),
          [&](const QString& p) {
              return writeAiff(p, {{frame("TIT2", cafe), frame("TALB", QStringLiteral("Side A"))},
-                                  {blue}, TextEncoding::Utf16, 3});
+                                  {blue},
+                                  TextEncoding::Utf16,
+                                  3});
          },
          cafe, UnknownTag, QStringLiteral("Side A"), 0x0000ff},
         {"aif made by ffmpeg", QStringLiteral("n.aif"),
@@ -183,14 +190,18 @@ TEST_F(TrackTags, BadInputBecomesATrack)
         {"zero bytes wav", QStringLiteral("zero.wav"), {}, UnknownTag},
         {"zero bytes aiff", QStringLiteral("zero.aiff"), {}, UnknownTag},
         {"cut inside the tag header", QStringLiteral("cut0.mp3"), good.left(8), UnknownTag},
-        {"cut inside the picture", QStringLiteral("cut1.mp3"), good.left(60), QStringLiteral("Good")},
+        {"cut inside the picture", QStringLiteral("cut1.mp3"), good.left(60),
+         QStringLiteral("Good")},
         {"tag intact, audio cut", QStringLiteral("cut2.mp3"), good.left(good.size() / 2),
          QStringLiteral("Good")},
         {"corrupted", QStringLiteral("noise.mp3"), corrupted, UnknownTag},
         {"tag size beyond the end", QStringLiteral("huge.mp3"), hugeSize, QStringLiteral("Good")},
         {"text as m4a", QStringLiteral("text.m4a"), QByteArray(5000, 'x'), UnknownTag},
         {"text as wav", QStringLiteral("text.wav"), "RIFF\xff\xff\xff\xffWAVEjunk", UnknownTag},
-        {"text as aif", QStringLiteral("text.aif"), QByteArray("FORM\0\0\0\x04" "AIFF", 12),
+        {"text as aif", QStringLiteral("text.aif"),
+         QByteArray("FORM\0\0\0\x04"
+                    "AIFF",
+                    12),
          UnknownTag},
         {"wav named mp3", QStringLiteral("wav.mp3"), wav, UnknownTag},
     };
@@ -223,8 +234,8 @@ TEST_F(TrackTags, TwentyMegabytePictureBecomesTheCover)
         noise.save(&buffer, "PNG", 0);
     }
     ASSERT_GT(png.size(), 20 * 1000 * 1000);
-    ASSERT_TRUE(writeMp3(path(QStringLiteral("big.mp3")),
-                         {{frame("TIT2", QStringLiteral("Big"))}, {png}}));
+    ASSERT_TRUE(
+        writeMp3(path(QStringLiteral("big.mp3")), {{frame("TIT2", QStringLiteral("Big"))}, {png}}));
     bool artworkFlag = false;
     EXPECT_EQ(read(QStringLiteral("big.mp3"), artworkFlag).value(TrackKey::Title),
               QStringLiteral("Big"));
@@ -253,12 +264,12 @@ TEST(TrackRecordRules, LastItemWinsAndNullOrEmptyIsUnknown)
 {
     using Key = MetadataSource::CommonKey;
     const QList<MetadataSource::Item> items = {
-        {Key::Title, QStringLiteral("a")},     {Key::Title, QStringLiteral("b")},
-        {Key::Artist, QStringLiteral("x")},    {Key::Artist, QString()},
+        {Key::Title, QStringLiteral("a")},    {Key::Title, QStringLiteral("b")},
+        {Key::Artist, QStringLiteral("x")},   {Key::Artist, QString()},
         {Key::AlbumName, QStringLiteral("")},
     };
-    EXPECT_EQ(TrackMetadataReader::recordFor(QStringLiteral("/p.mp3"), items),
-              makeTrackRecord(QStringLiteral("/p.mp3"), QStringLiteral("b"), UnknownTag,
-                              UnknownTag));
+    EXPECT_EQ(
+        TrackMetadataReader::recordFor(QStringLiteral("/p.mp3"), items),
+        makeTrackRecord(QStringLiteral("/p.mp3"), QStringLiteral("b"), UnknownTag, UnknownTag));
 }
 } // namespace

@@ -4,14 +4,13 @@
 // a mixture.
 // Once the document is open it writes "ready"; after each save that document control counts as
 // done (the edited flag cleared) it writes "saved g", in one write, before the next edit.
-#include "core/EventBus.h"
+#include "SaverAlbum.h"
 #include "core/AlbumList.h"
+#include "core/EventBus.h"
 #include "documents/DocumentControl.h"
 #include "support/FakeDesktop.h"
-#include "SaverAlbum.h"
 
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <unistd.h>
 

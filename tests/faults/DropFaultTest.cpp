@@ -2,9 +2,8 @@
 // files, nesting a thousand folders deep and past the system's path length, names with line
 // feeds and bytes that are not UTF-8, and files deleted while the drop reads them.
 #include "../editing/TagFixtures.h"
-
-#include "core/EventBus.h"
 #include "core/AlbumList.h"
+#include "core/EventBus.h"
 #include "core/NativePath.h"
 #include "editing/DropIntake.h"
 #include "editing/PosixDropFileSystem.h"
@@ -14,8 +13,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -23,10 +20,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -134,10 +132,15 @@ TEST_F(DropFaults, LinkCyclesNamesOfAnyBytesAndDeepNesting)
                   QStringLiteral("t/sub/up")});
 
     // The folder t is taken twice: itself and through t/sub/up; links inside are listed only.
-    QStringList once{QStringLiteral("t/a.mp3"), bytes, latin, deep.left(6 + 2 * 500) +
-                     QStringLiteral("/half.mp3"), deep + QStringLiteral("/bottom.mp3"),
-                     QStringLiteral("t/ping.mp3"), QStringLiteral("t/pong.mp3"),
-                     QStringLiteral("t/self.mp3"), lineFeed};
+    QStringList once{QStringLiteral("t/a.mp3"),
+                     bytes,
+                     latin,
+                     deep.left(6 + 2 * 500) + QStringLiteral("/half.mp3"),
+                     deep + QStringLiteral("/bottom.mp3"),
+                     QStringLiteral("t/ping.mp3"),
+                     QStringLiteral("t/pong.mp3"),
+                     QStringLiteral("t/self.mp3"),
+                     lineFeed};
     QStringList expected = once + once;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(trackPaths(), expected);
@@ -213,11 +216,10 @@ TEST_F(DropFaults, FilesAndFoldersDeletedWhileTheDropReadsThem)
     QStringList titles;
     for (const TrackRecord& record : bank.arrangedObjects())
         titles << record.value(TrackKey::Title);
-    EXPECT_EQ(trackPaths(), (QStringList{QStringLiteral("f/1 kept.mp3"),
-                                         QStringLiteral("f/2 gone.mp3"),
-                                         QStringLiteral("f/3 kept.mp3"),
-                                         QStringLiteral("f/4 gone.mp3"),
-                                         QStringLiteral("f/sub/5 kept.mp3")}));
+    EXPECT_EQ(trackPaths(),
+              (QStringList{QStringLiteral("f/1 kept.mp3"), QStringLiteral("f/2 gone.mp3"),
+                           QStringLiteral("f/3 kept.mp3"), QStringLiteral("f/4 gone.mp3"),
+                           QStringLiteral("f/sub/5 kept.mp3")}));
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Kept"), QStringLiteral("Unknown"),
                                    QStringLiteral("Kept"), QStringLiteral("Unknown"),
                                    QStringLiteral("Kept")}));
@@ -233,7 +235,8 @@ TEST_F(DropFaults, FilesDeletedByAnotherThreadWhileTheirTagsAreRead)
     const int count = 2000;
     QStringList all;
     for (int i = 0; i < count; ++i) {
-        all << path(QStringLiteral("r/%1/%2.mp3").arg(i / 100, 2, 10, QLatin1Char('0'))
+        all << path(QStringLiteral("r/%1/%2.mp3")
+                        .arg(i / 100, 2, 10, QLatin1Char('0'))
                         .arg(i, 4, 10, QLatin1Char('0')));
         ASSERT_TRUE(writeBytes(all.back(), bytes));
     }
@@ -275,13 +278,12 @@ TEST_F(DropFaults, AHundredThousandFiles)
     // Empty files: the tag library finds nothing in them, so every track takes the defaults.
     for (int i = 0; i < count; ++i) {
         if (i % 1000 == 0) {
-            ASSERT_TRUE(makeFolder(
-                path(QStringLiteral("lib/%1").arg(i / 1000, 3, 10, QLatin1Char('0')))));
+            ASSERT_TRUE(
+                makeFolder(path(QStringLiteral("lib/%1").arg(i / 1000, 3, 10, QLatin1Char('0')))));
         }
-        const QByteArray name =
-            nativePath(path(QStringLiteral("lib/%1/%2.mp3")
-                                .arg(i / 1000, 3, 10, QLatin1Char('0'))
-                                .arg(i, 6, 10, QLatin1Char('0'))));
+        const QByteArray name = nativePath(path(QStringLiteral("lib/%1/%2.mp3")
+                                                    .arg(i / 1000, 3, 10, QLatin1Char('0'))
+                                                    .arg(i, 6, 10, QLatin1Char('0'))));
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ::close(fd);

@@ -12,10 +12,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -181,7 +180,8 @@ TEST(SaveFaults, SaveThatCannotBeWrittenLeavesTheAlbumEditedAndTheFileAsItWas)
              }
              return true;
          }},
-        {"read-only file system", [](Mounted& disk, const QString&) { return disk.makeReadOnly(); }},
+        {"read-only file system",
+         [](Mounted& disk, const QString&) { return disk.makeReadOnly(); }},
         {"read-only folder",
          [](Mounted& disk, const QString& folder) { return disk.makeFolderReadOnly(folder); }},
     };

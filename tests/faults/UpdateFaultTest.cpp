@@ -9,10 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -72,9 +71,9 @@ struct FaultRig : UpdaterRig {
     {
         view.reset();
         verifier = std::make_unique<SignedBundleVerifier>(keys.publicKey, testAppId, version);
-        view = std::make_unique<MendView>(
-            BundleInfo{QStringLiteral("Platterly"), version}, 601,
-            MendView::Services{settings, panel, web, unpacker, *verifier, sabotaged, browser, text});
+        view = std::make_unique<MendView>(BundleInfo{QStringLiteral("Platterly"), version}, 601,
+                                          MendView::Services{settings, panel, web, unpacker,
+                                                             *verifier, sabotaged, browser, text});
         return *view;
     }
 
@@ -201,8 +200,8 @@ TEST(UpdateFaults, DifferentArchiveOnASecondRequest)
         QByteArray installed;
     } rows[] = {
         {"tampered after signing", fixture::pack(forged), error, "new player"},
-        {"signed, but older than the running version", rig.archive("older player", "1.5.0"),
-         error, "new player"},
+        {"signed, but older than the running version", rig.archive("older player", "1.5.0"), error,
+         "new player"},
         {"signed and newer", rig.archive("third player", "3.0.0"), done, "third player"},
     };
     for (const auto& row : rows) {
@@ -231,25 +230,37 @@ TEST(UpdateFaults, TrashOrApplicationsFolderDisappearingMidInstall)
              QDir(rig.trashFolder()).removeRecursively();
              fixture::writeFile(rig.trashFolder(), "not a folder");
          },
-         {}, couldNotMove, "old player", "new player"},
+         {},
+         couldNotMove,
+         "old player",
+         "new player"},
         {"Trash removed with the old copy in it",
          {},
          [](FaultRig& rig) { QDir(rig.trashFolder()).removeRecursively(); },
-         done, "new player", {}},
+         done,
+         "new player",
+         {}},
         {"Applications folder removed before the old copy goes",
          [](FaultRig& rig) { QDir(rig.applications()).removeRecursively(); },
-         {}, couldNotMove, {}, "new player"},
+         {},
+         couldNotMove,
+         {},
+         "new player"},
         {"Applications folder removed once the old copy is in the Trash: it comes back",
          {},
          [](FaultRig& rig) { QDir(rig.applications()).removeRecursively(); },
-         couldNotMove, "old player", "new player"},
+         couldNotMove,
+         "old player",
+         "new player"},
         {"Applications folder replaced by a file",
          {},
          [](FaultRig& rig) {
              QDir(rig.applications()).removeRecursively();
              fixture::writeFile(rig.applications(), "not a folder");
          },
-         couldNotMove, {}, "new player"},
+         couldNotMove,
+         {},
+         "new player"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,4 +1,5 @@
 #include "linux/FreedesktopTrash.h"
+
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -52,7 +53,8 @@ TEST(FreedesktopTrash, PutsBackWhatItTookEvenWhereItsFolderHasGone)
     trash.recycle({bundle}, [](bool) {});
     QDir(home.path()).mkpath(QStringLiteral("Applications/Player.app"));
     EXPECT_FALSE(trash.putBack(bundle));
-    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral(".local/share/Trash/files/Player.app/bin"))));
+    EXPECT_TRUE(
+        QFile::exists(home.file(QStringLiteral(".local/share/Trash/files/Player.app/bin"))));
 }
 
 TEST(FreedesktopTrash, MissingFileIsAFailure)

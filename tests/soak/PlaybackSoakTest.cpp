@@ -2,10 +2,10 @@
 // the capture output, faster than real time, with the real transport and the real sleep
 // inhibitor talking to a fake portal on a bus of the test's own.
 #include "FakeInhibitServices.h"
-#include "core/AlbumList.h"
 #include "app/AllocatorArenas.h"
-#include "linux/DBusSleepInhibitor.h"
 #include "audio/EnginePlayerFactory.h"
+#include "core/AlbumList.h"
+#include "linux/DBusSleepInhibitor.h"
 #include "playback/Transport.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"

@@ -13,14 +13,19 @@ QStringList codecArguments(const QString& extension)
                 QStringLiteral("wav")};
     if (ext == u"aif" || ext == u"aiff")
         return {QStringLiteral("-c:a"), QStringLiteral("pcm_s16be"), QStringLiteral("-write_id3v2"),
-                QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("aiff")};
+                QStringLiteral("1"),    QStringLiteral("-f"),        QStringLiteral("aiff")};
     if (ext == u"mp3")
-        return {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-                QStringLiteral("128k"), QStringLiteral("-id3v2_version"), QStringLiteral("3"),
-                QStringLiteral("-f"), QStringLiteral("mp3")};
+        return {QStringLiteral("-c:a"),
+                QStringLiteral("libmp3lame"),
+                QStringLiteral("-b:a"),
+                QStringLiteral("128k"),
+                QStringLiteral("-id3v2_version"),
+                QStringLiteral("3"),
+                QStringLiteral("-f"),
+                QStringLiteral("mp3")};
     if (ext == u"m4a" || ext == u"mp4")
         return {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
-                QStringLiteral("128k"), QStringLiteral("-f"), QStringLiteral("ipod")};
+                QStringLiteral("128k"), QStringLiteral("-f"),  QStringLiteral("ipod")};
     return {};
 }
 } // namespace
@@ -28,9 +33,14 @@ QStringList codecArguments(const QString& extension)
 bool makeTone(const QString& path, const ToneSpec& spec, QString* error)
 {
     const QString ext = QFileInfo(path).suffix();
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
-                     QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    QStringList args{QStringLiteral("-nostdin"),
+                     QStringLiteral("-hide_banner"),
+                     QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
                      QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3")
                          .arg(spec.frequency)
                          .arg(spec.sampleRate)

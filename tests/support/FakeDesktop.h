@@ -4,7 +4,6 @@
 
 #include <QMap>
 #include <QStringList>
-
 #include <functional>
 #include <variant>
 

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <map>
 
 // A temporary HOME with its own XDG folders for the life of a test; the earlier

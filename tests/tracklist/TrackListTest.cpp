@@ -1,5 +1,5 @@
-#include "core/EventBus.h"
 #include "core/AlbumList.h"
+#include "core/EventBus.h"
 #include "editing/ListView.h"
 #include "editing/RowDrag.h"
 
@@ -41,19 +41,16 @@ struct DragCase {
 TEST(RowDrag, MovesTheDraggedBlockAboveTheDropRow)
 {
     const DragCase cases[] = {
-        {{0}, 3, "XYWZ", {2}},
-        {{3}, 0, "ZWXY", {0}},
-        {{0, 2}, 4, "XZWY", {2, 3}},
-        {{1, 2}, 2, "WXYZ", {1, 2}},
-        {{0, 3}, 2, "XWZY", {1, 2}},
-        {{0, 1, 2}, 1, "WXYZ", {0, 1, 2}},
-        {{2}, 2, "WXYZ", {2}},
-        {{2}, 3, "WXYZ", {2}},
+        {{0}, 3, "XYWZ", {2}},       {{3}, 0, "ZWXY", {0}},       {{0, 2}, 4, "XZWY", {2, 3}},
+        {{1, 2}, 2, "WXYZ", {1, 2}}, {{0, 3}, 2, "XWZY", {1, 2}}, {{0, 1, 2}, 1, "WXYZ", {0, 1, 2}},
+        {{2}, 2, "WXYZ", {2}},       {{2}, 3, "WXYZ", {2}},
     };
     for (const DragCase& c : cases) {
         Album album;
-        SCOPED_TRACE(RowDrag::encode(c.dragged).toStdString() + " onto " + std::to_string(c.dropRow));
-        EXPECT_TRUE(RowDrag::acceptDrop(album.bank, album.bus, RowDrag::encode(c.dragged), c.dropRow));
+        SCOPED_TRACE(RowDrag::encode(c.dragged).toStdString() + " onto " +
+                     std::to_string(c.dropRow));
+        EXPECT_TRUE(
+            RowDrag::acceptDrop(album.bank, album.bus, RowDrag::encode(c.dragged), c.dropRow));
         EXPECT_EQ(album.letters(), QString::fromLatin1(c.result));
         EXPECT_EQ(album.bank.selectionIndexes(), c.selected);
         EXPECT_EQ(album.moves, 1) << "one move, also when the order did not change";
@@ -63,8 +60,19 @@ TEST(RowDrag, MovesTheDraggedBlockAboveTheDropRow)
 
 TEST(RowDrag, RefusesPayloadsThatDoNotFitTheAlbum)
 {
-    const QByteArray payloads[] = {"", "a", "1,1", "2,1", "0,4", "-1", "1,", ",1", "1,,2", " 1",
-                                   "18446744073709551616", "18446744073709551615", "0\n"};
+    const QByteArray payloads[] = {"",
+                                   "a",
+                                   "1,1",
+                                   "2,1",
+                                   "0,4",
+                                   "-1",
+                                   "1,",
+                                   ",1",
+                                   "1,,2",
+                                   " 1",
+                                   "18446744073709551616",
+                                   "18446744073709551615",
+                                   "0\n"};
     for (const QByteArray& payload : payloads) {
         Album album;
         album.bank.setSelectionIndex(1);
@@ -106,8 +114,10 @@ TEST_F(Table, SelectionIsTheAlbumsBothWays)
 TEST_F(Table, DeleteKeysRemoveTheSelectedRowsWhateverTheModifiers)
 {
     const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-        {Qt::Key_Delete, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier},
-        {Qt::Key_Backspace, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ShiftModifier}};
+        {Qt::Key_Delete, Qt::NoModifier},
+        {Qt::Key_Backspace, Qt::NoModifier},
+        {Qt::Key_Backspace, Qt::ControlModifier},
+        {Qt::Key_Delete, Qt::ShiftModifier}};
     for (const auto& [key, modifiers] : keys) {
         Album fresh;
         ListView table(fresh.bank, fresh.bus);

@@ -4,10 +4,10 @@
 #include "linux/FreedesktopTrash.h"
 #include "linux/InfoZipUnpacker.h"
 #include "linux/ProcessWebFetcher.h"
-#include "tools/QtNetworkFetcher.h"
 #include "support/FakeDesktop.h"
 #include "support/TempHome.h"
 #include "tools/BundleSigner.h"
+#include "tools/QtNetworkFetcher.h"
 #include "updater/MendView.h"
 #include "updater/SignedBundleVerifier.h"
 

@@ -1,11 +1,11 @@
 #include "documents/AlbumInfo.h"
-#include "documents/AlbumPopover.h"
-#include "core/EventBus.h"
+
 #include "core/AlbumList.h"
+#include "core/EventBus.h"
+#include "documents/AlbumPopover.h"
 #include "editing/ListView.h"
 
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace {

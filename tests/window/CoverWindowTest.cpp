@@ -13,11 +13,19 @@ TEST(CoverDrag, PressedPointFollowsThePointerButTheTopStaysOnScreen)
         QPoint origin;
     } cases[] = {
         {"free move", {100, 100, 300, 300}, {60, 70}, {50, 50}, {110, 120}},
-        {"up past the top stops there, sideways still follows", {100, 40, 300, 300}, {80, 10}, {50, 50}, {130, 30}},
+        {"up past the top stops there, sideways still follows",
+         {100, 40, 300, 300},
+         {80, 10},
+         {50, 50},
+         {130, 30}},
         {"top already on the limit stays", {100, 30, 300, 300}, {50, 20}, {50, 50}, {100, 30}},
         {"down and off the bottom is free", {100, 600, 300, 300}, {50, 350}, {50, 50}, {100, 900}},
         {"off the left edge is free", {10, 100, 300, 300}, {-200, 50}, {50, 50}, {-240, 100}},
-        {"taller than the area: top on the visible top", {0, 100, 300, 900}, {50, 0}, {50, 500}, {0, 30}},
+        {"taller than the area: top on the visible top",
+         {0, 100, 300, 900},
+         {50, 0},
+         {50, 500},
+         {0, 30}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(draggedWindowOrigin(visible, c.frame, c.location, c.anchor), c.origin) << c.name;

@@ -50,7 +50,8 @@ TEST(Help, FontFollowsHowTheTranslationEnds)
         const QList<HelpPiece> pieces = composeHelp(text);
         EXPECT_EQ(pieces[2].bold, c.bold) << c.translation;
         EXPECT_EQ(pieces[2].pointSize, 12);
-        EXPECT_TRUE(pieces[0].bold) << "the first text is a bold 14-point heading whatever it ends with";
+        EXPECT_TRUE(pieces[0].bold)
+            << "the first text is a bold 14-point heading whatever it ends with";
         EXPECT_EQ(pieces[0].pointSize, 14);
     }
 }

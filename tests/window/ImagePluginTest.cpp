@@ -1,8 +1,8 @@
 // Which image format plugins load. Each test runs in a process of its own under CTest; run
 // together in one process, a later test only sees what an earlier one has not loaded yet.
 #include "ImageFixtures.h"
-#include "window/BuiltinIconStyle.h"
 #include "core/ImageCoding.h"
+#include "window/BuiltinIconStyle.h"
 
 #include <QApplication>
 #include <QFileIconProvider>

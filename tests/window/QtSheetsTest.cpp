@@ -19,9 +19,11 @@ template <typename T> T* openDialog(QWidget& window)
     return nullptr;
 }
 
-const Alert threeButtons{QStringLiteral("New Album"), QStringLiteral("Replace?"),
-                         {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")},
-                         1};
+const Alert threeButtons{
+    QStringLiteral("New Album"),
+    QStringLiteral("Replace?"),
+    {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")},
+    1};
 } // namespace
 
 TEST(QtSheets, AlertIsWindowModalAndAnswersTheButtonsInOrder)
@@ -87,8 +89,9 @@ TEST(QtSheets, ClosedPanelIsACancel)
     window.show();
     QtSheets sheets(&window);
     int code = -1;
-    sheets.beginOpenPanel({{QStringLiteral("album")}, QStringLiteral("Open an album document."), {}},
-                          [&](int c, const QString&) { code = c; });
+    sheets.beginOpenPanel(
+        {{QStringLiteral("album")}, QStringLiteral("Open an album document."), {}},
+        [&](int c, const QString&) { code = c; });
     auto* dialog = openDialog<QFileDialog>(window);
     ASSERT_NE(dialog, nullptr);
     static_cast<QDialog*>(dialog)->reject();

@@ -1,0 +1,72 @@
+// A second process that drags files, as a file manager does: a small window that starts an
+// XDND drag of the files named on its command line when a button is pressed on it. Tests move
+// the real pointer (XTest) onto it, press, move onto the player and release.
+//
+//   platterly-drag-source [--x X --y Y] FILE...
+// Prints "ready" once its window is shown, then "dropped" or "refused" at the release; stays
+// to serve the data to the target, and exits 0 for a drop taken, 1 for one refused.
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+constexpr int ServeMs = 30000;
+
+class Source : public QWidget {
+public:
+    explicit Source(QList<QUrl> urls) : urls_(std::move(urls))
+    {
+        setWindowTitle(QStringLiteral("drag-source"));
+        setFixedSize(80, 80);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setUrls(urls_);
+        drag->setMimeData(data);
+        const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+        std::printf("%s\n", done == Qt::IgnoreAction ? "refused" : "dropped");
+        std::fflush(stdout);
+        // The target asks for the data after the release: serve it a while before going.
+        QTimer::singleShot(ServeMs, qApp, [done] { QApplication::exit(done == Qt::IgnoreAction); });
+    }
+
+private:
+    QList<QUrl> urls_;
+};
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    int x = 0, y = 0;
+    QList<QUrl> urls;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--x") && i + 1 < args.size())
+            x = args[++i].toInt();
+        else if (args[i] == QStringLiteral("--y") && i + 1 < args.size())
+            y = args[++i].toInt();
+        else
+            urls << QUrl::fromLocalFile(args[i]);
+    }
+    Source source(urls);
+    source.move(x, y);
+    source.show();
+    QMetaObject::invokeMethod(
+        &app,
+        [] {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        },
+        Qt::QueuedConnection);
+    return app.exec();
+}

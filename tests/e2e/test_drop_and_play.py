@@ -1,0 +1,42 @@
+"""A folder dropped from another process becomes the album, and Space plays it."""
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import desktop  # noqa: E402
+
+PLAYER = os.environ["PLATTERLY_BINARY"]
+DRAG_SOURCE = os.environ["PLATTERLY_DRAG_SOURCE"]
+
+
+class DropAndPlay(unittest.TestCase):
+    def test_dropped_folder_plays_with_space_and_pauses(self):
+        with tempfile.TemporaryDirectory() as music, desktop.Display() as display:
+            folder = os.path.join(music, "Album")
+            os.mkdir(folder)
+            for i, frequency in enumerate((440, 660)):
+                desktop.tone(os.path.join(folder, f"{i + 1:02} Track.wav"), 3, frequency)
+            with desktop.Player(display, PLAYER) as player:
+                window = player.window()
+                x, y, w, h = display.geometry(window)
+                source = desktop.DragSource(display, DRAG_SOURCE, [folder])
+                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
+                self.assertTrue(dropped, "the player took the drop")
+                display.wait_window(r"^Platterly\*$")  # the drop is an edit
+                source.close()
+                monitor = desktop.Monitor()
+                try:
+                    display.key(window, "space")
+                    self.assertTrue(monitor.wait_sound(5), "Space plays the dropped album")
+                    display.key(window, "space")
+                    time.sleep(0.6)
+                    self.assertLess(monitor.level(0.2), 0.005, "Space again pauses")
+                finally:
+                    monitor.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
