@@ -28,9 +28,12 @@
 #include "window/TuneView.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 struct Interface::Services {
     explicit Services(QWidget* window) : sheets(window) {}
@@ -51,6 +54,20 @@ struct Interface::Services {
     std::unique_ptr<CoverArtFile> coverArt;
     std::unique_ptr<MprisService> mpris;
 };
+
+namespace {
+// The largest a cover is ever shown: the screen's shorter side in device pixels, and no less
+// than the desktop's media widgets ask for.
+int coverSide()
+{
+    constexpr int MediaControlsSide = 512;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    const QSize size = screen->size() * screen->devicePixelRatio();
+    return std::max(MediaControlsSide, std::min(size.width(), size.height()));
+}
+} // namespace
 
 Interface::Interface()
 {
@@ -75,7 +92,7 @@ Interface::Interface()
     updater_ =
         std::make_unique<UpdaterParts>(services_->trash, services_->browser, services_->text);
     services_->drops = std::make_unique<DropIntake>(bank_, bus_, tuneView_->pics(), tuneView_,
-                                                    services_->files, services_->tags);
+                                                    services_->files, services_->tags, coverSide());
     tuneView_->setDropIntake(*services_->drops);
 
     helpWindow_ = std::make_unique<QWidget>();

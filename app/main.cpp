@@ -34,6 +34,10 @@ QStringList documentsFromArguments(const QStringList& arguments)
 int main(int argc, char* argv[])
 {
     limitAllocatorArenas();
+    // Nothing here draws with OpenGL: without the GL integration the X11 start loads no GL
+    // libraries and opens no Xlib display. The user's own choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral(PLATTERLY_NAME));
     QApplication::setApplicationVersion(QStringLiteral(PLATTERLY_VERSION));

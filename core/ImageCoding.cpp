@@ -5,11 +5,23 @@
 #include <QImageReader>
 
 namespace {
-QImage readAs(QIODevice* device, const QByteArray& format)
+// Decoded no larger than maxSide on either side (0: as it is); a JPEG is scaled while it
+// decodes, so a large picture never exists whole in memory.
+QImage readScaled(QImageReader& reader, int maxSide)
+{
+    if (maxSide > 0) {
+        const QSize size = reader.size();
+        if (size.isValid() && (size.width() > maxSide || size.height() > maxSide))
+            reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+    }
+    return reader.read();
+}
+
+QImage readAs(QIODevice* device, const QByteArray& format, int maxSide = 0)
 {
     QImageReader reader(device, format);
     reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    return readScaled(reader, maxSide);
 }
 } // namespace
 
@@ -36,19 +48,20 @@ QByteArray imageFormatOf(QByteArrayView bytes)
     return {};
 }
 
-QImage decodeImage(const QByteArray& bytes)
+QImage decodeImage(const QByteArray& bytes, int maxSide)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const QByteArray format = imageFormatOf(bytes);
     if (!format.isEmpty()) {
-        QImage image = readAs(&buffer, format);
+        QImage image = readAs(&buffer, format, maxSide);
         if (!image.isNull())
             return image;
         buffer.seek(0);
     }
-    return QImageReader(&buffer).read();
+    QImageReader reader(&buffer);
+    return readScaled(reader, maxSide);
 }
 
 QImage decodeImageAs(const QByteArray& bytes, const char* format)

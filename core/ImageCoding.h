@@ -20,7 +20,8 @@ QByteArray imageFormatOf(QByteArrayView bytes);
 
 // Every format Qt reads. Formats that imageFormatOf() does not know, and data that does not
 // decode as the format it begins like, go through Qt's detection. Null when nothing reads it.
-QImage decodeImage(const QByteArray& bytes);
+// A picture larger than maxSide on a side is scaled down to it, keeping its aspect (0: never).
+QImage decodeImage(const QByteArray& bytes, int maxSide = 0);
 
 // Data read as this format only: null when it is not of that format.
 QImage decodeImageAs(const QByteArray& bytes, const char* format);

@@ -85,8 +85,9 @@ QString joined(const QString& folder, const QString& relative)
 } // namespace
 
 DropIntake::DropIntake(AlbumList& bank, EventBus& bus, CoverView& pics, const QObject* sender,
-                       const DropFileSystem& files, const MetadataSource& tags)
-    : bank_(bank), bus_(bus), pics_(pics), sender_(sender), files_(files), reader_(tags, pics)
+                       const DropFileSystem& files, const MetadataSource& tags, int coverSide)
+    : bank_(bank), bus_(bus), pics_(pics), sender_(sender), files_(files),
+      reader_(tags, pics, coverSide), coverSide_(coverSide)
 {
     pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MaxWorkers));
 }
@@ -177,7 +178,7 @@ void DropIntake::collectSubtree(const QString& folder, QStringList& collected) c
 void DropIntake::showPicture(const QString& path)
 {
     const std::optional<QByteArray> data = files_.readFile(path);
-    pics_.setImage(data ? decodeImage(*data) : QImage());
+    pics_.setImage(data ? decodeImage(*data, coverSide_) : QImage());
 }
 
 void DropIntake::appendTracks(const QStringList& sorted)

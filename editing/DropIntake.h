@@ -22,9 +22,10 @@ class DropIntake {
 public:
     enum DragOperation { DragOperationNone = 0, DragOperationCopy = 1 };
 
-    // sender is the main view, named as the sender of "open". Nothing is owned.
+    // sender is the main view, named as the sender of "open". Nothing is owned. Pictures are
+    // decoded no larger than coverSide on a side (0: at their own size).
     DropIntake(AlbumList& bank, EventBus& bus, CoverView& pics, const QObject* sender,
-               const DropFileSystem& files, const MetadataSource& tags);
+               const DropFileSystem& files, const MetadataSource& tags, int coverSide = 0);
 
     // Every drag that reaches the view is offered a copy.
     DragOperation draggingEntered() const { return DragOperationCopy; }
@@ -52,5 +53,6 @@ private:
     const QObject* sender_;
     const DropFileSystem& files_;
     TrackMetadataReader reader_;
+    int coverSide_;
     QThreadPool pool_;
 };

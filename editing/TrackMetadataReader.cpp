@@ -30,7 +30,7 @@ TrackMetadataReader::Loaded TrackMetadataReader::load(const QString& path, bool 
     if (wantArtwork && tags.artwork) {
         loaded.hasArtwork = true;
         // Data that is not a picture decodes to a null image, which empties the cover.
-        loaded.artwork = decodeImage(*tags.artwork);
+        loaded.artwork = decodeImage(*tags.artwork, coverSide_);
     }
     return loaded;
 }

@@ -19,8 +19,10 @@ public:
         QImage artwork;          // decoded; null when the data does not decode
     };
 
-    TrackMetadataReader(const MetadataSource& source, CoverView& pics)
-        : source_(source), pics_(pics)
+    // Artwork is decoded no larger than coverSide on a side (0: at its own size): the cover
+    // is never shown larger than the screen.
+    TrackMetadataReader(const MetadataSource& source, CoverView& pics, int coverSide = 0)
+        : source_(source), pics_(pics), coverSide_(coverSide)
     {
     }
 
@@ -42,4 +44,5 @@ public:
 private:
     const MetadataSource& source_;
     CoverView& pics_;
+    int coverSide_;
 };

@@ -9,8 +9,8 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <cstdio>
 

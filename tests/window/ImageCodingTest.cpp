@@ -39,6 +39,32 @@ TEST(ImageCoding, CoverDataOfEveryFormatDecodesAsQtsOwnDetectionDecodesIt)
     }
 }
 
+TEST(ImageCoding, LargePicturesDecodeNoLargerThanTheLimitKeepingTheirAspect)
+{
+    QTemporaryDir folder;
+    const struct {
+        const char* extension;
+        const char* size;
+        int limit;
+        QSize decoded;
+    } cases[] = {
+        {"jpg", "3000x2000", 800, {800, 533}}, {"png", "2000x3000", 800, {533, 800}},
+        {"ppm", "3000x3000", 800, {800, 800}}, // through Qt's detection
+        {"jpg", "600x400", 800, {600, 400}},   // smaller than the limit: as it is
+        {"jpg", "3000x2000", 0, {3000, 2000}}, // no limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + " " + c.size);
+        const QByteArray bytes = ffmpegPicture(folder.path(), QString::fromLatin1(c.extension),
+                                               QString::fromLatin1(c.size));
+        ASSERT_FALSE(bytes.isEmpty());
+        const QImage image = decodeImage(bytes, c.limit);
+        EXPECT_EQ(image.size(), c.decoded);
+        EXPECT_TRUE(
+            near(image.pixel(image.width() / 2, image.height() / 2), qRgb(0x33, 0x66, 0xcc), 24));
+    }
+}
+
 TEST(ImageCoding, DataThatIsNoPictureDecodesToNothing)
 {
     const struct {

@@ -4,14 +4,14 @@
 #include <QFile>
 #include <QProcess>
 
-QByteArray ffmpegPicture(const QString& folder, const QString& extension)
+QByteArray ffmpegPicture(const QString& folder, const QString& extension, const QString& size)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("picture.") + extension);
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                   QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("color=c=0x3366cc:s=6x4"),
+                  QStringLiteral("-i"), QStringLiteral("color=c=0x3366cc:s=") + size,
                   QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-update"),
                   QStringLiteral("1"), path});
     if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)

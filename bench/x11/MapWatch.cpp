@@ -1,0 +1,108 @@
+// Watches an X server for top-level windows being mapped and prints, for each, the time of the
+// map (CLOCK_MONOTONIC, seconds) and the window's name, one line each:
+//   1234.567890 4194310 Platterly
+// Prints "ready" first, once it watches. Benchmarks start it before the program they time, so a
+// map is seen when the server makes it, not when a poll happens to look.
+//
+//   platterly-map-watch [--space-on NAME]
+// With --space-on, the first window whose name contains NAME gets the input focus and a press of
+// Space (XTest) the moment it maps, as a user who presses it as soon as the window shows.
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+double now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+std::string nameOf(xcb_connection_t* c, xcb_window_t window)
+{
+    const char atomName[] = "_NET_WM_NAME";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof atomName - 1, atomName), nullptr);
+    std::string name;
+    for (xcb_atom_t property : {atom ? atom->atom : xcb_atom_t(XCB_ATOM_WM_NAME),
+                                xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr);
+        if (reply && xcb_get_property_value_length(reply) > 0)
+            name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                        std::size_t(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        if (!name.empty())
+            break;
+    }
+    std::free(atom);
+    return name;
+}
+// The key code that gives Space in the server's keyboard mapping; 0 when none does.
+xcb_keycode_t spaceKey(xcb_connection_t* c)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(count)), nullptr);
+    if (!map)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    xcb_keycode_t found = 0;
+    for (int i = 0; i < count * map->keysyms_per_keycode && !found; ++i) {
+        if (syms[i] == 0x20)
+            found = xcb_keycode_t(setup->min_keycode + i / map->keysyms_per_keycode);
+    }
+    std::free(map);
+    return found;
+}
+
+void pressSpace(xcb_connection_t* c, xcb_window_t window, xcb_keycode_t key)
+{
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const char* spaceOn = argc == 3 && std::strcmp(argv[1], "--space-on") == 0 ? argv[2] : nullptr;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "cannot connect to the X server\n");
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            const double at = now();
+            auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+            if (!map->override_redirect) {
+                const std::string name = nameOf(c, map->window);
+                if (spaceOn && name.find(spaceOn) != std::string::npos) {
+                    pressSpace(c, map->window, spaceKey(c));
+                    spaceOn = nullptr;
+                }
+                std::printf("%.6f %u %s\n", at, map->window, name.c_str());
+                std::fflush(stdout);
+            }
+        }
+        std::free(event);
+    }
+    xcb_disconnect(c);
+    return 0;
+}

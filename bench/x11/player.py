@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""Speed and memory of the running player on a real X server, measured as a user meets them.
+
+Each measure starts an Xvfb of its own and the built (or installed) player, on the caller's
+session bus and sound server (bench/x11/run.sh makes private ones), and drives it from outside:
+
+  launch        launch with an album document -> its window mapped
+  first-sound   launch with an album document, Space as soon as the window maps -> the first
+                sample at the null sink's monitor
+  drop N        a generated library of N tagged MP3s in nested folders (one cover per 10 files),
+                dropped by XDND from a second process: mouse release -> the player answers
+                Ctrl+S with its Save panel; beside it, the plain TagLib loop over the same tree
+  memory        PSS of the player's process tree and its CPU share while it plays an MP3 album
+
+  player.py [--build DIR] [--runs N] [--platform xcb|offscreen] MEASURE [ARG]
+Prints one line per run and the median.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import desktop  # noqa: E402
+
+
+class Watch:
+    """Window maps as the X server makes them (platterly-map-watch)."""
+
+    def __init__(self, build, display, space_on=None):
+        command = [os.path.join(build, "bench", "platterly-map-watch")]
+        if space_on:
+            command += ["--space-on", space_on]
+        self.process = subprocess.Popen(command, env=display.env(), stdout=subprocess.PIPE,
+                                        text=True)
+        assert self.process.stdout.readline().strip() == "ready"
+
+    def next_map(self, name=None, timeout=60):
+        """(time, window id) of the next map whose name contains `name`."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            line = self.process.stdout.readline()
+            if not line:
+                break
+            at, window, *title = line.rstrip("\n").split(" ", 2)
+            if name is None or name in (title[0] if title else ""):
+                return float(at), window
+        raise TimeoutError(f"no window {name!r} mapped")
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def mp3_album(folder, tracks=3, seconds=30):
+    """An album document of tagged MP3 tone tracks (made once per folder)."""
+    document = os.path.join(folder, "Bench.album")
+    if os.path.exists(document):
+        return document
+    entries = []
+    for i in range(tracks):
+        path = os.path.join(folder, f"{i + 1:02} Tone.mp3")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        f"sine=frequency={330 + 110 * i}:duration={seconds}", "-ac", "2",
+                        "-b:a", "192k", "-metadata", f"title=Tone {i + 1}", "-metadata",
+                        "artist=Bench", "-metadata", "album=Bench", path], check=True)
+        entries.append(path)
+    with open(document, "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC '
+                '"-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n'
+                '<plist version="1.0">\n<array>\n')
+        for i, path in enumerate(entries):
+            f.write(f"<dict><key>path</key><string>{path}</string><key>title</key>"
+                    f"<string>Tone {i + 1}</string><key>artist</key><string>Bench</string>"
+                    "<key>album</key><string>Bench</string></dict>\n")
+        f.write("</array>\n</plist>\n")
+    return document
+
+
+def library(folder, files):
+    """N tagged MP3s in Artist/Album folders of ten, the first of each album with a cover."""
+    root = os.path.join(folder, f"library-{files}")
+    if os.path.isdir(root):
+        return root
+    work = os.path.join(folder, "templates")
+    os.makedirs(work, exist_ok=True)
+    plain, covered = os.path.join(work, "plain.mp3"), os.path.join(work, "covered.mp3")
+    cover = os.path.join(work, "cover.jpg")
+    run = lambda *a: subprocess.run(["ffmpeg", "-v", "error", "-y", *a], check=True)
+    run("-f", "lavfi", "-i", "sine=duration=0.5", "-b:a", "64k", "-id3v2_version", "3",
+        "-metadata", "title=A Title", "-metadata", "artist=An Artist", "-metadata",
+        "album=An Album", plain)
+    run("-f", "lavfi", "-i", "testsrc=size=600x600", "-frames:v", "1", cover)
+    run("-i", plain, "-i", cover, "-map", "0", "-map", "1", "-c", "copy", "-id3v2_version", "3",
+        "-metadata:s:v", "comment=Cover (front)", covered)
+    partial = root + ".partial"
+    shutil.rmtree(partial, ignore_errors=True)
+    for n in range(files):
+        album = os.path.join(partial, f"Artist {n // 1000:03}", f"Album {n // 10:05}")
+        if n % 10 == 0:
+            os.makedirs(album)
+        shutil.copyfile(covered if n % 10 == 0 else plain,
+                        os.path.join(album, f"{n % 10 + 1:02} Track.mp3"))
+    os.rename(partial, root)
+    return root
+
+
+def measure_launch(args, display, album, sound=False):
+    # Space goes from the watcher itself the moment the window maps.
+    watch = Watch(args.build, display, "Platterly" if sound else None)
+    listener = None
+    if sound:
+        listener = subprocess.Popen([os.path.join(args.build, "bench", "platterly-first-sound")],
+                                    stdout=subprocess.PIPE, text=True)
+        assert listener.stdout.readline().strip() == "ready"
+    start = time.monotonic()
+    player = desktop.Player(display, args.player, [album],
+                            env={"QT_QPA_PLATFORM": args.platform})
+    try:
+        mapped, window = watch.next_map("Platterly")
+        if not sound:
+            return (mapped - start) * 1000
+        heard = float(listener.stdout.readline())
+        if args.verbose:
+            print(f"  mapped and Space at {(mapped - start) * 1000:.1f} ms")
+        return (heard - start) * 1000
+    finally:
+        watch.close()
+        if listener:
+            listener.kill()
+            listener.wait()
+        player.quit()
+
+
+def measure_drop(args, display, tree):
+    watch = Watch(args.build, display)
+    player = desktop.Player(display, args.player)
+    try:
+        _, window = watch.next_map("Platterly")
+        x, y, w, h = display.geometry(window)
+        source = desktop.DragSource(display, os.path.join(args.build, "tests", "e2e",
+                                                          "platterly-drag-source"), [tree])
+        watch.next_map("drag-source")
+        dropped, released = source.drop_on(x + w // 2, y + h // 2)
+        if not dropped:
+            raise RuntimeError("the drop was refused")
+        display.key(window, "ctrl+s")
+        answered, _ = watch.next_map("Save", timeout=600)
+        source.close()
+        return (answered - released) * 1000
+    finally:
+        watch.close()
+        player.quit(30)
+
+
+def tree_pss(pid):
+    """PSS in kB of a process and its descendants."""
+    total = 0
+    pids = [pid]
+    while pids:
+        p = pids.pop()
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+            with open(f"/proc/{p}/task/{p}/children") as f:
+                pids += [int(c) for c in f.read().split()]
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def measure_memory(args, display, album):
+    player = desktop.Player(display, args.player, [album], env={"QT_QPA_PLATFORM": args.platform})
+    try:
+        window = player.window()
+        time.sleep(1)
+        display.key(window, "space")
+        time.sleep(5)
+        pss = tree_pss(player.process.pid)
+        before, t0 = cpu_seconds(player.process.pid), time.monotonic()
+        time.sleep(10)
+        cpu = (cpu_seconds(player.process.pid) - before) / (time.monotonic() - t0) * 100
+        return pss / 1024, cpu
+    finally:
+        player.quit()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--player", help="the player binary (default: BUILD/platterly)")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--platform", default="xcb")
+    parser.add_argument("--verbose", action="store_true", help="the steps of each run too")
+    parser.add_argument("--data", default=os.path.join(tempfile.gettempdir(), "platterly-bench"),
+                        help="where generated albums and libraries are kept between runs")
+    parser.add_argument("measure", choices=["launch", "first-sound", "drop", "memory"])
+    parser.add_argument("files", nargs="?", type=int, default=10000)
+    args = parser.parse_args()
+    args.player = args.player or os.path.join(args.build, "platterly")
+    os.makedirs(args.data, exist_ok=True)
+    results = []
+    with desktop.Display() as display:
+        if args.measure in ("launch", "first-sound"):
+            os.makedirs(os.path.join(args.data, "album"), exist_ok=True)
+            album = mp3_album(os.path.join(args.data, "album"))
+            measure_launch(args, display, album, args.measure == "first-sound")  # warm-up
+            for _ in range(args.runs):
+                ms = measure_launch(args, display, album, args.measure == "first-sound")
+                results.append(ms)
+                print(f"{args.measure}: {ms:.1f} ms", flush=True)
+            print(f"median {args.measure}: {statistics.median(results):.1f} ms ({args.platform})")
+        elif args.measure == "drop":
+            tree = library(args.data, args.files)
+            loop = os.path.join(args.build, "bench", "platterly-taglib-loop")
+            subprocess.run([loop, tree], capture_output=True)  # warm the page cache
+            for _ in range(args.runs):
+                files, seconds, _ = subprocess.run([loop, tree], capture_output=True, text=True,
+                                                   check=True).stdout.split()
+                ms = measure_drop(args, display, tree)
+                ref = float(seconds) * 1000
+                results.append((ms, ref))
+                print(f"drop of {files} files: {ms:.0f} ms, TagLib loop {ref:.0f} ms, "
+                      f"ratio {ms / ref:.2f}", flush=True)
+            ratio = statistics.median(r[0] / r[1] for r in results)
+            print(f"median drop {statistics.median(r[0] for r in results):.0f} ms, TagLib loop "
+                  f"{statistics.median(r[1] for r in results):.0f} ms, ratio {ratio:.2f}")
+        else:
+            os.makedirs(os.path.join(args.data, "album"), exist_ok=True)
+            album = mp3_album(os.path.join(args.data, "album"))
+            for _ in range(args.runs):
+                pss, cpu = measure_memory(args, display, album)
+                results.append((pss, cpu))
+                print(f"PSS {pss:.1f} MB, CPU {cpu:.2f} %", flush=True)
+            print(f"median PSS {statistics.median(r[0] for r in results):.1f} MB, CPU "
+                  f"{statistics.median(r[1] for r in results):.2f} % of one core")
+
+
+if __name__ == "__main__":
+    main()
