@@ -18,7 +18,10 @@ CoverWindow::CoverWindow(QWidget* parent) : QWidget(parent)
 
 void CoverWindow::setDocumentEdited(bool edited)
 {
-    setWindowModified(edited);
+    // Every appended track of a drop says "edited" again; Qt would send the title to the
+    // display server each time.
+    if (edited != isWindowModified())
+        setWindowModified(edited);
 }
 
 bool CoverWindow::isDocumentEdited() const

@@ -1,13 +1,12 @@
 // Listens to the sound server's monitor of a sink and prints the time (CLOCK_MONOTONIC,
 // seconds) at which sound first arrives there: the first audible sample of whatever plays.
 // Prints "ready" once it records. Usage: platterly-first-sound [SOURCE] (default ci.monitor)
-#include <pulse/error.h>
-#include <pulse/simple.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <pulse/error.h>
+#include <pulse/simple.h>
 
 namespace {
 double now()

@@ -7,14 +7,13 @@
 //   platterly-map-watch [--space-on NAME]
 // With --space-on, the first window whose name contains NAME gets the input focus and a press of
 // Space (XTest) the moment it maps, as a user who presses it as soon as the window shows.
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 namespace {
 double now()
@@ -30,8 +29,8 @@ std::string nameOf(xcb_connection_t* c, xcb_window_t window)
     xcb_intern_atom_reply_t* atom =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof atomName - 1, atomName), nullptr);
     std::string name;
-    for (xcb_atom_t property : {atom ? atom->atom : xcb_atom_t(XCB_ATOM_WM_NAME),
-                                xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+    for (xcb_atom_t property :
+         {atom ? atom->atom : xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_WM_NAME)}) {
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
             c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
             nullptr);

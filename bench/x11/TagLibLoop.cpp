@@ -1,12 +1,11 @@
 // The reference for the drop benchmark: a plain single-threaded loop that reads the title,
 // artist and album of every MP3 under a folder with TagLib, as simply as it can be done.
 // Prints the number of files and the seconds it took.
-#include <taglib/fileref.h>
-#include <taglib/tag.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
 
 int main(int argc, char* argv[])
 {
