@@ -150,6 +150,14 @@ void Interface::show()
     });
 }
 
+void Interface::openFile(const QString& path)
+{
+    if (DropIntake::audioExtensions().contains(DropIntake::pathExtension(path).toLower()))
+        services_->drops->performDragOperation({path});
+    else
+        delegate_->openFile(path);
+}
+
 void Interface::info()
 {
     ::info(*pops_);

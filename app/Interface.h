@@ -31,6 +31,9 @@ public:
     void whenAudioLoaded(std::function<void()> loaded) { audioLoaded_ = std::move(loaded); }
 
     AppDelegate& delegate() { return *delegate_; }
+    // A file the desktop asks the player to open ("Open With", a launch with files): audio
+    // joins the album as if dropped on the window, anything else opens as an album document.
+    void openFile(const QString& path);
     CoverWindow& window() { return *window_; }
     TuneView& tuneView() { return *tuneView_; }
     AlbumList& bank() { return bank_; }

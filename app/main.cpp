@@ -69,7 +69,7 @@ int main(int argc, char* argv[])
         ui.window().raise();
         ui.window().activateWindow();
     };
-    instance.openFile = [&ui](const QString& path) { ui.delegate().openFile(path); };
+    instance.openFile = [&ui](const QString& path) { ui.openFile(path); };
     // Launch benchmarks time the start to a shown window with its album ("shown"), and to the
     // audio engine loaded behind it ("ready"), where the player quits.
     const bool timed = qEnvironmentVariableIsSet("PLATTERLY_QUIT_WHEN_SHOWN");
@@ -82,7 +82,7 @@ int main(int argc, char* argv[])
     }
     ui.show();
     for (const QString& path : documents)
-        ui.delegate().openFile(path);
+        ui.openFile(path);
     if (timed) {
         QTimer::singleShot(0, &app, [] {
             std::fputs("shown\n", stdout);

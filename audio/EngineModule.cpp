@@ -2,6 +2,7 @@
 
 #include "audio/EnginePlayerFactory.h"
 
+#include <QSettings>
 #include <cstring>
 
 extern "C" __attribute__((visibility("default"))) AudioPlayerFactory*
@@ -9,5 +10,9 @@ platterly_audio_engine(const char* version)
 {
     if (!version || std::strcmp(version, PLATTERLY_VERSION) != 0)
         return nullptr;
-    return new EnginePlayerFactory(EnginePlayerFactory::Output::Pulse);
+    // The user's choice of loudness gain, "album" (the default), "track" or "off".
+    const QString gain = QSettings().value(QStringLiteral("ReplayGain")).toString();
+    return new EnginePlayerFactory(EnginePlayerFactory::Output::Pulse,
+                                   EnginePlayerFactory::Pace::RealTime,
+                                   gainModeFromText(gain.toStdString()));
 }

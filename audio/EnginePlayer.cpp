@@ -1,18 +1,19 @@
 #include "audio/EnginePlayer.h"
 
 #include "audio/AudioLog.h"
+#include "audio/GainDecoder.h"
 #include "core/InterfaceThread.h"
 
 EnginePlayer::EnginePlayer(QString path, std::unique_ptr<Decoder> decoder, SinkMaker makeSink,
-                           std::shared_ptr<NextTrack> next)
-    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next)),
+                           std::shared_ptr<NextTrack> next, GainMode mode)
+    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next)), mode_(mode),
       decoder_(std::move(decoder)), length_(decoder_->lengthMicroseconds())
 {
 }
 
 EnginePlayer::EnginePlayer(QString path, NextTrack::Claim claim, SinkMaker makeSink,
-                           std::shared_ptr<NextTrack> next)
-    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next)),
+                           std::shared_ptr<NextTrack> next, GainMode mode)
+    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next)), mode_(mode),
       length_(claim.stream->lengthMicroseconds(claim.segment))
 {
     attach(std::move(claim.stream), claim.segment);
@@ -65,7 +66,7 @@ bool EnginePlayer::startPlaythrough()
 {
     if (!decoder_) {
         // Stopped before: start again from the top of the file.
-        auto reopened = Decoder::open(path_);
+        auto reopened = openTrack(path_, mode_);
         if (!reopened) {
             qCWarning(audioLog, "%s cannot be played: %s", qUtf8Printable(path_),
                       qUtf8Printable(reopened.error().toString()));

@@ -23,11 +23,12 @@ class EnginePlayer final : public AudioPlayer {
 public:
     using SinkMaker = std::function<std::unique_ptr<AudioSink>()>;
 
+    // The decoder is opened with the gain of `mode`, which a replay after stop() opens with too.
     EnginePlayer(QString path, std::unique_ptr<Decoder> decoder, SinkMaker makeSink,
-                 std::shared_ptr<NextTrack> next);
+                 std::shared_ptr<NextTrack> next, GainMode mode = GainMode::Album);
     // Takes over the claimed stream, which already plays this track.
     EnginePlayer(QString path, NextTrack::Claim claim, SinkMaker makeSink,
-                 std::shared_ptr<NextTrack> next);
+                 std::shared_ptr<NextTrack> next, GainMode mode = GainMode::Album);
     ~EnginePlayer() override;
 
     void setDelegate(AudioPlayerDelegate* delegate) override { delegate_ = delegate; }
@@ -51,6 +52,7 @@ private:
     const QString path_;
     const SinkMaker makeSink_;
     const std::shared_ptr<NextTrack> next_;
+    const GainMode mode_;
     std::unique_ptr<Decoder> decoder_; // opened, waiting for a playthrough
     std::shared_ptr<OutputStream> stream_;
     unsigned segment_ = 0;

@@ -2,6 +2,7 @@
 
 #include "audio/AudioLog.h"
 #include "audio/EnginePlayer.h"
+#include "audio/GainDecoder.h"
 #include "audio/NextTrack.h"
 #include "audio/PacedSink.h"
 #include "audio/pcm/Decoder.h"
@@ -10,8 +11,8 @@
 
 #include <algorithm>
 
-EnginePlayerFactory::EnginePlayerFactory(Output output, Pace pace)
-    : output_(output), pace_(pace), next_(std::make_shared<NextTrack>())
+EnginePlayerFactory::EnginePlayerFactory(Output output, Pace pace, GainMode mode)
+    : output_(output), pace_(pace), mode_(mode), next_(std::make_shared<NextTrack>(mode))
 {
     if (output_ == Output::Pulse)
         connection_ = std::make_shared<PulseConnection>();
@@ -60,14 +61,14 @@ std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const QString& path, Fa
     if (failure)
         *failure = Failure::None;
     if (auto claim = next_->claim(path))
-        return std::make_unique<EnginePlayer>(path, std::move(*claim), sinkMaker(), next_);
+        return std::make_unique<EnginePlayer>(path, std::move(*claim), sinkMaker(), next_, mode_);
     if (!soundOutputAvailable()) {
         qCWarning(audioLog, "%s cannot be played: no sound server", qUtf8Printable(path));
         if (failure)
             *failure = Failure::NoSoundOutput;
         return nullptr;
     }
-    auto decoder = Decoder::open(path);
+    auto decoder = openTrack(path, mode_);
     if (!decoder) {
         qCWarning(audioLog, "%s cannot be played: %s", qUtf8Printable(path),
                   qUtf8Printable(decoder.error().toString()));
@@ -75,7 +76,7 @@ std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const QString& path, Fa
             *failure = Failure::CannotOpen;
         return nullptr;
     }
-    return std::make_unique<EnginePlayer>(path, decoder.take(), sinkMaker(), next_);
+    return std::make_unique<EnginePlayer>(path, decoder.take(), sinkMaker(), next_, mode_);
 }
 
 EnginePlayer::SinkMaker EnginePlayerFactory::sinkMaker() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/CaptureLog.h"
+#include "audio/pcm/ReplayGain.h"
 #include "playback/AudioPlayer.h"
 
 #include <QString>
@@ -29,7 +30,9 @@ public:
     // decoded (tests that only look at the samples).
     enum class Pace { RealTime, AsFastAsPossible };
 
-    explicit EnginePlayerFactory(Output output = Output::Pulse, Pace pace = Pace::RealTime);
+    // Every track plays with the loudness gain that `mode` chooses from its tags.
+    explicit EnginePlayerFactory(Output output = Output::Pulse, Pace pace = Pace::RealTime,
+                                 GainMode mode = GainMode::Album);
     ~EnginePlayerFactory() override;
     EnginePlayerFactory(const EnginePlayerFactory&) = delete;
     EnginePlayerFactory& operator=(const EnginePlayerFactory&) = delete;
@@ -53,6 +56,7 @@ private:
 
     const Output output_;
     const Pace pace_;
+    const GainMode mode_;
     std::shared_ptr<PulseConnection> connection_;
     std::shared_ptr<CaptureLog> capture_;
     std::shared_ptr<NextTrack> next_; // shared with the players

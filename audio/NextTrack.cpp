@@ -2,10 +2,10 @@
 
 #include "core/InterfaceThread.h"
 
-NextTrack::NextTrack()
-    : opener_([this](unsigned request, std::unique_ptr<Decoder> decoder) {
-          opened(request, std::move(decoder));
-      })
+NextTrack::NextTrack(GainMode mode)
+    : opener_([this](unsigned request,
+                     std::unique_ptr<Decoder> decoder) { opened(request, std::move(decoder)); },
+              mode)
 {
 }
 

@@ -22,7 +22,8 @@
 // Interface thread only.
 class NextTrack {
 public:
-    NextTrack();
+    // Tracks opened ahead carry the gain the mode asks for.
+    explicit NextTrack(GainMode mode = GainMode::Album);
     ~NextTrack();
     NextTrack(const NextTrack&) = delete;
     NextTrack& operator=(const NextTrack&) = delete;

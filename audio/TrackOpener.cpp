@@ -1,6 +1,11 @@
 #include "audio/TrackOpener.h"
 
-TrackOpener::TrackOpener(Opened opened) : opened_(std::move(opened)), thread_([this] { run(); }) {}
+#include "audio/GainDecoder.h"
+
+TrackOpener::TrackOpener(Opened opened, GainMode mode)
+    : opened_(std::move(opened)), mode_(mode), thread_([this] { run(); })
+{
+}
 
 TrackOpener::~TrackOpener()
 {
@@ -34,7 +39,7 @@ void TrackOpener::run()
         const QString path = path_;
         const unsigned request = request_;
         lock.unlock();
-        auto opened = Decoder::open(path);
+        auto opened = openTrack(path, mode_);
         auto decoder = std::make_shared<std::unique_ptr<Decoder>>(opened ? opened.take() : nullptr);
         lock.lock();
         // Posted under the lock, so never once the destructor has begun.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/pcm/Decoder.h"
+#include "audio/pcm/ReplayGain.h"
 #include "core/Mailbox.h"
 
 #include <QString>
@@ -19,7 +20,8 @@ class TrackOpener {
 public:
     using Opened = std::function<void(unsigned request, std::unique_ptr<Decoder> decoder)>;
 
-    explicit TrackOpener(Opened opened);
+    // Tracks open with the gain the mode asks for (audio/GainDecoder.h).
+    TrackOpener(Opened opened, GainMode mode);
     // Waits for an open under way to finish.
     ~TrackOpener();
     TrackOpener(const TrackOpener&) = delete;
@@ -31,6 +33,7 @@ private:
     void run();
 
     const Opened opened_;
+    const GainMode mode_;
     Mailbox mailbox_; // results, to the interface thread
     std::mutex mutex_;
     std::condition_variable wanted_;

@@ -2,8 +2,8 @@
 //  - PlayToFirstSample: from the play command (create, prepare, play, as the transport issues
 //    it) until the first PCM is handed to the sound server. Needs PULSE_SERVER or a session
 //    server. Median over the repetitions.
-//  - DecodeCpu: CPU time of the engine's decoding thread and queue for ten minutes of MP3 or
-//    AAC, as a ratio to `ffmpeg -f null -` on the same file (counter "vs_ffmpeg").
+//  - DecodeCpu: CPU time of the engine's decoding thread and queue for ten minutes of MP3, AAC,
+//    FLAC or Opus, as a ratio to `ffmpeg -f null -` on the same file (counter "vs_ffmpeg").
 //  - GaplessJoin: three tracks cut from one tone, played one into the next as the transport
 //    does, through the capture output: samples inserted or dropped at the joins against the
 //    tracks decoded alone ("join_samples_off", target 0), joins whose samples are not exactly
@@ -40,7 +40,7 @@ QTemporaryDir& workDir()
 }
 
 // A sine tone made once per run with the ffmpeg tool.
-QString fixture(const QString& name, double seconds, const QStringList& codec)
+QString fixture(const QString& name, double seconds, const QStringList& codec, int rate = 44100)
 {
     static std::map<QString, QString> made;
     const QString path = workDir().filePath(name);
@@ -49,11 +49,12 @@ QString fixture(const QString& name, double seconds, const QStringList& codec)
     QProcess ffmpeg;
     ffmpeg.start(
         QStringLiteral("ffmpeg"),
-        QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                    QStringLiteral("-i"),
-                    QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
-                    QStringLiteral("-ac"), QStringLiteral("2")} +
+        QStringList{
+            QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds),
+            QStringLiteral("-ac"), QStringLiteral("2")} +
             codec + QStringList{path});
     ffmpeg.waitForFinished(-1);
     made[name] = path;
@@ -66,6 +67,10 @@ const QStringList mp3Codec{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
                            QStringLiteral("-b:a"), QStringLiteral("192k")};
 const QStringList aacCodec{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
                            QStringLiteral("192k")};
+const QStringList flacCodec{QStringLiteral("-c:a"), QStringLiteral("flac")};
+const QStringList vorbisCodec{QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
+const QStringList opusCodec{QStringLiteral("-c:a"), QStringLiteral("libopus"),
+                            QStringLiteral("-b:a"), QStringLiteral("128k")};
 
 QString startFixture(int format)
 {
@@ -173,10 +178,18 @@ double engineCpu(const QString& path)
 
 void DecodeCpu(benchmark::State& state)
 {
-    const bool aac = state.range(0) == 1;
-    const QString path = aac ? fixture(QStringLiteral("long.m4a"), 600, aacCodec)
-                             : fixture(QStringLiteral("long.mp3"), 600, mp3Codec);
-    state.SetLabel(aac ? "aac 10 min" : "mp3 10 min");
+    struct Long {
+        const char* name;
+        const QStringList& codec;
+        int rate;
+    };
+    static const Long longs[] = {{"long.mp3", mp3Codec, 44100},
+                                 {"long.m4a", aacCodec, 44100},
+                                 {"long.flac", flacCodec, 44100},
+                                 {"long.opus", opusCodec, 48000}};
+    const Long& file = longs[state.range(0)];
+    const QString path = fixture(QString::fromLatin1(file.name), 600, file.codec, file.rate);
+    state.SetLabel(QFileInfo(path).suffix().toStdString() + " 10 min");
     double engine = 0, reference = 0;
     for (auto _ : state) {
         engine = engineCpu(path);
@@ -187,10 +200,11 @@ void DecodeCpu(benchmark::State& state)
     state.counters["ffmpeg_cpu_s"] = reference;
     state.counters["vs_ffmpeg"] = reference > 0 ? engine / reference : 0;
 }
-BENCHMARK(DecodeCpu)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeCpu)->DenseRange(0, 3)->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
 
 // Samples [start, end) of one long tone, cut by the ffmpeg tool.
-QString cutFixture(const QString& name, int start, int end, const QStringList& codec)
+QString cutFixture(const QString& name, int start, int end, const QStringList& codec, int rate)
 {
     return fixture(
         name, 2.0,
@@ -198,7 +212,8 @@ QString cutFixture(const QString& name, int start, int end, const QStringList& c
                                                           "asetpts=PTS-STARTPTS")
                                                .arg(start)
                                                .arg(end)} +
-            codec);
+            codec,
+        rate);
 }
 
 // The track as the engine's decoder gives it alone.
@@ -262,10 +277,12 @@ private:
 void GaplessJoin(benchmark::State& state)
 {
     static const int cuts[] = {0, 13000, 27111, 40000}; // about 0.3 s each at 44.1 kHz
-    static const char* const extensions[] = {"wav", "aiff", "mp3", "m4a"};
-    const QStringList codecs[] = {wavCodec, aiffCodec, mp3Codec, aacCodec};
+    static const char* const extensions[] = {"wav", "aiff", "mp3", "m4a", "flac", "ogg", "opus"};
+    const QStringList codecs[] = {wavCodec,  aiffCodec,   mp3Codec, aacCodec,
+                                  flacCodec, vorbisCodec, opusCodec};
     const int format = static_cast<int>(state.range(0));
     const QString extension = QString::fromLatin1(extensions[format]);
+    const int rate = extension == u"opus" ? 48000 : 44100; // Opus decodes at 48 kHz alone
     state.SetLabel(extensions[format]);
     QStringList paths;
     QByteArray alone;
@@ -273,7 +290,7 @@ void GaplessJoin(benchmark::State& state)
     int frameBytes = 0;
     for (int i = 0; i < 3; ++i) {
         paths << cutFixture(QStringLiteral("cut%1.%2").arg(i).arg(extension), cuts[i], cuts[i + 1],
-                            codecs[format]);
+                            codecs[format], rate);
         alone += decodeAlone(paths.last(), &frameBytes);
         joins.push_back(alone.size());
     }
@@ -316,7 +333,7 @@ void GaplessJoin(benchmark::State& state)
     state.counters["vs_cut"] = vsCut;
 }
 BENCHMARK(GaplessJoin)
-    ->DenseRange(0, 3)
+    ->DenseRange(0, 6)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

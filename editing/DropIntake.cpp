@@ -94,9 +94,11 @@ DropIntake::DropIntake(AlbumList& bank, EventBus& bus, CoverView& pics, const QO
 
 const QStringList& DropIntake::audioExtensions()
 {
-    static const QStringList extensions{QStringLiteral("mp3"), QStringLiteral("mp4"),
-                                        QStringLiteral("m4a"), QStringLiteral("wav"),
-                                        QStringLiteral("aif"), QStringLiteral("aiff")};
+    static const QStringList extensions{
+        QStringLiteral("mp3"),  QStringLiteral("mp4"), QStringLiteral("m4a"),
+        QStringLiteral("wav"),  QStringLiteral("aif"), QStringLiteral("aiff"),
+        QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("oga"),
+        QStringLiteral("opus"), QStringLiteral("wv"),  QStringLiteral("ape")};
     return extensions;
 }
 

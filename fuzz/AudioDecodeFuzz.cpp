@@ -1,7 +1,7 @@
 // The player opens and decodes dropped audio files whatever their origin. Each input is opened
-// as the audio engine opens a track, given the output format that the sound server would take,
-// and decoded to its end.
-#include "audio/pcm/Decoder.h"
+// as the audio engine opens a track (with the loudness gain its tags ask for), given the output
+// format that the sound server would take, and decoded to its end.
+#include "audio/GainDecoder.h"
 #include "fuzz/AudioName.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString path = fuzz::writeInput(data, size, fuzz::audioName(data, size));
-    auto opened = Decoder::open(path);
+    auto opened = openTrack(path, GainMode::Album);
     if (!opened)
         return 0;
     std::unique_ptr<Decoder> decoder = opened.take();

@@ -23,8 +23,18 @@ inline QString audioName(const std::uint8_t* data, std::size_t size)
         return QStringLiteral("input.m4a");
     if (at(0, "ID3") || (size >= 2 && data[0] == 0xFF && (data[1] & 0xE0) == 0xE0))
         return QStringLiteral("input.mp3");
-    static const char* const names[] = {"input.mp3", "input.m4a", "input.wav", "input.aif"};
-    return QString::fromLatin1(names[size == 0 ? 0 : data[size - 1] % 4]);
+    if (at(0, "fLaC"))
+        return QStringLiteral("input.flac");
+    if (at(0, "OggS"))
+        return at(28, "OpusHead") ? QStringLiteral("input.opus") : QStringLiteral("input.ogg");
+    if (at(0, "wvpk"))
+        return QStringLiteral("input.wv");
+    if (at(0, "MAC "))
+        return QStringLiteral("input.ape");
+    static const char* const names[] = {"input.mp3",  "input.m4a",  "input.wav",
+                                        "input.aif",  "input.flac", "input.ogg",
+                                        "input.opus", "input.wv",   "input.ape"};
+    return QString::fromLatin1(names[size == 0 ? 0 : data[size - 1] % 9]);
 }
 
 } // namespace fuzz

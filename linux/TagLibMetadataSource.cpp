@@ -6,15 +6,23 @@
 #include <memory>
 #include <sys/stat.h>
 #include <taglib/aifffile.h>
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
 #include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/tfilestream.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
+#include <taglib/xiphcomment.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +92,69 @@ public:
         }
     }
 
+    // ID3v2 first, then what ID3v1 gives of what it lacked.
+    void id3(const TagLib::ID3v2::Tag* v2, const TagLib::ID3v1::Tag* v1)
+    {
+        bool seen[3] = {false, false, false};
+        if (v2)
+            id3v2(*v2, seen);
+        if (!v1)
+            return;
+        if (!seen[0])
+            add(Key::Title, v1->title());
+        if (!seen[1])
+            add(Key::Artist, v1->artist());
+        if (!seen[2])
+            add(Key::AlbumName, v1->album());
+    }
+
+    // Vorbis comments: each field's values in the order written; METADATA_BLOCK_PICTURE (and
+    // the older COVERART) as its pictures.
+    void xiph(const TagLib::Ogg::XiphComment& tag)
+    {
+        const TagLib::Ogg::FieldListMap& fields = tag.fieldListMap();
+        static const std::pair<const char*, Key> names[] = {
+            {"TITLE", Key::Title}, {"ARTIST", Key::Artist}, {"ALBUM", Key::AlbumName}};
+        for (const auto& [name, key] : names) {
+            const auto field = fields.find(name);
+            if (field != fields.end())
+                for (const TagLib::String& value : field->second)
+                    add(key, value);
+        }
+        const TagLib::List<TagLib::FLAC::Picture*> pictures =
+            const_cast<TagLib::Ogg::XiphComment&>(tag).pictureList();
+        if (!pictures.isEmpty())
+            picture(pictures.front()->data());
+    }
+
+    // APEv2 items: text by name, and the front cover's binary item ("name\0data") before any
+    // other cover.
+    void ape(const TagLib::APE::Tag& tag)
+    {
+        const TagLib::APE::ItemListMap& items = tag.itemListMap();
+        static const std::pair<const char*, Key> names[] = {
+            {"TITLE", Key::Title}, {"ARTIST", Key::Artist}, {"ALBUM", Key::AlbumName}};
+        for (const auto& [name, key] : names) {
+            const auto item = items.find(name);
+            if (item != items.end() && item->second.type() == TagLib::APE::Item::Text)
+                for (const TagLib::String& value : item->second.values())
+                    add(key, value);
+        }
+        const TagLib::APE::Item* cover = nullptr;
+        for (const auto& [name, item] : items) {
+            if (item.type() != TagLib::APE::Item::Binary || !name.startsWith("COVER ART"))
+                continue;
+            if (!cover || name == "COVER ART (FRONT)")
+                cover = &item;
+        }
+        if (cover) {
+            const TagLib::ByteVector data = cover->binaryData();
+            const int nul = data.find('\0');
+            if (nul >= 0)
+                picture(data.mid(static_cast<unsigned>(nul) + 1));
+        }
+    }
+
 private:
     MetadataSource::Tags& tags_;
     bool want_;
@@ -94,18 +165,62 @@ void readMpeg(TagLib::IOStream* stream, Collector& out)
     TagLib::MPEG::File file(stream, TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file.isValid())
         return;
-    bool seen[3] = {false, false, false};
-    if (file.hasID3v2Tag())
-        out.id3v2(*file.ID3v2Tag(), seen);
-    if (file.hasID3v1Tag()) {
-        const TagLib::ID3v1::Tag& v1 = *file.ID3v1Tag();
-        if (!seen[0])
-            out.add(Key::Title, v1.title());
-        if (!seen[1])
-            out.add(Key::Artist, v1.artist());
-        if (!seen[2])
-            out.add(Key::AlbumName, v1.album());
+    out.id3(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr,
+            file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr);
+}
+
+void readFlac(TagLib::IOStream* stream, Collector& out)
+{
+    TagLib::FLAC::File file(stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    if (!file.isValid())
+        return;
+    // Its own picture blocks come first; a picture inside the comments only without them.
+    const TagLib::List<TagLib::FLAC::Picture*> pictures = file.pictureList();
+    if (!pictures.isEmpty())
+        out.picture(pictures.front()->data());
+    if (file.hasXiphComment())
+        out.xiph(*file.xiphComment());
+    else
+        out.id3(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr,
+                file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr);
+}
+
+// An Ogg file holds Vorbis, Opus or FLAC whatever it is named; each reader refuses the others.
+void readOgg(TagLib::IOStream* stream, Collector& out)
+{
+    {
+        TagLib::Ogg::Vorbis::File file(stream, false);
+        if (file.isValid()) {
+            if (file.tag())
+                out.xiph(*file.tag());
+            return;
+        }
     }
+    stream->seek(0);
+    {
+        TagLib::Ogg::Opus::File file(stream, false);
+        if (file.isValid()) {
+            if (file.tag())
+                out.xiph(*file.tag());
+            return;
+        }
+    }
+    stream->seek(0);
+    TagLib::Ogg::FLAC::File file(stream, false);
+    if (file.isValid() && file.hasXiphComment())
+        out.xiph(*file.tag());
+}
+
+// WavPack and Monkey's Audio: an APE tag, else ID3v1.
+template <typename ApeFamilyFile> void readApeFamily(TagLib::IOStream* stream, Collector& out)
+{
+    ApeFamilyFile file(stream, false);
+    if (!file.isValid())
+        return;
+    if (file.hasAPETag())
+        out.ape(*file.APETag());
+    else if (file.hasID3v1Tag())
+        out.id3(nullptr, file.ID3v1Tag());
 }
 
 void readMp4(TagLib::IOStream* stream, Collector& out)
@@ -178,6 +293,14 @@ MetadataSource::Tags TagLibMetadataSource::read(const QString& path, bool wantAr
         reader = readWav;
     else if (extension == u"aif" || extension == u"aiff")
         reader = readAiff;
+    else if (extension == u"flac")
+        reader = readFlac;
+    else if (extension == u"ogg" || extension == u"oga" || extension == u"opus")
+        reader = readOgg;
+    else if (extension == u"wv")
+        reader = readApeFamily<TagLib::WavPack::File>;
+    else if (extension == u"ape")
+        reader = readApeFamily<TagLib::APE::File>;
     if (!reader)
         return tags;
     try {

@@ -81,6 +81,23 @@ std::optional<ItunesGapless> itunesGapless(const AVFormatContext& input, const A
     return ItunesGapless{static_cast<std::int64_t>(priming), static_cast<std::int64_t>(samples)};
 }
 
+bool isOggVorbis(const AVFormatContext& input, const AVStream& stream)
+{
+    return input.iformat && std::string_view(input.iformat->name) == "ogg" &&
+           stream.codecpar->codec_id == AV_CODEC_ID_VORBIS;
+}
+
+// The stream's tags first (Ogg's comments, ID3 in AIFF), then the file's (FLAC, MP4, APE).
+ReplayGain replayGainOf(const AVFormatContext& input, const AVStream& stream)
+{
+    return readReplayGain([&](const char* key) -> std::optional<std::string> {
+        const AVDictionaryEntry* entry = av_dict_get(stream.metadata, key, nullptr, 0);
+        if (!entry)
+            entry = av_dict_get(input.metadata, key, nullptr, 0);
+        return entry && entry->value ? std::optional<std::string>(entry->value) : std::nullopt;
+    });
+}
+
 } // namespace
 
 AudioResult<std::unique_ptr<Decoder>> FfmpegDecoder::open(const QString& path)
@@ -123,6 +140,14 @@ AudioResult<std::unique_ptr<Decoder>> FfmpegDecoder::open(const QString& path)
         if (d->remaining_ < 0 && stream.duration > 0 && stream.duration != AV_NOPTS_VALUE)
             d->remaining_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
     }
+    // The last granule position counts every sample; FFmpeg's own end trimming counts the
+    // first packet's block too, which yields nothing, and so drops that many at the end.
+    if (isOggVorbis(*d->input_, stream) && rate > 0 && stream.duration > 0 &&
+        stream.duration != AV_NOPTS_VALUE) {
+        d->remaining_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+        d->keepEnd_ = true;
+    }
+    d->gain_ = replayGainOf(*d->input_, stream);
 
     // Probe by decoding: only a file that yields a sample is playable audio.
     for (;;) {
@@ -209,6 +234,8 @@ bool FfmpegDecoder::receive()
             firstPacket_ = false;
             addGaplessSkip(*packet_);
         }
+        if (keepEnd_)
+            keepPacketEnd(*packet_);
         err = avcodec_send_packet(codec_.get(), packet_.get());
         av_packet_unref(packet_.get());
         if (err < 0) {
@@ -231,6 +258,15 @@ void FfmpegDecoder::addGaplessSkip(AVPacket& packet)
     for (int i = 0; i < 4; ++i)
         data[i] = static_cast<std::uint8_t>(skip >> (8 * i));
     std::fill(data + 4, data + 10, std::uint8_t{0});
+}
+
+// Clears the end-trimming half of the skip-samples side data (little-endian start, then end).
+void FfmpegDecoder::keepPacketEnd(AVPacket& packet)
+{
+    std::size_t size = 0;
+    std::uint8_t* data = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (data && size >= 8)
+        std::fill(data + 4, data + 8, std::uint8_t{0});
 }
 
 Decoder::Step FfmpegDecoder::fail(AudioError error)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +23,29 @@ bool isFrameHeader(const unsigned char* b)
 {
     return b[0] == 0xff && (b[1] & 0xe0) == 0xe0 && (b[1] & 0x18) != 0x08 &&
            (b[1] & 0x06) != 0x00 && (b[2] & 0xf0) != 0xf0 && (b[2] & 0x0c) != 0x0c;
+}
+
+bool sameText(const char* a, const char* b)
+{
+    return strcasecmp(a, b) == 0;
+}
+
+// ReplayGain in ID3v2 TXXX frames, described "REPLAYGAIN_TRACK_GAIN" and so on.
+ReplayGain replayGainOf(mpg123_handle* h)
+{
+    mpg123_id3v1* v1 = nullptr;
+    mpg123_id3v2* v2 = nullptr;
+    if (!(mpg123_meta_check(h) & MPG123_ID3) || mpg123_id3(h, &v1, &v2) != MPG123_OK || !v2)
+        return {};
+    return readReplayGain([v2](const char* key) -> std::optional<std::string> {
+        for (std::size_t i = 0; i < v2->extras; ++i) {
+            const mpg123_text& extra = v2->extra[i];
+            if (extra.description.p && extra.description.fill > 0 && extra.text.p &&
+                extra.text.fill > 0 && sameText(extra.description.p, key))
+                return std::string(extra.text.p);
+        }
+        return std::nullopt;
+    });
 }
 
 } // namespace
@@ -46,9 +70,10 @@ AudioResult<std::unique_ptr<Decoder>> Mpg123Decoder::open(UniqueFd file)
     if (!d->handle_)
         return libraryError("mpg123_new", nullptr, code);
     mpg123_handle* h = d->handle_.get();
-    // Tags come from TagLib: an ID3v2 tag (artwork and all) is skipped, not parsed and kept.
-    // Float output holds the decoder's samples as they are; any rate and both channel counts.
-    const long flags = MPG123_QUIET | MPG123_GAPLESS | MPG123_SKIP_ID3V2;
+    // Tags come from TagLib: of an ID3v2 tag only the text is kept (for the loudness gains),
+    // since pictures stay unstored without MPG123_PICTURE. Float output holds the decoder's
+    // samples as they are; any rate and both channel counts.
+    const long flags = MPG123_QUIET | MPG123_GAPLESS;
     if ((code = mpg123_param(h, MPG123_ADD_FLAGS, flags, 0)) != MPG123_OK ||
         (code = mpg123_format_none(h)) != MPG123_OK)
         return libraryError("mpg123_param", h, code);
@@ -78,6 +103,7 @@ AudioResult<std::unique_ptr<Decoder>> Mpg123Decoder::open(UniqueFd file)
         if (d->ended_ && d->pending_.empty())
             return AudioError{QStringLiteral("decode"), QStringLiteral("no audio samples")};
     }
+    d->gain_ = replayGainOf(h);
     const off_t samples = mpg123_length(h);
     if (samples > 0)
         d->length_ = std::int64_t(samples) * 1000000 / rate;

@@ -25,6 +25,7 @@ public:
     // The source's format only: every output takes the float mono or stereo it gives.
     AudioStatus setOutputFormat(const PcmFormat& format) override;
     Step next(std::vector<std::uint8_t>& out) override;
+    ReplayGain replayGain() const override { return gain_; }
     const AudioError& error() const override { return error_; }
 
 private:
@@ -43,5 +44,6 @@ private:
     bool ended_ = false;
     std::vector<std::uint8_t> pending_; // decoded while probing, not yet delivered
     std::int64_t length_ = -1;
+    ReplayGain gain_;
     AudioError error_;
 };

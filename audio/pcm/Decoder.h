@@ -2,6 +2,7 @@
 
 #include "audio/pcm/AudioError.h"
 #include "audio/pcm/PcmFormat.h"
+#include "audio/pcm/ReplayGain.h"
 
 #include <QString>
 #include <cstdint>
@@ -28,6 +29,8 @@ public:
     virtual PcmFormat sourceFormat() const = 0;
     // How long the track plays, as the file declares it; -1 when it does not.
     virtual std::int64_t lengthMicroseconds() const = 0;
+    // The loudness gains the file's tags ask for; none by default.
+    virtual ReplayGain replayGain() const { return {}; }
     // The format next() produces; call once, before next().
     virtual AudioStatus setOutputFormat(const PcmFormat& format) = 0;
 

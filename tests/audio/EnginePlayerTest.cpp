@@ -34,6 +34,9 @@ struct FormatCase {
     // Float samples from another decoder than the reference tool's (MP3: libmpg123, not
     // FFmpeg) differ in rounding only; a sample early or late is far more than this.
     float tolerance = 0;
+    // The tool cuts the end short by this many samples (Ogg Vorbis: the first packet's block,
+    // which yields nothing, counted against the last granule position).
+    int referenceShort = 0;
 };
 
 float largestDifference(const QByteArray& a, const QByteArray& b)
@@ -72,6 +75,20 @@ const FormatCase formats[] = {
     {"Mp3", "tone.mp3", {}, "f32le", 44100, 2, false, 0, 1e-5f},
     {"M4a", "tone.m4a", {}, "f32le", 44100, 2, true, 0},
     {"M4aItunSMPB", "smpb.m4a", itunesGapless, "f32le", 44100, 2, true, 1024},
+    {"M4aAlac", "alac.m4a", codec("alac"), "s16le", 44100, 2, false, 0},
+    {"Flac", "tone.flac", {}, "s16le", 44100, 2, false, 0},
+    {"Flac24Mono96k",
+     "hires.flac",
+     {QStringLiteral("-sample_fmt"), QStringLiteral("s32")},
+     "s32le",
+     96000,
+     1,
+     false,
+     0},
+    {"WavPack", "tone.wv", {}, "s16le", 44100, 2, false, 0},
+    {"OggVorbis", "tone.ogg", {}, "f32le", 44100, 2, false, 0, 0, 128},
+    {"OggVorbisAsOga", "tone.oga", {}, "f32le", 48000, 1, false, 0, 0, 128},
+    {"Opus", "tone.opus", {}, "f32le", 48000, 2, false, 0},
 };
 
 class EnginePlayerFormats : public ::testing::TestWithParam<FormatCase> {};
@@ -116,7 +133,10 @@ TEST_P(EnginePlayerFormats, PlaysExactlyTheSamplesOfTheFile)
     const auto sourceFrames = static_cast<qsizetype>(seconds * c.rate);
     // Encoder delay and padding are gone: exactly the samples that were encoded.
     EXPECT_EQ(played.size() / frameBytes, sourceFrames);
-    if (c.trimsPadding) {
+    if (c.referenceShort > 0) {
+        ASSERT_EQ(reference.size(), played.size() - c.referenceShort * frameBytes);
+        EXPECT_TRUE(played.left(reference.size()) == reference);
+    } else if (c.trimsPadding) {
         ASSERT_GT(reference.size(), played.size());
         EXPECT_TRUE(played == reference.mid(c.referenceSkip * frameBytes, played.size()));
     } else if (c.tolerance > 0) {
@@ -280,8 +300,10 @@ TEST_F(EnginePlayerTest, DamagedFilesEndCleanly)
         int expectSuccess; // 1, 0, or -1 for either
     };
     const Damage cases[] = {
-        {"cut.wav", true, -1},  {"cut.mp3", true, -1},     {"cut.m4a", true, -1},
-        {"cut.aiff", true, -1}, {"garbled.m4a", false, 0},
+        {"cut.wav", true, -1},       {"cut.mp3", true, -1},       {"cut.m4a", true, -1},
+        {"cut.aiff", true, -1},      {"garbled.m4a", false, 0},   {"cut.flac", true, -1},
+        {"cut.ogg", true, -1},       {"garbled.opus", false, -1}, {"cut.wv", true, -1},
+        {"garbled.flac", false, -1},
     };
     EnginePlayerFactory factory(Output::Capture, Pace::AsFastAsPossible);
     for (const Damage& d : cases) {

@@ -23,10 +23,11 @@ constexpr int Cuts[] = {0, 23000, 45111, 68000};
 
 // Samples [start, end) of one long tone, in the format the file name says.
 bool makePiece(const QString& path, int start, int end, double frequency = 441.3,
-               QStringList extra = {})
+               QStringList extra = {}, int rate = Rate)
 {
     ToneSpec spec;
-    spec.seconds = double(Cuts[3] + Rate) / Rate;
+    spec.sampleRate = rate;
+    spec.seconds = double(Cuts[3] + rate) / rate;
     spec.frequency = frequency;
     spec.extraArguments =
         QStringList{QStringLiteral("-af"), QStringLiteral("atrim=start_sample=%1:end_sample=%2,"
@@ -83,6 +84,7 @@ struct JoinCase {
     bool lossless;
     bool itunes;   // iTunSMPB instead of the edit list ffmpeg writes
     bool exactCut; // the file declares the length it was cut to
+    int rate = Rate;
 };
 
 const JoinCase joinCases[] = {
@@ -93,6 +95,11 @@ const JoinCase joinCases[] = {
     // player plays what the file declares.
     {"M4aEditList", "m4a", false, false, false},
     {"M4aItunSMPB", "m4a", false, true, true},
+    {"Flac", "flac", true, false, true},
+    {"WavPack", "wv", true, false, true},
+    {"OggVorbis", "ogg", false, false, true},
+    // Opus always decodes at 48 kHz: a tone of that rate keeps the cuts exact.
+    {"Opus", "opus", false, false, true, 48000},
 };
 
 class GaplessJoins : public ::testing::TestWithParam<JoinCase> {};
@@ -108,7 +115,7 @@ TEST_P(GaplessJoins, AnAlbumCutFromOneToneIsPlayedAsOneStreamSampleForSample)
             dir.filePath(QStringLiteral("%1.%2").arg(i + 1).arg(QLatin1String(c.extension)));
         const int samples = Cuts[i + 1] - Cuts[i];
         ASSERT_TRUE(makePiece(path, Cuts[i], Cuts[i + 1], 441.3,
-                              c.itunes ? itunesGapless(samples) : QStringList{}));
+                              c.itunes ? itunesGapless(samples) : QStringList{}, c.rate));
         int frameBytes = 0;
         const QByteArray pcm = decodeAlone(path, &frameBytes);
         if (c.exactCut) {

@@ -380,6 +380,74 @@ TEST(PulseOutput, ATrackDroppedInTheLastMomentsIsNotHeard)
     EXPECT_EQ(tone.longestGap, 0);
 }
 
+// What the sink plays of a file, recorded from its monitor.
+std::vector<std::int16_t> heardOnTheSink(const QString& path)
+{
+    PrivateSink sink;
+    EXPECT_TRUE(sink.loaded());
+    MonitorRecording monitor;
+    if (!monitor.start(sink.monitor()))
+        return {};
+    EnginePlayerFactory factory; // the sound server, with the album gain as by default
+    auto player = factory.create(path);
+    EXPECT_TRUE(player);
+    if (!player)
+        return {};
+    EndRecorder end;
+    player->setDelegate(&end);
+    EXPECT_TRUE(player->play());
+    EXPECT_TRUE(end.waitForEnd(5000));
+    QTest::qWait(200);
+    return monitor.stop();
+}
+
+// The loudness gain on the real server: a tone tagged -6 dB for its album plays 6 dB below the
+// same tone untagged, and a +10 dB gain whose peak tag says 0.9 is held at full scale.
+TEST(PulseOutput, TheAlbumGainIsHeardAndNeverDrivesPastFullScale)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("PULSE_SERVER"));
+    QTemporaryDir dir;
+    const auto tone = [&](const QString& name, double volume, const QStringList& tags) {
+        const QString path = dir.filePath(name);
+        ToneSpec spec;
+        spec.seconds = 0.8;
+        spec.sampleRate = 48000;
+        spec.frequency = 1000;
+        spec.extraArguments =
+            QStringList{QStringLiteral("-af"), QStringLiteral("volume=%1").arg(volume)} + tags;
+        EXPECT_TRUE(makeTone(path, spec));
+        return path;
+    };
+    const QStringList quieter{QStringLiteral("-metadata"),
+                              QStringLiteral("REPLAYGAIN_ALBUM_GAIN=-6.00 dB")};
+    const QStringList louder{
+        QStringLiteral("-metadata"), QStringLiteral("REPLAYGAIN_ALBUM_GAIN=+10.00 dB"),
+        QStringLiteral("-metadata"), QStringLiteral("REPLAYGAIN_ALBUM_PEAK=0.900000")};
+    // The sine source gives 1/8 of full scale, and its upmix to stereo 1/sqrt(2) of that:
+    // volume 10.182 peaks at 0.9.
+    const Heard plain = analyse(heardOnTheSink(tone(QStringLiteral("plain.flac"), 4, {})), 48000);
+    const Heard tagged =
+        analyse(heardOnTheSink(tone(QStringLiteral("tagged.flac"), 4, quieter)), 48000);
+    ASSERT_GT(plain.rms, 0);
+    ASSERT_GT(tagged.rms, 0);
+    EXPECT_NEAR(plain.toneSeconds, 0.8, 0.03);
+    EXPECT_NEAR(tagged.toneSeconds, 0.8, 0.03);
+    EXPECT_NEAR(20 * std::log10(tagged.rms / plain.rms), -6.0, 0.1);
+
+    const std::vector<std::int16_t> limited =
+        heardOnTheSink(tone(QStringLiteral("loud.flac"), 10.182, louder));
+    const Heard heard = analyse(limited, 48000);
+    // A sine at full scale, not a clipped one (whose flattened tops would raise its RMS).
+    EXPECT_NEAR(heard.rms, 32767 / std::sqrt(2.0), 200);
+    const auto [low, high] = std::minmax_element(limited.begin(), limited.end());
+    EXPECT_GE(*high, 32000);
+    EXPECT_LE(*low, -32000);
+    const auto atFullScale =
+        std::count_if(limited.begin(), limited.end(), [](std::int16_t s) { return s >= 32767; });
+    // One sample a period at the very top (1 kHz at 48 kHz: one in 48), not flattened tops.
+    EXPECT_LE(atFullScale, qsizetype(limited.size() / 40)) << "the tops are not flattened";
+}
+
 TEST(PulseOutput, WithoutAServerCreateFailsAtOnceWithNoSoundOutput)
 {
     QTemporaryDir dir;

@@ -10,13 +10,20 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <taglib/aifffile.h>
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
 #include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
+#include <taglib/xiphcomment.h>
 #include <unistd.h>
 
 namespace {
@@ -146,6 +153,88 @@ bool writeAiff(const QString& path, const Id3Spec& id3)
         return false;
     fill(*file.tag(), id3);
     return file.save(id3.version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
+}
+
+namespace {
+TagLib::FLAC::Picture* flacPicture(const QByteArray& data)
+{
+    auto* picture = new TagLib::FLAC::Picture;
+    picture->setType(TagLib::FLAC::Picture::FrontCover);
+    picture->setMimeType("image/png");
+    picture->setData(vector(data));
+    return picture;
+}
+
+void fill(TagLib::Ogg::XiphComment& tag, const TagFields& fields, const QList<QByteArray>& pictures)
+{
+    tag.removeAllFields();
+    for (const auto& [name, value] : fields)
+        tag.addField(TagLib::String(name.constData()), tagText(value), false);
+    for (const QByteArray& data : pictures)
+        tag.addPicture(flacPicture(data)); // owned by the tag
+}
+
+template <typename OggFile>
+bool writeOgg(const QString& path, const TagFields& fields, const QList<QByteArray>& pictures)
+{
+    OggFile file(nativePath(path).constData(), false);
+    if (!file.isValid() || !file.tag())
+        return false;
+    fill(*file.tag(), fields, pictures);
+    return file.save();
+}
+} // namespace
+
+bool writeXiph(const QString& path, const TagFields& fields, const QList<QByteArray>& pictures,
+               const QList<QByteArray>& blockPictures)
+{
+    const QString extension = path.mid(path.lastIndexOf(u'.') + 1).toLower();
+    if (!copyTone(extension == u"oga" ? QStringLiteral("ogg") : extension, path))
+        return false;
+    if (extension == u"opus")
+        return writeOgg<TagLib::Ogg::Opus::File>(path, fields, pictures);
+    if (extension != u"flac")
+        return writeOgg<TagLib::Ogg::Vorbis::File>(path, fields, pictures);
+    TagLib::FLAC::File file(nativePath(path).constData(), false);
+    if (!file.isValid())
+        return false;
+    file.removePictures();
+    for (const QByteArray& data : blockPictures)
+        file.addPicture(flacPicture(data)); // owned by the file
+    fill(*file.xiphComment(true), fields, pictures);
+    return file.save();
+}
+
+bool writeApe(const QString& path, const TagFields& items, const QByteArray& cover)
+{
+    const bool monkeys = path.endsWith(u".ape", Qt::CaseInsensitive);
+    if (monkeys ? !writeBytes(path, QByteArray("MAC \x96\x0f\0\0", 8) + QByteArray(64, '\0'))
+                : !copyTone(QStringLiteral("wv"), path))
+        return false;
+    const QByteArray name = nativePath(path);
+    std::unique_ptr<TagLib::File> file;
+    TagLib::APE::Tag* tag = nullptr;
+    if (monkeys) {
+        auto* ape = new TagLib::APE::File(name.constData(), false);
+        file.reset(ape);
+        tag = ape->APETag(true);
+    } else {
+        auto* wv = new TagLib::WavPack::File(name.constData(), false);
+        file.reset(wv);
+        tag = wv->APETag(true);
+    }
+    if (!file->isValid() || !tag)
+        return false;
+    for (const auto& [key, value] : items)
+        tag->addValue(TagLib::String(key.constData()), tagText(value), false);
+    if (!cover.isEmpty()) {
+        TagLib::APE::Item item;
+        item.setKey("Cover Art (Front)");
+        item.setType(TagLib::APE::Item::Binary);
+        item.setBinaryData(TagLib::ByteVector("cover.png", 10) + vector(cover));
+        tag->setItem("Cover Art (Front)", item);
+    }
+    return file->save();
 }
 
 QByteArray pngData(unsigned rgb, int size)

@@ -32,6 +32,18 @@ bool writeWav(const QString& path, const QList<std::pair<QByteArray, QString>>& 
 // An AIFF tone with an ID3 chunk.
 bool writeAiff(const QString& path, const Id3Spec& id3);
 
+// Fields of a Vorbis comment or an APE tag, in order: {"TITLE", "Title"}; a name may repeat.
+using TagFields = QList<std::pair<QByteArray, QString>>;
+// A FLAC, Ogg Vorbis (.ogg, .oga) or Opus tone, by the extension, with a Vorbis comment of
+// these fields and pictures (METADATA_BLOCK_PICTURE); for FLAC, blockPictures go into picture
+// blocks of their own.
+bool writeXiph(const QString& path, const TagFields& fields, const QList<QByteArray>& pictures,
+               const QList<QByteArray>& blockPictures = {});
+// A WavPack tone (.wv) with an APE tag of these text items and the cover as the binary item
+// "Cover Art (Front)"; for .ape, a Monkey's Audio header with no audio behind it (FFmpeg has no
+// encoder for it), which is all the tag reader looks at.
+bool writeApe(const QString& path, const TagFields& items, const QByteArray& cover = {});
+
 // The bytes of a one-colour PNG of the given size.
 QByteArray pngData(unsigned rgb, int size = 16);
 // The colour at the centre of an image, or 0 for a null image.

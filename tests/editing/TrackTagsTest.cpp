@@ -151,6 +151,57 @@ TEST_F(TrackTags, EveryFormatGivesItsTagsAndFirstPicture)
              return makeTone(p, spec);
          },
          UnknownTag, QStringLiteral("Band"), UnknownTag, 0},
+        {"flac comments, picture block before the comment's picture", QStringLiteral("o.flac"),
+         [&](const QString& p) {
+             return writeXiph(p,
+                              {{"TITLE", snow}, {"ARTIST", cafe}, {"ALBUM", QStringLiteral("LP")}},
+                              {red}, {blue});
+         },
+         snow, cafe, QStringLiteral("LP"), 0x0000ff},
+        {"flac METADATA_BLOCK_PICTURE, later title wins, empty artist", QStringLiteral("p.FLAC"),
+         [&](const QString& p) {
+             return writeXiph(p,
+                              {{"TITLE", QStringLiteral("First")},
+                               {"ARTIST", QString()},
+                               {"TITLE", QStringLiteral("Second")}},
+                              {red});
+         },
+         QStringLiteral("Second"), UnknownTag, UnknownTag, 0xff0000},
+        {"ogg vorbis comments with picture", QStringLiteral("q.ogg"),
+         [&](const QString& p) {
+             return writeXiph(p, {{"album", cafe}, {"Title", QStringLiteral("Tape")}}, {blue, red});
+         },
+         QStringLiteral("Tape"), UnknownTag, cafe, 0x0000ff},
+        {"oga vorbis comments", QStringLiteral("r.oga"),
+         [&](const QString& p) {
+             return writeXiph(p, {{"ARTIST", snow}}, {});
+         },
+         UnknownTag, snow, UnknownTag, 0},
+        {"opus comments with picture", QStringLiteral("s.opus"),
+         [&](const QString& p) {
+             return writeXiph(p, {{"TITLE", QStringLiteral("Voice")}, {"ALBUM", snow}}, {red});
+         },
+         QStringLiteral("Voice"), UnknownTag, snow, 0xff0000},
+        {"opus named ogg", QStringLiteral("t.ogg"),
+         [&](const QString& p) {
+             const QString opus = path(QStringLiteral("t-made.opus"));
+             return writeXiph(opus, {{"TITLE", QStringLiteral("Inside")}}, {}) &&
+                    writeBytes(p, readBytes(opus));
+         },
+         QStringLiteral("Inside"), UnknownTag, UnknownTag, 0},
+        {"wavpack APE items and front cover", QStringLiteral("u.wv"),
+         [&](const QString& p) {
+             return writeApe(
+                 p, {{"Title", snow}, {"Artist", cafe}, {"Album", QStringLiteral("Box")}}, blue);
+         },
+         snow, cafe, QStringLiteral("Box"), 0x0000ff},
+        {"monkey's audio APE items and front cover", QStringLiteral("v.ape"),
+         [&](const QString& p) {
+             return writeApe(p, {{"Title", QStringLiteral("Monkey")}}, red);
+         },
+         QStringLiteral("Monkey"), UnknownTag, UnknownTag, 0xff0000},
+        {"wavpack untagged", QStringLiteral("w.wv"),
+         [&](const QString& p) { return writeApe(p, {}); }, UnknownTag, UnknownTag, UnknownTag, 0},
     };
     for (const TagCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +228,19 @@ TEST_F(TrackTags, BadInputBecomesATrack)
     const QByteArray wav = readBytes(path(QStringLiteral("real.wav")));
     QByteArray hugeSize = good; // the ID3v2 header claims a tag far beyond the file's end
     hugeSize[6] = 0x7f, hugeSize[7] = 0x7f, hugeSize[8] = 0x7f, hugeSize[9] = 0x7f;
+    ASSERT_TRUE(writeXiph(path(QStringLiteral("good.flac")), {{"TITLE", QStringLiteral("Flac")}},
+                          {pngData(0x00ff00)}));
+    const QByteArray flac = readBytes(path(QStringLiteral("good.flac")));
+    ASSERT_TRUE(
+        writeXiph(path(QStringLiteral("good.opus")), {{"TITLE", QStringLiteral("Opus")}}, {}));
+    const QByteArray opus = readBytes(path(QStringLiteral("good.opus")));
+    ASSERT_TRUE(writeApe(path(QStringLiteral("good.wv")), {{"Title", QStringLiteral("Wv")}}));
+    QByteArray hugeApe = readBytes(path(QStringLiteral("good.wv")));
+    // The APE footer's tag size (32 bytes from the end, after "APETAGEX" and the version).
+    const qsizetype footer = hugeApe.lastIndexOf("APETAGEX");
+    ASSERT_GT(footer, 0);
+    hugeApe[footer + 12] = char(0xff), hugeApe[footer + 13] = char(0xff);
+    hugeApe[footer + 14] = char(0xff), hugeApe[footer + 15] = 0x7f;
 
     struct BadCase {
         const char* name;
@@ -204,6 +268,20 @@ TEST_F(TrackTags, BadInputBecomesATrack)
                     12),
          UnknownTag},
         {"wav named mp3", QStringLiteral("wav.mp3"), wav, UnknownTag},
+        {"zero bytes flac", QStringLiteral("zero.flac"), {}, UnknownTag},
+        {"zero bytes ogg", QStringLiteral("zero.ogg"), {}, UnknownTag},
+        {"zero bytes opus", QStringLiteral("zero.opus"), {}, UnknownTag},
+        {"zero bytes wv", QStringLiteral("zero.wv"), {}, UnknownTag},
+        {"zero bytes ape", QStringLiteral("zero.ape"), {}, UnknownTag},
+        {"text as flac", QStringLiteral("text.flac"), "fLaC" + QByteArray(5000, 'x'), UnknownTag},
+        {"text as oga", QStringLiteral("text.oga"), "OggS" + QByteArray(5000, '\0'), UnknownTag},
+        {"flac cut inside the comment", QStringLiteral("cut.flac"), flac.left(60), UnknownTag},
+        {"flac comment intact, audio cut", QStringLiteral("cut2.flac"),
+         flac.left(flac.size() - 300), QStringLiteral("Flac")},
+        {"opus cut in the first page", QStringLiteral("cut.opus"), opus.left(40), UnknownTag},
+        {"wavpack with a tag claiming more than the file", QStringLiteral("huge.wv"), hugeApe,
+         UnknownTag},
+        {"ape header only", QStringLiteral("bare.ape"), QByteArray("MAC ", 4), UnknownTag},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,6 +23,18 @@ QStringList codecArguments(const QString& extension)
                 QStringLiteral("3"),
                 QStringLiteral("-f"),
                 QStringLiteral("mp3")};
+    if (ext == u"flac")
+        return {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-f"),
+                QStringLiteral("flac")};
+    if (ext == u"ogg" || ext == u"oga")
+        return {QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-q:a"),
+                QStringLiteral("4"),    QStringLiteral("-f"),        QStringLiteral("ogg")};
+    if (ext == u"opus")
+        return {QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"),
+                QStringLiteral("96k"),  QStringLiteral("-f"),      QStringLiteral("ogg")};
+    if (ext == u"wv")
+        return {QStringLiteral("-c:a"), QStringLiteral("wavpack"), QStringLiteral("-f"),
+                QStringLiteral("wv")};
     if (ext == u"m4a" || ext == u"mp4")
         return {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
                 QStringLiteral("128k"), QStringLiteral("-f"),  QStringLiteral("ipod")};

@@ -6,7 +6,9 @@
 // Small audio files made at test time with the ffmpeg tool: a sine tone of a given length,
 // tagged when tags are given. The container and codec follow the file name's extension:
 // .wav (16-bit PCM), .aif/.aiff (16-bit PCM), .mp3 (LAME with its gapless header),
-// .m4a/.mp4 (AAC). Uppercase extensions work too.
+// .m4a/.mp4 (AAC), .flac, .ogg/.oga (Vorbis), .opus (Opus in Ogg; give it a 48 kHz rate for
+// exact lengths, since Opus always decodes at 48 kHz), .wv (WavPack). Uppercase extensions work
+// too. ALAC in an .m4a: name the codec in extraArguments ("-c:a", "alac").
 struct ToneSpec {
     double seconds = 1.0;
     int sampleRate = 44100;

@@ -1,0 +1,120 @@
+#include "audio/pcm/ReplayGain.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool sameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A leading decimal number ("-6.50 dB", "+3", "0.988553"); the rest is ignored.
+std::optional<double> number(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const char* begin = text->c_str();
+    while (*begin == ' ' || *begin == '\t')
+        ++begin;
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Gains beyond this are damage, not loudness.
+constexpr double MaxGainDb = 64;
+
+std::optional<double> gainDb(const std::optional<std::string>& text)
+{
+    const auto value = number(text);
+    return value && std::abs(*value) <= MaxGainDb ? value : std::nullopt;
+}
+
+std::optional<double> peak(const std::optional<std::string>& text)
+{
+    const auto value = number(text);
+    return value && *value > 0 && *value <= 1000 ? value : std::nullopt;
+}
+
+// Q7.8 dB relative to -23 LUFS, as ReplayGain's -18 LUFS reference sees it.
+std::optional<double> r128Db(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    char* end = nullptr;
+    const long q78 = std::strtol(text->c_str(), &end, 10);
+    if (end == text->c_str() || q78 < -32768 || q78 > 32767)
+        return std::nullopt;
+    return double(q78) / 256.0 + 5.0;
+}
+
+} // namespace
+
+GainMode gainModeFromText(std::string_view text)
+{
+    if (sameText(text, "track"))
+        return GainMode::Track;
+    if (sameText(text, "off"))
+        return GainMode::Off;
+    return GainMode::Album;
+}
+
+double gainFactor(const ReplayGain& gain, GainMode mode)
+{
+    std::optional<double> db, peak;
+    const bool album = gain.albumGain && (mode == GainMode::Album || !gain.trackGain);
+    switch (mode) {
+    case GainMode::Off:
+        return 1.0;
+    case GainMode::Album:
+    case GainMode::Track:
+        if (album) {
+            db = gain.albumGain;
+            peak = gain.albumPeak;
+        } else if (gain.trackGain) {
+            db = gain.trackGain;
+            peak = gain.trackPeak;
+        }
+        break;
+    }
+    if (!db)
+        return 1.0;
+    double factor = std::pow(10.0, *db / 20.0);
+    if (peak && *peak > 0)
+        factor = std::min(factor, 1.0 / *peak);
+    return factor;
+}
+
+ReplayGain readReplayGain(const TagLookup& lookup)
+{
+    ReplayGain gain;
+    gain.trackGain = r128Db(lookup("R128_TRACK_GAIN"));
+    if (!gain.trackGain)
+        gain.trackGain = gainDb(lookup("REPLAYGAIN_TRACK_GAIN"));
+    gain.albumGain = r128Db(lookup("R128_ALBUM_GAIN"));
+    if (!gain.albumGain)
+        gain.albumGain = gainDb(lookup("REPLAYGAIN_ALBUM_GAIN"));
+    gain.trackPeak = peak(lookup("REPLAYGAIN_TRACK_PEAK"));
+    gain.albumPeak = peak(lookup("REPLAYGAIN_ALBUM_PEAK"));
+    return gain;
+}
+
+void applyGain(float* samples, std::size_t count, float factor)
+{
+    if (factor <= 1.0f) {
+        for (std::size_t i = 0; i < count; ++i)
+            samples[i] *= factor;
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = std::clamp(samples[i] * factor, -1.0f, 1.0f);
+}
