@@ -3,7 +3,7 @@
 // added or lost at the joins, and whatever the transport chooses at the last moment is what
 // plays.
 #include "EngineTestSupport.h"
-#include "audio/pcm/Decoder.h"
+#include "audio/GainDecoder.h"
 #include "support/AudioFixtures.h"
 
 #include <QTemporaryDir>
@@ -41,10 +41,11 @@ bool makePiece(const QString& path, int start, int end, double frequency = 441.3
     return made;
 }
 
-// What our decoder makes of the file alone, in the file's own format.
+// What our decoder makes of the file alone, in the format it plays in: the file's own, or float
+// where its album gain applies.
 QByteArray decodeAlone(const QString& path, int* frameBytes = nullptr)
 {
-    auto opened = Decoder::open(path);
+    auto opened = openTrack(path, GainMode::Album);
     if (!opened)
         return {};
     std::unique_ptr<Decoder> decoder = opened.take();
@@ -85,6 +86,7 @@ struct JoinCase {
     bool itunes;   // iTunSMPB instead of the edit list ffmpeg writes
     bool exactCut; // the file declares the length it was cut to
     int rate = Rate;
+    QStringList tags = {}; // ffmpeg arguments that tag each track
 };
 
 const JoinCase joinCases[] = {
@@ -100,6 +102,21 @@ const JoinCase joinCases[] = {
     {"OggVorbis", "ogg", false, false, true},
     // Opus always decodes at 48 kHz: a tone of that rate keeps the cuts exact.
     {"Opus", "opus", false, false, true, 48000},
+    // The same gain on every track of the album: the joins stay exact, in float.
+    {"FlacAlbumGain",
+     "flac",
+     false,
+     false,
+     true,
+     Rate,
+     {QStringLiteral("-metadata"), QStringLiteral("REPLAYGAIN_ALBUM_GAIN=-6.00 dB")}},
+    {"OpusAlbumGain",
+     "opus",
+     false,
+     false,
+     true,
+     48000,
+     {QStringLiteral("-metadata"), QStringLiteral("R128_ALBUM_GAIN=-1024")}},
 };
 
 class GaplessJoins : public ::testing::TestWithParam<JoinCase> {};
@@ -115,7 +132,8 @@ TEST_P(GaplessJoins, AnAlbumCutFromOneToneIsPlayedAsOneStreamSampleForSample)
             dir.filePath(QStringLiteral("%1.%2").arg(i + 1).arg(QLatin1String(c.extension)));
         const int samples = Cuts[i + 1] - Cuts[i];
         ASSERT_TRUE(makePiece(path, Cuts[i], Cuts[i + 1], 441.3,
-                              c.itunes ? itunesGapless(samples) : QStringList{}, c.rate));
+                              (c.itunes ? itunesGapless(samples) : QStringList{}) + c.tags,
+                              c.rate));
         int frameBytes = 0;
         const QByteArray pcm = decodeAlone(path, &frameBytes);
         if (c.exactCut) {
@@ -137,6 +155,9 @@ TEST_P(GaplessJoins, AnAlbumCutFromOneToneIsPlayedAsOneStreamSampleForSample)
     EXPECT_EQ(log->starts(), 1) << "one output stream for the whole album";
     EXPECT_EQ(log->frames() * log->format().bytesPerFrame(), alone.size());
     EXPECT_TRUE(rig.played() == alone) << "each track's samples, back to back";
+    if (!c.tags.isEmpty()) {
+        EXPECT_EQ(log->format().type, SampleType::F32) << "the gain applied in float";
+    }
     if (c.lossless) {
         // And that is the tone itself, uncut.
         const QString whole = dir.filePath(QStringLiteral("whole.wav"));

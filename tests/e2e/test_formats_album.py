@@ -71,6 +71,8 @@ class FormatsAlbum(unittest.TestCase):
             seconds, rms = loud_seconds(monitor.samples())
         finally:
             monitor.stop()
+        print(f"heard {seconds:.2f} s of tone at RMS {rms:.4f} ({20 * math.log10(rms / LEVEL):.2f} dB"
+              f" against the untagged level)", file=sys.stderr)
         self.assertAlmostEqual(seconds, len(TRACKS) * SECONDS, delta=0.1,
                                msg="every track, whole, once")
         self.assertAlmostEqual(rms, QUIETER, delta=0.015)
