@@ -19,8 +19,6 @@ public:
     Step next(std::vector<std::uint8_t>& out) override;
     const AudioError& error() const override { return inner_->error(); }
 
-    float factor() const { return factor_; }
-
 private:
     GainDecoder(std::unique_ptr<Decoder> inner, float factor)
         : inner_(std::move(inner)), factor_(factor)

@@ -110,7 +110,7 @@ public:
 
     // Vorbis comments: each field's values in the order written; METADATA_BLOCK_PICTURE (and
     // the older COVERART) as its pictures.
-    void xiph(const TagLib::Ogg::XiphComment& tag)
+    void xiph(TagLib::Ogg::XiphComment& tag)
     {
         const TagLib::Ogg::FieldListMap& fields = tag.fieldListMap();
         static const std::pair<const char*, Key> names[] = {
@@ -121,8 +121,7 @@ public:
                 for (const TagLib::String& value : field->second)
                     add(key, value);
         }
-        const TagLib::List<TagLib::FLAC::Picture*> pictures =
-            const_cast<TagLib::Ogg::XiphComment&>(tag).pictureList();
+        const TagLib::List<TagLib::FLAC::Picture*> pictures = tag.pictureList();
         if (!pictures.isEmpty())
             picture(pictures.front()->data());
     }

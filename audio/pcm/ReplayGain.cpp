@@ -70,22 +70,11 @@ GainMode gainModeFromText(std::string_view text)
 
 double gainFactor(const ReplayGain& gain, GainMode mode)
 {
-    std::optional<double> db, peak;
-    const bool album = gain.albumGain && (mode == GainMode::Album || !gain.trackGain);
-    switch (mode) {
-    case GainMode::Off:
+    if (mode == GainMode::Off)
         return 1.0;
-    case GainMode::Album:
-    case GainMode::Track:
-        if (album) {
-            db = gain.albumGain;
-            peak = gain.albumPeak;
-        } else if (gain.trackGain) {
-            db = gain.trackGain;
-            peak = gain.trackPeak;
-        }
-        break;
-    }
+    const bool album = gain.albumGain && (mode == GainMode::Album || !gain.trackGain);
+    const std::optional<double> db = album ? gain.albumGain : gain.trackGain;
+    const std::optional<double> peak = album ? gain.albumPeak : gain.trackPeak;
     if (!db)
         return 1.0;
     double factor = std::pow(10.0, *db / 20.0);

@@ -1,11 +1,14 @@
 #include "app/Interface.h"
 
+#include "core/TrackRecord.h"
+#include "support/AudioFixtures.h"
 #include "window/CoverImageView.h"
 #include "window/CoverWindow.h"
 #include "window/TuneView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(Interface, StartsWithEveryEventObservedAndTheDropPlaceholder)
@@ -26,4 +29,22 @@ TEST(Interface, EditedFlagShowsInTheTitle)
     ui.bus().post(Events::Move);
     EXPECT_TRUE(ui.window().isWindowModified());
     EXPECT_TRUE(ui.window().windowTitle().contains(QStringLiteral("[*]")));
+}
+
+// "Open With" from the file manager: an audio file joins the album as if dropped, whatever the
+// case of its extension.
+TEST(Interface, AudioOpenedFromTheDesktopJoinsTheAlbum)
+{
+    QTemporaryDir dir;
+    const QString flac = dir.filePath(QStringLiteral("Side.FLAC"));
+    ToneSpec spec;
+    spec.seconds = 0.1;
+    spec.tags = {{QStringLiteral("title"), QStringLiteral("Side")}};
+    ASSERT_TRUE(makeTone(flac, spec));
+    Interface ui;
+    ui.openFile(flac);
+    ASSERT_EQ(ui.bank().count(), Index(1));
+    EXPECT_EQ(ui.bank().arrangedObjects().front().value(TrackKey::Title), QStringLiteral("Side"));
+    EXPECT_EQ(ui.bank().selectionIndex(), Index(0));
+    EXPECT_TRUE(ui.window().isDocumentEdited());
 }

@@ -57,14 +57,14 @@ def loud_seconds(samples, rate=48000, channels=2, threshold=0.05):
 
 
 class FormatsAlbum(unittest.TestCase):
-    def play_through(self, display, window):
+    def play_through(self, display, window, expected=QUIETER):
         monitor = desktop.Monitor()
         try:
             display.key(window, "space")
             self.assertTrue(monitor.wait_sound(5), "Space plays the album")
             time.sleep(0.5)
-            self.assertAlmostEqual(monitor.level(0.3), QUIETER, delta=0.015,
-                                   msg="the album gain of -6 dB is heard")
+            self.assertAlmostEqual(monitor.level(0.3), expected, delta=0.015,
+                                   msg="the level the gain setting chooses is heard")
             deadline = time.monotonic() + 10
             while monitor.level(0.3) > 0.01 and time.monotonic() < deadline:
                 time.sleep(0.1)
@@ -75,13 +75,13 @@ class FormatsAlbum(unittest.TestCase):
               f" against the untagged level)", file=sys.stderr)
         self.assertAlmostEqual(seconds, len(TRACKS) * SECONDS, delta=0.1,
                                msg="every track, whole, once")
-        self.assertAlmostEqual(rms, QUIETER, delta=0.015)
+        self.assertAlmostEqual(rms, expected, delta=0.015)
 
-    def test_dropped_folder_plays_through_at_its_album_gain(self):
+    def drop_and_play(self, settings=None, expected=QUIETER):
         with tempfile.TemporaryDirectory() as music, desktop.Display() as display:
             folder = os.path.join(music, "Album")
             make_album(folder)
-            with desktop.Player(display, PLAYER) as player:
+            with desktop.Player(display, PLAYER, settings=settings) as player:
                 window = player.window()
                 x, y, w, h = display.geometry(window)
                 source = desktop.DragSource(display, DRAG_SOURCE, [folder])
@@ -89,7 +89,13 @@ class FormatsAlbum(unittest.TestCase):
                 self.assertTrue(dropped, "the player took the drop")
                 display.wait_window(r"^Platterly\*$")  # the drop is an edit
                 source.close()
-                self.play_through(display, window)
+                self.play_through(display, window, expected)
+
+    def test_dropped_folder_plays_through_at_its_album_gain(self):
+        self.drop_and_play()
+
+    def test_with_the_gain_setting_off_the_tracks_play_at_their_own_level(self):
+        self.drop_and_play({"ReplayGain": "off"}, LEVEL)
 
     def test_album_document_of_these_formats_reopens_and_plays(self):
         with tempfile.TemporaryDirectory() as music, desktop.Display() as display:
