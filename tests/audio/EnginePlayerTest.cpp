@@ -262,8 +262,17 @@ TEST_F(EnginePlayerTest, FilesThatHoldNoPlayableAudioFailAtCreate)
     QFile empty(file(QStringLiteral("empty.wav")));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
-    const QString paths[] = {file(QStringLiteral("x.mp3")), file(QStringLiteral("empty.wav")),
-                             file(QStringLiteral("missing.mp3")), dir_.path(), QString()};
+    // Monkey's Audio has no encoder to make a real file with: a header without frames.
+    QFile ape(file(QStringLiteral("header.ape")));
+    ASSERT_TRUE(ape.open(QIODevice::WriteOnly));
+    ape.write(QByteArray("MAC \x96\x0f", 6) + QByteArray(200, '\0'));
+    ape.close();
+    const QString paths[] = {file(QStringLiteral("x.mp3")),
+                             file(QStringLiteral("empty.wav")),
+                             file(QStringLiteral("header.ape")),
+                             file(QStringLiteral("missing.mp3")),
+                             dir_.path(),
+                             QString()};
 
     EnginePlayerFactory factory(Output::Null);
     for (const QString& path : paths) {
