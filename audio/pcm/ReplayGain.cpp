@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <type_traits>
 
 namespace {
 
@@ -15,18 +16,26 @@ bool sameText(std::string_view a, std::string_view b)
            });
 }
 
-// A leading decimal number ("-6.50 dB", "+3", "0.988553"); the rest is ignored.
-std::optional<double> number(const std::optional<std::string>& text)
+// A leading number ("-6.50 dB", "+3", "0.988553", "-1536"); the rest is ignored. Read the same
+// whatever the user's locale (tags always write a decimal point).
+template <typename Number> std::optional<Number> number(const std::optional<std::string>& text)
 {
     if (!text)
         return std::nullopt;
-    const char* begin = text->c_str();
-    while (*begin == ' ' || *begin == '\t')
+    const char* begin = text->data();
+    const char* end = begin + text->size();
+    while (begin != end && (*begin == ' ' || *begin == '\t'))
         ++begin;
-    char* end = nullptr;
-    const double value = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(value))
+    if (begin != end && *begin == '+')
+        ++begin;
+    Number value{};
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop == begin)
         return std::nullopt;
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(value))
+            return std::nullopt;
+    }
     return value;
 }
 
@@ -35,26 +44,23 @@ constexpr double MaxGainDb = 64;
 
 std::optional<double> gainDb(const std::optional<std::string>& text)
 {
-    const auto value = number(text);
+    const auto value = number<double>(text);
     return value && std::abs(*value) <= MaxGainDb ? value : std::nullopt;
 }
 
 std::optional<double> peak(const std::optional<std::string>& text)
 {
-    const auto value = number(text);
+    const auto value = number<double>(text);
     return value && *value > 0 && *value <= 1000 ? value : std::nullopt;
 }
 
 // Q7.8 dB relative to -23 LUFS, as ReplayGain's -18 LUFS reference sees it.
 std::optional<double> r128Db(const std::optional<std::string>& text)
 {
-    if (!text)
+    const auto q78 = number<long>(text);
+    if (!q78 || *q78 < -32768 || *q78 > 32767)
         return std::nullopt;
-    char* end = nullptr;
-    const long q78 = std::strtol(text->c_str(), &end, 10);
-    if (end == text->c_str() || q78 < -32768 || q78 > 32767)
-        return std::nullopt;
-    return double(q78) / 256.0 + 5.0;
+    return double(*q78) / 256.0 + 5.0;
 }
 
 } // namespace

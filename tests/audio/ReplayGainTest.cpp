@@ -77,6 +77,9 @@ TEST(ReplayGainTags, ReplayGainAndR128TextsAreReadAndNonsenseLeftOut)
           {"R128_TRACK_GAIN", "x"}},
          {}},
         {"none", {}, {}},
+        {"spaces and signs",
+         {{"REPLAYGAIN_TRACK_GAIN", "  +0.5dB"}, {"R128_ALBUM_GAIN", "+512"}},
+         {0.5, {}, 7.0, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
