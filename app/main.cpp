@@ -1,5 +1,6 @@
 #include "app/AllocatorArenas.h"
 #include "app/Interface.h"
+#include "app/ReleaseIdentity.h"
 #include "linux/SingleInstance.h"
 #include "window/BuiltinIconStyle.h"
 #include "window/CoverWindow.h"
@@ -14,6 +15,7 @@
 #include <QTranslator>
 #include <QUrl>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 // Paths and file URIs that the desktop passes on the command line.
@@ -33,6 +35,11 @@ QStringList documentsFromArguments(const QStringList& arguments)
 
 int main(int argc, char* argv[])
 {
+    // Answered before anything starts: no display, session bus or sound server is needed.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", PLATTERLY_NAME, releaseIdentity().version);
+        return 0;
+    }
     limitAllocatorArenas();
     // Nothing here draws with OpenGL: without the GL integration the X11 start loads no GL
     // libraries and opens no Xlib display. The user's own choice stands.
@@ -40,7 +47,7 @@ int main(int argc, char* argv[])
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral(PLATTERLY_NAME));
-    QApplication::setApplicationVersion(QStringLiteral(PLATTERLY_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(releaseIdentity().version));
     QApplication::setOrganizationName(QStringLiteral(PLATTERLY_NAME));
     QApplication::setDesktopFileName(QStringLiteral(PLATTERLY_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/platterly.svg")));

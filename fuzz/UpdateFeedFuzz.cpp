@@ -80,7 +80,7 @@ struct Rig {
     {
         Panel panel;
         MendView view(
-            BundleInfo{QStringLiteral("Platterly"), version}, system,
+            BundleInfo{QStringLiteral("Platterly"), version, std::nullopt}, system,
             MendView::Services{settings, panel, web, unpacker, verifier, trash, browser, text});
         int finished = 0;
         QObject::connect(&view, &MendView::checkFinished, [&finished] { ++finished; });

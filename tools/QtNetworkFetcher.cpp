@@ -1,5 +1,7 @@
 #include "tools/QtNetworkFetcher.h"
 
+#include "updater/UpdateServer.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
@@ -18,6 +20,13 @@ bool acceptable(const QNetworkReply* reply)
         return reply->error() == QNetworkReply::NoError;
     const int code = status.toInt();
     return code >= 200 && code < 300;
+}
+
+// An answer that sends the client elsewhere; the redirected() handler decides whether to go.
+bool isRedirect(const QNetworkReply* reply)
+{
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return code >= 300 && code < 400 && reply->hasRawHeader("Location");
 }
 
 } // namespace
@@ -58,8 +67,14 @@ void QtNetworkFetcher::transfer(const QUrl& url, const FetchLimits& limits,
                                 std::function<bool(const QByteArray&)> sink,
                                 std::function<void(bool)> finish)
 {
+    if (!update::isAllowedServer(url)) {
+        QTimer::singleShot(0, this, [finish] { finish(false); });
+        return;
+    }
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(std::min(limits.timeout, stallTimeout).count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply* reply = manager_.get(request);
     // Qt's network thread reads only as far ahead as this: what a limit refuses is not first
     // taken off the network into memory.
@@ -83,7 +98,17 @@ void QtNetworkFetcher::transfer(const QUrl& url, const FetchLimits& limits,
     connect(deadline, &QTimer::timeout, reply, fail);
     deadline->start(limits.timeout);
 
+    connect(reply, &QNetworkReply::redirected, reply, [reply, url, fail](const QUrl& target) {
+        const bool downgrade =
+            url.scheme() == QStringLiteral("https") && target.scheme() != QStringLiteral("https");
+        if (update::isAllowedServer(target) && !downgrade)
+            Q_EMIT reply->redirectAllowed();
+        else
+            fail();
+    });
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limits, fail] {
+        if (isRedirect(reply))
+            return;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (!acceptable(reply) || (length.isValid() && length.toLongLong() > limits.maxBytes))
             fail();

@@ -6,7 +6,9 @@
 #include <QObject>
 
 // HTTP(S) transfers with Qt's network access, on the interface thread's event loop.
-// Bodies are read as they arrive, so an oversized answer is cut off, never held whole.
+// Bodies are read as they arrive, so an oversized answer is cut off, never held whole. Only
+// servers that updates may come from are asked (update::isAllowedServer), redirects included,
+// and a redirect never goes from https:// to http://.
 class QtNetworkFetcher : public QObject, public WebFetcher {
 public:
     explicit QtNetworkFetcher(QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "updater/BundleMove.h"
 #include "updater/RunAside.h"
 #include "updater/UpdateNumbers.h"
+#include "updater/UpdateServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,12 @@ constexpr qint64 maxFeedBytes = 1 << 20;
 constexpr qint64 maxArchiveBytes = qint64(1) << 30;
 constexpr std::chrono::minutes archiveTimeout{15};
 
+// A player not started from a bundle: what it would install is not what it launches.
+const char* const notFromBundle = QT_TRANSLATE_NOOP(
+    "Platterly", "A new version of Platterly is out. It comes the way this copy was installed: "
+                 "through your system's software updates, or by building and installing the new "
+                 "release.");
+
 bool exists(const QString& path)
 {
     struct stat status {};
@@ -36,7 +43,6 @@ const QString MendView::checkOffKey = QStringLiteral("VQ");
 const QString MendView::serverKey = QStringLiteral("UpdateServer");
 const QString MendView::applicationsKey = QStringLiteral("ApplicationsFolder");
 const QString MendView::defaultServer = QStringLiteral("https://updates.platterly.org/");
-const QString MendView::defaultApplications = QStringLiteral("/opt");
 
 MendView::MendView(BundleInfo bundle, std::uint64_t system, Services services, QObject* parent)
     : QObject(parent), bundle_(std::move(bundle)), system_(system), services_(services)
@@ -62,8 +68,13 @@ void MendView::VQVers()
     load([self, installed](std::optional<QJsonValue> feed) {
         if (!self)
             return;
-        if (feed && update::offersUpdate(*feed, self->apps(), installed, self->system_))
+        if (feed && update::offersUpdate(*feed, self->apps(), installed, self->system_)) {
+            if (!self->installedApplication()) {
+                self->services_.panel.hideInstallButton();
+                self->setMessage(notFromBundle);
+            }
             self->services_.panel.makeKeyAndOrderFront();
+        }
         Q_EMIT self->checkFinished();
     });
 }
@@ -71,6 +82,8 @@ void MendView::VQVers()
 void MendView::load(std::function<void(std::optional<QJsonValue>)> completion)
 {
     const QUrl url(baseUrl() + QStringLiteral("xapp.json"));
+    if (!update::isAllowedServer(url))
+        return completion(std::nullopt);
     services_.web.fetch(url, FetchLimits{maxFeedBytes, feedTimeout_},
                         [completion](std::optional<QByteArray> body) {
                             if (!body)
@@ -105,18 +118,31 @@ QString MendView::baseUrl() const
     return services_.defaults.value(serverKey, defaultServer).toString();
 }
 
-QString MendView::applicationsFolder() const
+std::optional<QString> MendView::applicationsFolder() const
 {
-    QString folder = services_.defaults.value(applicationsKey, defaultApplications).toString();
+    QString folder = services_.defaults.value(applicationsKey).toString();
+    if (folder.isEmpty())
+        return std::nullopt;
     if (folder == u'~' || folder.startsWith(QStringLiteral("~/")))
         folder.replace(0, 1, QDir::homePath());
     return folder;
 }
 
+std::optional<QString> MendView::installedApplication() const
+{
+    if (!bundle_.location)
+        return std::nullopt;
+    const std::optional<QString> folder = applicationsFolder();
+    if (folder && apps())
+        return QDir::cleanPath(*folder + u'/' + *apps() + QStringLiteral(".app"));
+    return QDir::cleanPath(*bundle_.location);
+}
+
 void MendView::revs(const void*)
 {
-    if (apps())
-        services_.browser.openUrl(QUrl(baseUrl() + flat() + QStringLiteral(".html")));
+    const QUrl page(baseUrl() + flat() + QStringLiteral(".html"));
+    if (apps() && update::isAllowedServer(page))
+        services_.browser.openUrl(page);
 }
 
 void MendView::setMessage(const char* english)
@@ -130,16 +156,22 @@ void MendView::QXUPSave(const void*)
         return;
     installStarted_ = true;
     services_.panel.hideInstallButton();
+    const std::optional<QString> installed = installedApplication();
+    if (!installed) {
+        setMessage(notFromBundle);
+        Q_EMIT installFinished();
+        return;
+    }
     services_.panel.startSpinning();
 
     const QString downloads = down();
-    if (!apps() || !QDir().mkpath(downloads)) {
+    const QUrl url(baseUrl() + QStringLiteral("apps/") + flat() + QStringLiteral(".zip"));
+    if (!apps() || !update::isAllowedServer(url) || !QDir().mkpath(downloads)) {
         setMessage(QT_TRANSLATE_NOOP("Platterly", "Error. Try later."));
         return finishInstall();
     }
     archive_ = QDir::cleanPath(downloads + u'/' + flat() + QStringLiteral(".zip"));
-    installed_ = QDir::cleanPath(applicationsFolder() + u'/' + *apps() + QStringLiteral(".app"));
-    const QUrl url(baseUrl() + QStringLiteral("apps/") + flat() + QStringLiteral(".zip"));
+    installed_ = *installed;
     QPointer<MendView> self(this);
     services_.web.download(url, archive_, FetchLimits{maxArchiveBytes, archiveTimeout},
                            [self](bool ok) {

@@ -20,12 +20,18 @@ class QThread;
 struct BundleInfo {
     std::optional<QString> name;         // the bundle name, "Platterly"
     std::optional<QString> shortVersion; // digits and dots, "1.2.3"
+    // The application bundle this process was started from; none when it runs from elsewhere
+    // (installed among the system's folders, or from its build), and then updates come the way
+    // it was installed.
+    std::optional<QString> location{};
 };
 
 // The update panel's view: at start-up it asks the update server whether a newer version
 // for this system exists and, if so, brings the update panel forward; the panel's install
-// action then downloads, unpacks, verifies and installs that version, and its release-notes
-// action opens the notes in the browser.
+// action then downloads, unpacks, verifies and installs that version in place of the bundle
+// the player runs from, and its release-notes action opens the notes in the browser. A player
+// that does not run from a bundle is told of a new version but installs nothing: what would
+// be installed is not what it launches. The server must be https://, or http:// on loopback.
 //
 // Interface thread only. Nothing waits on the network: the check and the installation run
 // in steps as their transfers, the archive tool and the file work complete.
@@ -45,12 +51,12 @@ public:
     };
 
     // Settings keys: any "VQ" but 0 switches the check off; the update server's base URL,
-    // ending in "/"; the folder that holds the installed application.
+    // ending in "/"; a folder whose bundle named after the application is replaced instead of
+    // the one the player runs from.
     static const QString checkOffKey;
     static const QString serverKey;
     static const QString applicationsKey;
     static const QString defaultServer;
-    static const QString defaultApplications;
 
     // system: the running system's number (major x 100 + minor).
     MendView(BundleInfo bundle, std::uint64_t system, Services services, QObject* parent = nullptr);
@@ -74,7 +80,12 @@ public:
     void revs(const void* sender);
 
     QString baseUrl() const;
-    QString applicationsFolder() const;
+    // The Applications-folder setting, a leading "~" expanded; none when not set.
+    std::optional<QString> applicationsFolder() const;
+    // The bundle an installation replaces: the one named after the application in the
+    // Applications folder when that is set, else the one this process runs from. None when
+    // the process does not run from a bundle, whatever the setting.
+    std::optional<QString> installedApplication() const;
     void setFeedTimeout(std::chrono::milliseconds timeout) { feedTimeout_ = timeout; }
 
 Q_SIGNALS:

@@ -281,6 +281,11 @@
         <translation>次のトラック</translation>
     </message>
     <message>
+        <location filename="../../updater/MendView.cpp" line="29"/>
+        <source>A new version of Platterly is out. It comes the way this copy was installed: through your system&apos;s software updates, or by building and installing the new release.</source>
+        <translation>Platterly の新しいバージョンが出ています。このコピーをインストールしたのと同じ方法で届きます。システムのソフトウェア更新を使うか、新しいリリースをビルドしてインストールしてください。</translation>
+    </message>
+    <message>
         <location filename="../../updater/MendView.cpp" line="137"/>
         <location filename="../../updater/MendView.cpp" line="154"/>
         <location filename="../../updater/MendView.cpp" line="184"/>

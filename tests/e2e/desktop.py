@@ -7,6 +7,8 @@ command starts private ones); HOME and the XDG folders too.
 """
 import array
 import contextlib
+import http.server
+import json
 import math
 import os
 import re
@@ -14,6 +16,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 
@@ -117,13 +120,14 @@ class Display:
 
 
 class Player:
-    """The player binary on a display, with its own settings (no update check)."""
+    """The player binary on a display, with its own settings (no update check unless they
+    give VQ=0)."""
 
     def __init__(self, display, binary, args=(), settings=None, env=None):
         self.display = display
         config = os.environ.get("XDG_CONFIG_HOME", os.path.expanduser("~/.config"))
         os.makedirs(os.path.join(config, "Platterly"), exist_ok=True)
-        lines = ["[General]", "VQ=1"] + [f"{k}={v}" for k, v in (settings or {}).items()]
+        lines = ["[General]"] + [f"{k}={v}" for k, v in {"VQ": 1, **(settings or {})}.items()]
         with open(os.path.join(config, "Platterly", "Platterly.conf"), "w") as f:
             f.write("\n".join(lines) + "\n")
         self.log = tempfile.TemporaryFile()
@@ -244,3 +248,90 @@ def need(*tools):
     missing = [t for t in tools if not shutil.which(t)]
     if missing:
         raise SystemExit(f"needs {', '.join(missing)}")
+
+
+class Release:
+    """Application bundles laid out, signed and packed with the release's own tools
+    (tools/MakeBundle.cmake, platterly-bundle), as the build describes them in release.json:
+    test builds of the player at this version ("current") and the next ("next"), which trust
+    the throwaway key "key"."""
+
+    def __init__(self):
+        with open(os.environ["PLATTERLY_E2E_RELEASE"]) as f:
+            self.config = json.load(f)
+        self.name = self.config["name"]
+        self.app_id = self.config["app_id"]
+        self.key = self.config["key"]
+
+    def version(self, release):
+        return self.config[release]["version"]
+
+    def player(self, release):
+        return self.config[release]["player"]
+
+    def bundle(self, folder, player, version, key=None, helpers=None):
+        """Lays out NAME.app in folder with the given player (a build's or any program) and
+        signs it for version; returns its path."""
+        c = self.config
+        out = os.path.join(folder, self.name + ".app")
+        _run(c["cmake"], f"-DOUT={out}", f"-DPLAYER={player}",
+             "-DHELPERS=" + ";".join(c["helpers"] if helpers is None else helpers),
+             f"-DENGINE_DIR={c['engine_dir']}", f"-DSOURCE={c['source']}",
+             f"-DAPP_ID={self.app_id}", f"-DNAME={self.name}", "-P", c["make_bundle"])
+        self.sign(out, version, key)
+        return out
+
+    def sign(self, bundle, version, key=None):
+        _run(self.config["bundle_tool"], "sign", bundle, key or self.key, self.app_id, version)
+
+    def pack(self, bundle, archive):
+        _run(self.config["bundle_tool"], "pack", bundle, archive)
+        return archive
+
+    def keygen(self, folder):
+        """A key pair no player trusts; returns the secret key file."""
+        secret = os.path.join(folder, "other.key")
+        _run(self.config["bundle_tool"], "keygen", secret, os.path.join(folder, "other.pub"))
+        return secret
+
+
+class UpdateServer:
+    """An HTTP server on 127.0.0.1 serving the given files (path -> bytes), recording the paths
+    asked for."""
+
+    def __init__(self, files=None):
+        self.files = dict(files or {})
+        self.requests = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                server.requests.append(self.path)
+                body = server.files.get(self.path)
+                self.send_response(200 if body is not None else 404)
+                self.send_header("Content-Length", str(len(body or b"")))
+                self.end_headers()
+                self.wfile.write(body or b"")
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.base = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    def wait_request(self, path, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if path in self.requests:
+                return True
+            time.sleep(0.05)
+        return False

@@ -71,9 +71,10 @@ struct FaultRig : UpdaterRig {
     {
         view.reset();
         verifier = std::make_unique<SignedBundleVerifier>(keys.publicKey, testAppId, version);
-        view = std::make_unique<MendView>(BundleInfo{QStringLiteral("Platterly"), version}, 601,
-                                          MendView::Services{settings, panel, web, unpacker,
-                                                             *verifier, sabotaged, browser, text});
+        view = std::make_unique<MendView>(
+            BundleInfo{QStringLiteral("Platterly"), version, runningFrom}, 601,
+            MendView::Services{settings, panel, web, unpacker, *verifier, sabotaged, browser,
+                               text});
         return *view;
     }
 

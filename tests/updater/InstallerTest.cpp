@@ -1,6 +1,8 @@
 #include "BundleFixture.h"
 #include "UpdaterRig.h"
 #include "ZipWriter.h"
+#include "linux/RunningProgram.h"
+#include "updater/BundleLocation.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -109,6 +111,7 @@ TEST(Installer, NamesComeFromTheBundleName)
     InstallerRig rig;
     rig.server.route(QStringLiteral("/apps/sounddeck.zip"),
                      {200, rig.archive({}, QStringLiteral("Sound Deck.app"))});
+    rig.settings.setValue(MendView::applicationsKey, rig.home.file(QStringLiteral("Applications")));
     rig.install(rig.makeView(QStringLiteral("Sound Deck")));
     // Nothing was installed under that name: the new copy simply goes there.
     EXPECT_EQ(rig.panel.messages, QStringList{done});
@@ -236,4 +239,128 @@ TEST(Installer, MovesAcrossFileSystems)
     EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Platterly.app")});
     EXPECT_TRUE(rig.noUnpackingLeft());
+}
+
+// The bundle that is replaced is the one the player runs from, whatever its name or folder;
+// the Applications-folder setting names another place instead.
+TEST(Installer, ReplacesTheBundleThePlayerRunsFromUnlessTheSettingSaysElsewhere)
+{
+    const struct {
+        const char* name;
+        const char* runningFrom;
+        const char* setting; // none: not set
+        const char* replaced;
+    } rows[] = {
+        {"running bundle", "Apps/My Player.app", nullptr, "Apps/My Player.app"},
+        {"empty setting", "Apps/My Player.app", "", "Apps/My Player.app"},
+        {"setting", "Apps/My Player.app", "HOME/Elsewhere", "Elsewhere/Platterly.app"},
+        {"setting with ~", "Apps/My Player.app", "~/Elsewhere", "Elsewhere/Platterly.app"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        InstallerRig rig;
+        const QString running = rig.home.file(QString::fromUtf8(row.runningFrom));
+        fixture::writeBundle(running, "old player");
+        rig.runningFrom = running;
+        QDir().mkpath(rig.home.file(QStringLiteral("Elsewhere")));
+        if (row.setting)
+            rig.settings.setValue(
+                MendView::applicationsKey,
+                QString::fromUtf8(row.setting).replace(QStringLiteral("HOME"), rig.home.path()));
+        rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});
+
+        rig.install(rig.makeView());
+
+        EXPECT_EQ(rig.panel.messages, QStringList{done});
+        const QString replaced = rig.home.file(QString::fromUtf8(row.replaced));
+        EXPECT_EQ(fixture::readFile(replaced + QStringLiteral("/bin/platterly")), "new player");
+        if (replaced != running) {
+            EXPECT_EQ(fixture::readFile(running + QStringLiteral("/bin/platterly")), "old player");
+        }
+        // The bundle in the rig's Applications folder is not the running one: left alone.
+        EXPECT_EQ(fixture::readFile(rig.installed() + QStringLiteral("/bin/platterly")),
+                  "old player");
+    }
+}
+
+// A player installed some other way (cmake --install, a package) hears of the new version and
+// how it comes, and installs nothing: not into the Applications folder of the setting either,
+// where nothing would ever launch it.
+TEST(Installer, PlayerNotFromABundleOnlyTellsOfTheNewVersion)
+{
+    const QString comesTheWayInstalled = QStringLiteral(
+        "A new version of Platterly is out. It comes the way this copy was installed: through "
+        "your system's software updates, or by building and installing the new release.");
+    InstallerRig rig;
+    rig.runningFrom.reset();
+    rig.settings.setValue(MendView::applicationsKey, rig.home.file(QStringLiteral("Elsewhere")));
+    rig.server.route(QStringLiteral("/xapp.json"),
+                     {200, R"([{"name":"Platterly","vers":"9.9.9"}])"});
+    rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});
+    MendView& view = rig.makeView();
+    EXPECT_EQ(view.installedApplication(), std::nullopt);
+
+    QSignalSpy checked(&view, &MendView::checkFinished);
+    view.VQVers();
+    ASSERT_TRUE(checked.wait(15000));
+    EXPECT_EQ(rig.panel.fronted, 1);
+    EXPECT_TRUE(rig.panel.pushHidden);
+    EXPECT_EQ(rig.panel.messages, QStringList{comesTheWayInstalled});
+
+    rig.install(view); // the button is hidden; the action does nothing even if sent
+    EXPECT_EQ(rig.panel.messages, (QStringList{comesTheWayInstalled, comesTheWayInstalled}));
+    EXPECT_EQ(rig.panel.spinStarts, 0);
+    EXPECT_EQ(rig.server.requests, QStringList{QStringLiteral("/xapp.json")});
+    EXPECT_FALSE(QFile::exists(rig.home.file(QStringLiteral("Elsewhere"))));
+    EXPECT_EQ(fixture::readFile(rig.installed() + QStringLiteral("/bin/platterly")), "old player");
+    EXPECT_TRUE(
+        QDir(rig.downloads())
+            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+// The running bundle is found from the program's resolved path: bin/ inside a folder named
+// *.app that carries a MANIFEST.
+TEST(BundleLocation, FoundFromTheProgramPath)
+{
+    QTemporaryDir dir;
+    const auto make = [&](const QString& bundle, bool manifest) {
+        fixture::writeBundle(dir.filePath(bundle), "player");
+        if (manifest)
+            fixture::writeFile(dir.filePath(bundle + QStringLiteral("/MANIFEST")), "listing");
+    };
+    make(QStringLiteral("Good.app"), true);
+    make(QStringLiteral("Unsigned.app"), false);
+    make(QStringLiteral("Plain"), true);
+    make(QStringLiteral("Linked.app"), false);
+    ::symlink(QFile::encodeName(dir.filePath(QStringLiteral("Good.app/MANIFEST"))).constData(),
+              QFile::encodeName(dir.filePath(QStringLiteral("Linked.app/MANIFEST"))).constData());
+    make(QStringLiteral("Folder.app"), false);
+    QDir().mkpath(dir.filePath(QStringLiteral("Folder.app/MANIFEST")));
+    fixture::writeFile(dir.filePath(QStringLiteral("Good.app/lib/platterly/platterly")), "x");
+
+    const QString good = dir.filePath(QStringLiteral("Good.app"));
+    const struct {
+        const char* name;
+        QString program;
+        std::optional<QString> bundle;
+    } rows[] = {
+        {"bundle", dir.filePath(QStringLiteral("Good.app/bin/platterly")), good},
+        {"dot-dot on the way", dir.filePath(QStringLiteral("Good.app/lib/../bin/platterly")), good},
+        {"another program name", dir.filePath(QStringLiteral("Good.app/bin/player")), good},
+        {"no MANIFEST", dir.filePath(QStringLiteral("Unsigned.app/bin/platterly")), {}},
+        {"MANIFEST a link", dir.filePath(QStringLiteral("Linked.app/bin/platterly")), {}},
+        {"MANIFEST a folder", dir.filePath(QStringLiteral("Folder.app/bin/platterly")), {}},
+        {"folder not *.app", dir.filePath(QStringLiteral("Plain/bin/platterly")), {}},
+        {"not in bin/", dir.filePath(QStringLiteral("Good.app/lib/platterly/platterly")), {}},
+        {"system folders", QStringLiteral("/usr/local/bin/platterly"), {}},
+        {"relative", QStringLiteral("Good.app/bin/platterly"), {}},
+        {"empty", QString(), {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(bundle::containing(row.program), row.bundle) << row.name;
+
+    // This test program, as the kernel has it; it runs from the build, not from a bundle.
+    const QString self = runningProgramPath();
+    EXPECT_EQ(self, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    EXPECT_EQ(bundle::containing(self), std::nullopt);
 }

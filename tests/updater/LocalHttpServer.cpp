@@ -44,6 +44,8 @@ void LocalHttpServer::serve(QTcpSocket* socket, const QString& path)
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) +
                           " X\r\n"
                           "Content-Type: application/octet-stream\r\nConnection: close\r\n";
+        if (!reply.location.isEmpty())
+            head += "Location: " + reply.location + "\r\n";
         if (reply.streamBytes > 0) {
             socket->write(head + "\r\n");
             // Written as the client reads, so a client that stops reading stops the stream.

@@ -7,7 +7,8 @@
 #include <QTcpServer>
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for the updater tests. Each path gets a canned answer,
-// which can come late, be cut off mid-body or be a long body streamed without a length.
+// which can come late, be cut off mid-body, be a long body streamed without a length or be a
+// redirect.
 // Unknown paths get 404. Runs on the test's event loop.
 class LocalHttpServer : public QObject {
 public:
@@ -17,6 +18,7 @@ public:
         int delayMs = 0;        // wait this long before answering
         qint64 cutAfter = -1;   // close after this many body bytes (the length says all of it)
         qint64 streamBytes = 0; // instead of body: this many bytes, without a length header
+        QByteArray location{};  // a Location header, for redirects
     };
 
     LocalHttpServer();

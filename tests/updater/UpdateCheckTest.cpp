@@ -205,18 +205,21 @@ TEST(UpdateCheck, AnyVQButZeroMakesNoRequest)
     EXPECT_EQ(rig.server.requests, QStringList{QStringLiteral("/xapp.json")});
 }
 
-TEST(UpdateCheck, DefaultsAreHttpsAndOpt)
+TEST(UpdateCheck, DefaultsAreHttpsAndTheRunningBundle)
 {
     EXPECT_TRUE(MendView::defaultServer.startsWith(QStringLiteral("https://")));
     EXPECT_TRUE(MendView::defaultServer.endsWith(u'/'));
     UpdaterRig rig;
     rig.settings.remove(MendView::serverKey);
-    rig.settings.remove(MendView::applicationsKey);
+    rig.runningFrom = QStringLiteral("/opt/Platterly.app/");
     MendView& view = rig.makeView();
     EXPECT_EQ(view.baseUrl(), MendView::defaultServer);
-    EXPECT_EQ(view.applicationsFolder(), QStringLiteral("/opt"));
+    EXPECT_EQ(view.applicationsFolder(), std::nullopt);
+    EXPECT_EQ(view.installedApplication(), QStringLiteral("/opt/Platterly.app"));
     rig.settings.setValue(MendView::applicationsKey, QStringLiteral("~/.local/lib/platterly"));
     EXPECT_EQ(view.applicationsFolder(), rig.home.path() + QStringLiteral("/.local/lib/platterly"));
+    EXPECT_EQ(view.installedApplication(),
+              rig.home.path() + QStringLiteral("/.local/lib/platterly/Platterly.app"));
     EXPECT_EQ(view.down(), rig.home.file(QStringLiteral("Downloads/")));
 }
 
@@ -237,7 +240,8 @@ TEST(UpdateCheck, SlowServerDoesNotDelayStartUp)
                      {200, R"([{"name":"Platterly","vers":"9.9"}])", 1500});
     UpdatePanelWindow window(rig.text);
     SignedBundleVerifier verifier(rig.keys.publicKey, testAppId, QStringLiteral("1.0"));
-    MendView view(BundleInfo{QStringLiteral("Platterly"), QStringLiteral("1.0")}, 601,
+    MendView view(BundleInfo{QStringLiteral("Platterly"), QStringLiteral("1.0"), rig.runningFrom},
+                  601,
                   MendView::Services{rig.settings, window, rig.web, rig.unpacker, verifier,
                                      rig.trash, rig.browser, rig.text});
     QSignalSpy finished(&view, &MendView::checkFinished);
@@ -276,7 +280,8 @@ TEST(UpdatePanel, ButtonsSendTheActions)
     UpdaterRig rig;
     UpdatePanelWindow window(rig.text);
     SignedBundleVerifier verifier(rig.keys.publicKey, testAppId, QStringLiteral("1.0"));
-    MendView view(BundleInfo{QStringLiteral("Platterly"), QStringLiteral("1.0")}, 601,
+    MendView view(BundleInfo{QStringLiteral("Platterly"), QStringLiteral("1.0"), rig.runningFrom},
+                  601,
                   MendView::Services{rig.settings, window, rig.web, rig.unpacker, verifier,
                                      rig.trash, rig.browser, rig.text});
     window.setActions([&] { view.QXUPSave(&window); }, [&] { view.revs(&window); });

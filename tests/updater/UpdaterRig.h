@@ -53,14 +53,13 @@ inline std::unique_ptr<WebFetcher> makeFetcher(Fetcher kind)
 // Everything an update view works with, real where the user meets it: a temporary home with
 // its Downloads folder and Trash, a local HTTP server, the network (through the helper, as the
 // player has it, unless told otherwise), unzip, the signature check with a throwaway key pair,
-// and an Applications folder in the home.
+// and the player running from the bundle Applications/Platterly.app in the home.
 struct UpdaterRig {
     explicit UpdaterRig(Fetcher kind = Fetcher::Helper)
         : settings(home.file(QStringLiteral("settings.ini")), QSettings::IniFormat),
           fetcher(makeFetcher(kind)), web(*fetcher)
     {
         settings.setValue(MendView::serverKey, server.base());
-        settings.setValue(MendView::applicationsKey, home.file(QStringLiteral("Applications")));
     }
 
     // A view of the application `name` at `version`, running on `system`.
@@ -70,12 +69,14 @@ struct UpdaterRig {
         view.reset(); // the old view first: it refers to the old verifier
         verifier = std::make_unique<SignedBundleVerifier>(keys.publicKey, testAppId, version);
         view = std::make_unique<MendView>(
-            BundleInfo{name, version}, system,
+            BundleInfo{name, version, runningFrom}, system,
             MendView::Services{settings, panel, web, unpacker, *verifier, trash, browser, text});
         return *view;
     }
 
     TempHome home;
+    // The bundle the player runs from; none for a player installed some other way.
+    std::optional<QString> runningFrom = home.file(QStringLiteral("Applications/Platterly.app"));
     LocalHttpServer server;
     QSettings settings;
     signer::KeyPair keys = signer::makeKeyPair();
