@@ -19,10 +19,12 @@
 #include "playback/MediaControls.h"
 #include "playback/Transport.h"
 #include "updater/MendView.h"
+#include "window/Accessibility.h"
 #include "window/CoverImageView.h"
 #include "window/CoverWindow.h"
 #include "window/FeedView.h"
 #include "window/HelpView.h"
+#include "window/HelpWindow.h"
 #include "window/Menus.h"
 #include "window/QtSheets.h"
 #include "window/TuneView.h"
@@ -71,6 +73,7 @@ int coverSide()
 
 Interface::Interface()
 {
+    installAccessibility();
     // Objects and outlets.
     window_ = std::make_unique<CoverWindow>();
     tuneView_ = new TuneView(bank_, bus_, window_.get());
@@ -95,14 +98,7 @@ Interface::Interface()
                                                     services_->files, services_->tags, coverSide());
     tuneView_->setDropIntake(*services_->drops);
 
-    helpWindow_ = std::make_unique<QWidget>();
-    helpWindow_->setWindowTitle(
-        services_->text.text(QT_TRANSLATE_NOOP("Platterly", "Platterly Help")));
-    help_ = new HelpView(services_->text, helpWindow_.get());
-    auto* helpLayout = new QVBoxLayout(helpWindow_.get());
-    helpLayout->setContentsMargins(0, 0, 0, 0);
-    helpLayout->addWidget(help_);
-    helpWindow_->resize(460, 520);
+    helpWindow_ = std::make_unique<HelpWindow>(services_->text);
 
     Commands commands;
     commands.newAlbum = [this] { delegate_->wipe(); };
@@ -126,7 +122,7 @@ Interface::Interface()
     // Awake hooks, then the launch hook.
     tuneView_->awakeFromNib();
     list_->awakeFromNib();
-    help_->awakeFromNib();
+    helpWindow_->view().awakeFromNib();
     delegate_->applicationDidFinishLaunching();
 }
 
@@ -165,9 +161,7 @@ void Interface::info()
 
 void Interface::showHelp()
 {
-    helpWindow_->show();
-    helpWindow_->raise();
-    helpWindow_->activateWindow();
+    helpWindow_->bringForward();
 }
 
 void Interface::publishMediaControls()

@@ -9,7 +9,7 @@
 
 class AlbumPopover;
 class CoverWindow;
-class HelpView;
+class HelpWindow;
 class ListView;
 class QWidget;
 class Transport;
@@ -46,7 +46,7 @@ public:
     void info();
     // The help window, brought forward.
     void showHelp();
-    QWidget& helpWindow() { return *helpWindow_; }
+    HelpWindow& helpWindow() { return *helpWindow_; }
 
 private:
     struct Services;
@@ -66,8 +66,7 @@ private:
     std::unique_ptr<UpdaterParts> updater_;
     ListView* list_ = nullptr; // owned by pops_
     std::unique_ptr<AlbumPopover> pops_;
-    std::unique_ptr<QWidget> helpWindow_;
-    HelpView* help_ = nullptr; // owned by helpWindow_
+    std::unique_ptr<HelpWindow> helpWindow_;
     bool launched_ = false;
     std::function<void()> audioLoaded_;
 };

@@ -152,10 +152,20 @@ QVariant AlbumList::data(const QModelIndex& index, int role) const
     return records_[index.row()].value(*keys[index.column()]);
 }
 
+Qt::ItemFlags AlbumList::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
+           Qt::ItemNeverHasChildren;
+}
+
 QVariant AlbumList::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole)
         return {};
+    if (orientation == Qt::Vertical) // read out by screen readers; the table hides it
+        return tr("Track %1").arg(section + 1);
     switch (section) {
     case TitleColumn:
         return tr("Title");

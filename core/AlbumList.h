@@ -48,6 +48,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // Rows can be dragged, and dropped between rows (never onto one).
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Columns are named; each row is named by its place in the album ("Track 2").
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:

@@ -2,22 +2,26 @@
 
 #include "editing/ListView.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int Gap = 6;
 }
 
 AlbumPopover::AlbumPopover(ListView* list, QWidget* dish)
-    : QWidget(dish ? dish->window() : nullptr, Qt::Popup), dish_(dish)
+    : QWidget(dish ? dish->window() : nullptr, Qt::Popup), list_(list), dish_(dish)
 {
+    // Its name for screen readers, which read a window by its title.
+    setWindowTitle(QCoreApplication::translate("Platterly", "Album Info"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(list); // owned by this popover through the layout
-    resize(480, 320);
+    resize(PreferredSize);
 }
 
 void AlbumPopover::showBesideDish()
@@ -28,19 +32,39 @@ void AlbumPopover::showBesideDish()
     const QScreen* screen = dish_->screen();
     const QRect area =
         screen ? screen->availableGeometry() : QRect(dishRect.topLeft(), QSize(4096, 4096));
-    setGeometry(placement(dishRect, size(), area));
+    setGeometry(placement(dishRect, PreferredSize, area));
+    // Before showing: a popup gives the keyboard to its focus widget as it opens.
+    list_->focusSelection();
     show();
     raise();
     activateWindow();
 }
 
-QRect AlbumPopover::placement(const QRect& dishRect, QSize size, const QRect& screen)
+QRect AlbumPopover::placement(const QRect& dishRect, QSize preferred, const QRect& screen)
 {
-    QRect rect(QPoint(0, 0), size);
-    rect.moveLeft(dishRect.right() + 1 + Gap);
-    if (rect.right() > screen.right() && dishRect.left() - Gap - size.width() >= screen.left())
+    // Room between the dish, less the gap, and the edges of the screen.
+    const int rightRoom = screen.right() - (dishRect.right() + Gap);
+    const int leftRoom = dishRect.left() - Gap - screen.left();
+    int width = std::min(preferred.width(), screen.width());
+    bool right = width <= rightRoom || width > leftRoom;
+    if (width > rightRoom && width > leftRoom) {
+        right = rightRoom >= leftRoom;
+        const int room = right ? rightRoom : leftRoom;
+        if (room >= MinimumWidth)
+            width = room;
+    }
+
+    QRect rect(0, 0, width, std::min(preferred.height(), screen.height()));
+    if (right)
+        rect.moveLeft(dishRect.right() + 1 + Gap);
+    else
         rect.moveRight(dishRect.left() - 1 - Gap);
-    rect.moveTop(dishRect.center().y() - size.height() / 2);
+    // Over the dish when not beside it; inside the screen, also for a dish partly off it.
+    if (rect.right() > screen.right())
+        rect.moveRight(screen.right());
+    if (rect.left() < screen.left())
+        rect.moveLeft(screen.left());
+    rect.moveTop(dishRect.center().y() - rect.height() / 2);
     if (rect.bottom() > screen.bottom())
         rect.moveBottom(screen.bottom());
     if (rect.top() < screen.top())

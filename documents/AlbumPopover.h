@@ -8,6 +8,7 @@
 class ListView;
 
 // The album popover: a popup window holding the track table. Esc and a click outside close it.
+// It opens with the keyboard in the table, on the current track.
 class AlbumPopover : public QWidget, public Popover {
     Q_OBJECT
 public:
@@ -18,15 +19,22 @@ public:
     void close() override { hide(); }
     void showBesideDish() override;
 
-    // Where the popover goes for a dish at dishRect (global) on a screen of available area
-    // `screen`: beside the right edge, vertically centred; on the left edge when the right
-    // has no room; always kept on the screen vertically.
-    static QRect placement(const QRect& dishRect, QSize size, const QRect& screen);
+    // The size it takes where the screen has room.
+    static constexpr QSize PreferredSize{480, 320};
+    // Narrower than this, it no longer opens beside the dish but over it.
+    static constexpr int MinimumWidth = 240;
+
+    // Where the popover goes, and how large it is, for a dish at dishRect (global) on a
+    // screen of available area `screen`: beside the right edge, vertically centred; on the
+    // left edge when only the left has room; with neither, narrowed to the wider side, or
+    // over the dish when that side is narrower than MinimumWidth. Always inside the screen.
+    static QRect placement(const QRect& dishRect, QSize preferred, const QRect& screen);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    ListView* list_; // owned by this popover
     QPointer<QWidget> dish_;
 };

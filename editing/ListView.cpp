@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <algorithm>
 
 ListView::ListView(AlbumList& bank, EventBus& bus, QWidget* parent)
     : QTableView(parent), bank_(bank), bus_(bus)
@@ -25,7 +26,6 @@ ListView::ListView(AlbumList& bank, EventBus& bus, QWidget* parent)
     setTextElideMode(Qt::ElideRight);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setHighlightSections(false);
 }
 
@@ -35,8 +35,27 @@ void ListView::awakeFromNib()
     setSelectionModel(bank_.selectionModel());
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    horizontalHeader()->resizeSection(AlbumList::TitleColumn, 200);
-    horizontalHeader()->resizeSection(AlbumList::ArtistColumn, 130);
+    setAccessibleName(tr("Tracks"));
+    fitColumns();
+}
+
+void ListView::focusSelection()
+{
+    const Index selected = bank_.selectionIndex();
+    if (selected != NoIndex) {
+        const QModelIndex current = bank_.index(int(selected), 0);
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        scrollTo(current);
+    }
+    setFocus(Qt::PopupFocusReason);
+}
+
+int ListView::preferredWidth()
+{
+    int width = 0;
+    for (int column : PreferredColumnWidths)
+        width += column;
+    return width;
 }
 
 void ListView::startDrag(Qt::DropActions)
@@ -124,6 +143,28 @@ void ListView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.drawLine(0, y, viewport()->width(), y);
+}
+
+void ListView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
+}
+
+void ListView::fitColumns()
+{
+    const int width = viewport()->width();
+    const int preferred = preferredWidth();
+    QHeaderView* header = horizontalHeader();
+    // Every column in view: the last takes what the others leave, however little.
+    int left = width;
+    for (int column = 0; column + 1 < AlbumList::ColumnCount; ++column) {
+        const int share = width >= preferred ? PreferredColumnWidths[column]
+                                             : width * PreferredColumnWidths[column] / preferred;
+        header->resizeSection(column, share);
+        left -= share;
+    }
+    header->resizeSection(AlbumList::ColumnCount - 1, std::max(left, header->minimumSectionSize()));
 }
 
 Index ListView::proposedRow(QPoint position) const

@@ -20,6 +20,15 @@ public:
 
     AlbumList& bank() { return bank_; }
 
+    // Ready for the keyboard: focus on the current track, so that the arrows and Delete act
+    // at once.
+    void focusSelection();
+
+    // The widths the columns take when there is room; a narrower table shares its width in
+    // the same proportions, so every column stays in view.
+    static constexpr int PreferredColumnWidths[] = {200, 130, 150};
+    static int preferredWidth();
+
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -28,10 +37,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The row above which a drop at this point lands; the count below the last row.
     Index proposedRow(QPoint position) const;
+    void fitColumns();
 
     AlbumList& bank_;
     const EventBus& bus_;

@@ -7,6 +7,7 @@
 #include "window/CoverImageView.h"
 #include "window/FeedView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -19,12 +20,14 @@
 namespace {
 using Command = void (TuneView::*)(const void*);
 
-// A command of the view with its key, for the whole window; the action is the sender.
-QAction* windowAction(TuneView* view, const QKeySequence& key, Command command)
+// A command of the view with its key, for the whole window (or every window of the player);
+// the action is the sender.
+QAction* windowAction(TuneView* view, const QKeySequence& key, Command command,
+                      Qt::ShortcutContext context = Qt::WindowShortcut)
 {
     auto* action = new QAction(view);
     action->setShortcut(key);
-    action->setShortcutContext(Qt::WindowShortcut);
+    action->setShortcutContext(context);
     QObject::connect(action, &QAction::triggered, view,
                      [view, action, command] { (view->*command)(action); });
     view->addAction(action);
@@ -42,9 +45,68 @@ TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
     previous_->setText(QCoreApplication::translate("Platterly", "Previous Track"));
     next_ = windowAction(this, QKeySequence(Qt::CTRL | Qt::Key_Right), &TuneView::skip);
     next_->setText(QCoreApplication::translate("Platterly", "Next Track"));
+
+    // The keyboard's media keys give the same commands, in any window of the player. Play
+    // toggles, as the desktops make it do; Pause only pauses.
+    for (Qt::Key key : {Qt::Key_MediaPlay, Qt::Key_MediaTogglePlayPause})
+        windowAction(this, key, &TuneView::whip, Qt::ApplicationShortcut);
+    windowAction(this, Qt::Key_MediaPause, &TuneView::pause, Qt::ApplicationShortcut);
+    windowAction(this, Qt::Key_MediaStop, &TuneView::stop, Qt::ApplicationShortcut);
+    windowAction(this, Qt::Key_MediaNext, &TuneView::skip, Qt::ApplicationShortcut);
+    windowAction(this, Qt::Key_MediaPrevious, &TuneView::past, Qt::ApplicationShortcut);
 }
 
 TuneView::~TuneView() = default;
+
+void TuneView::setTransport(Transport& transport)
+{
+    transport_ = &transport;
+    connect(transport_, &Transport::stateChanged, this, &TuneView::playStateChanged);
+    connect(bank_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TuneView::playStateChanged);
+    connect(&bank_, &QAbstractItemModel::modelReset, this, &TuneView::playStateChanged);
+}
+
+QString TuneView::playState() const
+{
+    const Index selected = bank_.selectionIndex();
+    if (selected == NoIndex)
+        return QCoreApplication::translate("Platterly", "No tracks");
+    const TrackRecords& tracks = bank_.arrangedObjects();
+    const Transport::State state = transport_ ? transport_->state() : Transport::State::Stopped;
+    // The track the player holds, which a paused player keeps while another row is selected.
+    qsizetype shown = qsizetype(selected);
+    if (state != Transport::State::Stopped && transport_->sharedPlayer()) {
+        const QString playing = transport_->sharedPlayer()->path();
+        if (tracks.at(shown).value(TrackKey::Path) != playing) {
+            for (qsizetype i = 0; i < tracks.size(); ++i)
+                if (tracks.at(i).value(TrackKey::Path) == playing) {
+                    shown = i;
+                    break;
+                }
+        }
+    }
+    const QString title = tracks.at(shown).value(TrackKey::Title);
+    const QString artist = tracks.at(shown).value(TrackKey::Artist);
+    switch (state) {
+    case Transport::State::Playing:
+        return QCoreApplication::translate("Platterly", "Playing: %1 — %2").arg(title, artist);
+    case Transport::State::Paused:
+        return QCoreApplication::translate("Platterly", "Paused: %1 — %2").arg(title, artist);
+    case Transport::State::Stopped:
+        break;
+    }
+    return QCoreApplication::translate("Platterly", "Stopped: %1 — %2").arg(title, artist);
+}
+
+void TuneView::playStateChanged()
+{
+    // Composed only when a screen reader asks for it; none listens unless it is active.
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
 
 void TuneView::awakeFromNib()
 {
@@ -69,6 +131,17 @@ void TuneView::past(const void* sender)
 {
     if (transport_)
         transport_->past(sender);
+}
+
+void TuneView::pause(const void* sender)
+{
+    if (transport_ && transport_->state() == Transport::State::Playing)
+        transport_->whip(sender);
+}
+
+void TuneView::stop(const void*)
+{
+    dead();
 }
 
 void TuneView::dead()

@@ -21,7 +21,11 @@ public:
     ~TuneView() override;
 
     // The transport the playback commands go to (not owned); until then they do nothing.
-    void setTransport(Transport& transport) { transport_ = &transport; }
+    void setTransport(Transport& transport);
+
+    // What plays, for screen readers: "Playing: Title — Artist", paused or stopped on the
+    // selected track, or the empty album. Screen readers are told when it changes.
+    QString playState() const;
 
     // Drops of local files go to the intake (not owned); without one, drops are refused.
     void setDropIntake(DropIntake& intake) { drops_ = &intake; }
@@ -45,6 +49,9 @@ public:
     void past(const void* sender);
     // Stop, first track selected.
     void dead();
+    // The media keys' Pause and Stop: pause only while playing; stop.
+    void pause(const void* sender);
+    void stop(const void* sender);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,6 +61,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void playStateChanged();
+
     AlbumList& bank_;
     EventBus& bus_;
     CoverImageView* pics_; // owned by this widget

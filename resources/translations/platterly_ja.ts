@@ -18,6 +18,17 @@
         <source>Album</source>
         <translation>アルバム</translation>
     </message>
+    <message>
+        <source>Track %1</source>
+        <translation>トラック %1</translation>
+    </message>
+</context>
+<context>
+    <name>ListView</name>
+    <message>
+        <source>Tracks</source>
+        <translation>トラック一覧</translation>
+    </message>
 </context>
 <context>
     <name>Platterly</name>
@@ -321,6 +332,26 @@
         <location filename="../../updater/UpdatePanelWindow.cpp" line="17"/>
         <source>Software Update</source>
         <translation>ソフトウェア・アップデート</translation>
+    </message>
+    <message>
+        <source>Album Cover</source>
+        <translation>アルバムのアートワーク</translation>
+    </message>
+    <message>
+        <source>No tracks</source>
+        <translation>トラックがありません</translation>
+    </message>
+    <message>
+        <source>Playing: %1 — %2</source>
+        <translation>再生中: %1 — %2</translation>
+    </message>
+    <message>
+        <source>Paused: %1 — %2</source>
+        <translation>一時停止中: %1 — %2</translation>
+    </message>
+    <message>
+        <source>Stopped: %1 — %2</source>
+        <translation>停止中: %1 — %2</translation>
     </message>
 </context>
 </TS>

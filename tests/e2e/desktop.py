@@ -1,8 +1,9 @@
 """The running player on a real X server, driven from outside its process.
 
 An X server (Xvfb) of its own, the real player binary, pointer and keys through XTest
-(xdotool), file drops by XDND from a second process (platterly-drag-source), and the sound
-server's monitor as the ears. The sound server and the session bus are the caller's (the test
+(xdotool), file drops by XDND from a second process (platterly-drag-source), the sound
+server's monitor as the ears, the screen's pixels as the eyes, and the accessibility bus as a
+screen reader sees it. The sound server and the session bus are the caller's (the test
 command starts private ones); HOME and the XDG folders too.
 """
 import array
@@ -10,11 +11,15 @@ import contextlib
 import http.server
 import json
 import math
+import mmap
 import os
+import plistlib
 import re
 import shutil
 import signal
+import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -31,9 +36,12 @@ class Display:
         self.size = size
 
     def __enter__(self):
+        # The screen's pixels, kept by the server in a file of XWD format.
+        self.framebuffer = tempfile.TemporaryDirectory()
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", self.size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", self.size, "-nolisten", "tcp",
+             "-fbdir", self.framebuffer.name],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -49,6 +57,31 @@ class Display:
     def __exit__(self, *exc):
         self.process.terminate()
         self.process.wait(10)
+        self.framebuffer.cleanup()
+
+    def screen_size(self):
+        width, height = self.size.split("x")[:2]
+        return int(width), int(height)
+
+    def pixels(self, x, y, width, height):
+        """The screen's (r, g, b) pixels in that rectangle, as rows."""
+        with open(os.path.join(self.framebuffer.name, "Xvfb_screen0"), "rb") as f, \
+                mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as xwd:
+            header = struct.unpack(">25I", xwd[:100])
+            header_size, byte_order, bits = header[0], header[7], header[11]
+            line, colours = header[12], header[19]
+            if bits != 32:
+                raise RuntimeError(f"{bits}-bit screens are not read here")
+            start = header_size + colours * 12
+            rows = []
+            for row in range(y, y + height):
+                raw = xwd[start + row * line + x * 4: start + row * line + (x + width) * 4]
+                if byte_order == 0:  # LSBFirst: B, G, R, X
+                    rows.append([(raw[i + 2], raw[i + 1], raw[i]) for i in range(0, len(raw), 4)])
+                else:
+                    rows.append([(raw[i + 1], raw[i + 2], raw[i + 3])
+                                 for i in range(0, len(raw), 4)])
+            return rows
 
     def env(self, extra=None):
         env = dict(os.environ)
@@ -94,15 +127,19 @@ class Display:
         self.xdotool("windowfocus", "--sync", window, check=False)
 
     def key(self, window, *keys):
-        self.focus(window)
-        self.xdotool("key", "--clearmodifiers", *keys)
+        """Keys typed into the window; with no window, wherever the keyboard goes now (a
+        popup that holds it, say)."""
+        if window:
+            self.focus(window)
+        self.xdotool("key", "--clearmodifiers", "--delay", 60, *keys)
 
     def click(self, x, y, button=1, repeat=1):
         self.xdotool("mousemove", "--sync", x, y)
         self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
 
-    def drag(self, start, end, steps=12, hold=0.15):
-        """A real pointer drag: press at start, move in steps, release at end."""
+    def drag(self, start, end, steps=12, hold=0.15, before_release=None):
+        """A real pointer drag: press at start, move in steps, release at end. Calls
+        before_release(), if given, while the button is still down at the end."""
         self.xdotool("mousemove", "--sync", *start)
         self.xdotool("mousedown", 1)
         time.sleep(hold)
@@ -112,7 +149,11 @@ class Display:
             self.xdotool("mousemove", x, y)
             time.sleep(0.03)
         time.sleep(hold)
-        self.xdotool("mouseup", 1)
+        try:
+            if before_release:
+                before_release()
+        finally:
+            self.xdotool("mouseup", 1)
 
     def screenshot(self, path):
         """The whole screen as a PNG (needs imagemagick's import)."""
@@ -136,6 +177,22 @@ class Player:
 
     def window(self, timeout=15):
         return self.display.wait_window(r"^Platterly\*?$|— Platterly|Platterly$", timeout)
+
+    def windows(self):
+        """Ids of the player's mapped windows."""
+        out = self.display.xdotool("search", "--onlyvisible", "--pid", self.process.pid,
+                                   check=False)
+        return [w for w in out.split() if w]
+
+    def wait_other_window(self, known, timeout=10):
+        """A mapped window of the player that is none of `known` (a popup, a dialog)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            others = [w for w in self.windows() if w not in known]
+            if others:
+                return others[0]
+            time.sleep(0.05)
+        raise TimeoutError("no new window of the player")
 
     def output(self):
         self.log.seek(0)
@@ -223,6 +280,29 @@ class Monitor:
             time.sleep(0.05)
         return False
 
+    def frequency(self, seconds=0.3):
+        """The pitch of the last `seconds` in Hz, from the left channel's zero crossings."""
+        data = self.samples()
+        left = data[-int(self.rate * self.channels * seconds)::self.channels]
+        crossings = sum(1 for a, b in zip(left, left[1:]) if (a < 0) != (b < 0))
+        return crossings / 2 / (len(left) / self.rate) if left else 0.0
+
+    def wait_frequency(self, low, high, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.level(0.3) > 0.01 and low <= self.frequency() <= high:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def wait_silence(self, timeout=5, threshold=0.005):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.level(0.3) < threshold:
+                return True
+            time.sleep(0.05)
+        return False
+
     def stop(self):
         self.process.terminate()
         self.process.wait(10)
@@ -242,6 +322,90 @@ def tone(path, seconds=2.0, frequency=440, rate=44100, channels=2, volume=0.5):
             v = int(volume * 32767 * math.sin(2 * math.pi * frequency * i / rate))
             frames.extend([v] * channels)
         w.writeframes(frames.tobytes())
+
+
+def album_document(path, tracks):
+    """An album document of (path, title, artist, album) tracks, in that order."""
+    keys = ("path", "title", "artist", "album")
+    with open(path, "wb") as f:
+        plistlib.dump([dict(zip(keys, track)) for track in tracks], f, fmt=plistlib.FMT_XML)
+
+
+def document_titles(path):
+    """The titles of an album document's tracks, in album order."""
+    with open(path, "rb") as f:
+        return [track.get("title") for track in plistlib.load(f)]
+
+
+class AccessibilityBus:
+    """The accessibility bus on the caller's session bus, switched on (org.a11y.Status
+    IsEnabled) as a screen reader leaves it, or left off, for the duration of a with-block.
+    Start it before the player: that is when the player looks."""
+
+    def __init__(self, enabled=True):
+        self.enabled = enabled
+
+    def __enter__(self):
+        self.process = subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + 10
+        while not self._set_enabled(self.enabled):
+            if time.monotonic() > deadline:
+                self.__exit__()
+                raise RuntimeError("the accessibility bus did not start")
+            time.sleep(0.05)
+        return self
+
+    @staticmethod
+    def _set_enabled(enabled):
+        return subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+             "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set",
+             "org.a11y.Status", "IsEnabled", "<true>" if enabled else "<false>"],
+            capture_output=True).returncode == 0
+
+    def __exit__(self, *exc):
+        # The launcher, the bus it runs and the registry form one process group of ours.
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(self.process.pid, signal.SIGTERM)
+        self.process.wait(10)
+
+
+def accessible_tree(application="Platterly", timeout=30):
+    """What a screen reader sees of the application: nested dicts of role, name, description,
+    states, extents and children (tables: rows, column_headers, row_descriptions, cells), or
+    None while the application is not on the accessibility bus."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
+    out = _run(sys.executable, script, application, timeout=timeout)
+    return json.loads(out.stdout)
+
+
+def accessibles(tree, role=None, name=None):
+    """Every object of the tree with that role and name (a regular expression), depth first."""
+    found = []
+    if tree is None:
+        return found
+    if (role is None or tree["role"] == role) and (
+            name is None or re.search(name, tree["name"] or "")):
+        found.append(tree)
+    for child in tree["children"]:
+        found.extend(accessibles(child, role, name))
+    return found
+
+
+def wait_accessible(role=None, name=None, timeout=15, application="Platterly"):
+    """The first object with that role and name once the screen reader sees it; the last tree
+    seen goes with the error otherwise."""
+    deadline = time.monotonic() + timeout
+    tree = None
+    while time.monotonic() < deadline:
+        tree = accessible_tree(application)
+        found = accessibles(tree, role, name)
+        if found:
+            return found[0]
+        time.sleep(0.2)
+    raise TimeoutError(f"no accessible {role} named {name!r} in {json.dumps(tree)[:3000]}")
 
 
 def need(*tools):

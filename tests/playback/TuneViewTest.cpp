@@ -105,6 +105,62 @@ TEST(TuneView, KeysAndTheWhipEventActAsTheUser)
     EXPECT_EQ(v.factory.created.size(), 3);
 }
 
+TEST(TuneView, MediaKeysGiveTheSameCommands)
+{
+    View v;
+    v.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v.view));
+    struct Step {
+        Qt::Key key;
+        State state;
+        Index selection;
+        const char* image;
+    };
+    const Step steps[] = {
+        {Qt::Key_MediaPlay, State::Playing, 0, "play"},
+        {Qt::Key_MediaPause, State::Paused, 0, "pose"},
+        {Qt::Key_MediaPause, State::Paused, 0, "pose"}, // pauses only
+        {Qt::Key_MediaTogglePlayPause, State::Playing, 0, "play"},
+        {Qt::Key_MediaNext, State::Playing, 1, "fore"},
+        {Qt::Key_MediaPrevious, State::Playing, 0, "rewd"},
+        {Qt::Key_MediaPlay, State::Paused, 0, "pose"}, // toggles
+        {Qt::Key_MediaStop, State::Stopped, 0, "pose"},
+    };
+    int step = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(step++);
+        // Keys without text: keyClick would look for one.
+        QTest::sendKeyEvent(QTest::Click, &v.view, s.key, char(0), Qt::NoModifier);
+        EXPECT_EQ(v.state(), s.state);
+        EXPECT_EQ(v.bank.selectionIndex(), s.selection);
+        EXPECT_EQ(v.view.feed().imageName(), QLatin1String(s.image));
+    }
+}
+
+TEST(TuneView, PlayStateNamesTheTrackThatPlays)
+{
+    View v;
+    for (int i = 0; i < 3; ++i) { // titles A, B, C
+        TrackRecord named = v.bank.arrangedObjects().at(i);
+        named[TrackKey::Title] = QString(QLatin1Char(char('A' + i)));
+        v.bank.removeObjectsAtArrangedObjectIndexes({Index(i)});
+        v.bank.insertObject(named, Index(i));
+    }
+    v.bank.setSelectionIndex(0);
+    EXPECT_EQ(v.view.playState(), QStringLiteral("Stopped: A — Unknown"));
+    v.view.whip(&v);
+    EXPECT_EQ(v.view.playState(), QStringLiteral("Playing: A — Unknown"));
+    v.view.whip(&v);
+    EXPECT_EQ(v.view.playState(), QStringLiteral("Paused: A — Unknown"));
+    v.bank.setSelectionIndex(2);
+    EXPECT_EQ(v.view.playState(), QStringLiteral("Paused: A — Unknown"))
+        << "the paused track, not the row selected since";
+    v.view.dead();
+    EXPECT_EQ(v.view.playState(), QStringLiteral("Stopped: A — Unknown"));
+    v.bank.removeObjects(v.bank.arrangedObjects());
+    EXPECT_EQ(v.view.playState(), QStringLiteral("No tracks"));
+}
+
 TEST(TuneView, FeedbackShowsCentredOverTheCoverForASecond)
 {
     View v;

@@ -3,6 +3,7 @@
 #include "editing/ListView.h"
 #include "editing/RowDrag.h"
 
+#include <QHeaderView>
 #include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -149,6 +150,46 @@ TEST_F(Table, SpacePostsWhipWithOrWithoutModifiers)
     EXPECT_EQ(album.whips, 2);
     EXPECT_EQ(empty.whips, 1);
     EXPECT_EQ(album.moves, 0);
+}
+
+TEST_F(Table, RowsCanBeDraggedAndDroppedBetweenRowsOnly)
+{
+    const Qt::ItemFlags row = album.bank.flags(album.bank.index(1, 2));
+    EXPECT_TRUE(row & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(row & Qt::ItemIsSelectable);
+    EXPECT_FALSE(row & Qt::ItemIsDropEnabled) << "never onto a row";
+    EXPECT_TRUE(album.bank.flags({}) & Qt::ItemIsDropEnabled) << "between rows";
+}
+
+TEST_F(Table, ColumnsShareANarrowTableAndKeepTheirWidthsInAWideOne)
+{
+    QHeaderView* header = view.horizontalHeader();
+    for (int width : {180, 300, 900}) {
+        view.resize(width, 300);
+        const int inside = view.viewport()->width();
+        int total = 0;
+        for (int column = 0; column < AlbumList::ColumnCount; ++column) {
+            EXPECT_GT(header->sectionSize(column), 0) << width;
+            total += header->sectionSize(column);
+        }
+        EXPECT_EQ(total, inside) << "every column in view at " << width;
+        if (inside >= ListView::preferredWidth()) {
+            EXPECT_EQ(header->sectionSize(0), ListView::PreferredColumnWidths[0]);
+        } else {
+            EXPECT_NEAR(header->sectionSize(0) * 1.0 / inside,
+                        ListView::PreferredColumnWidths[0] * 1.0 / ListView::preferredWidth(),
+                        0.02);
+        }
+    }
+}
+
+TEST_F(Table, RowsAreNamedForScreenReaders)
+{
+    EXPECT_EQ(album.bank.headerData(1, Qt::Vertical, Qt::DisplayRole).toString(),
+              QStringLiteral("Track 2"));
+    EXPECT_EQ(album.bank.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Album"));
+    EXPECT_EQ(view.accessibleName(), QStringLiteral("Tracks"));
 }
 
 TEST_F(Table, DroppingRowsOnTheTableMovesThem)
