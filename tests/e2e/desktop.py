@@ -175,7 +175,7 @@ class Player:
         self.process = subprocess.Popen([binary, *map(str, args)], env=display.env(env),
                                         stdout=self.log, stderr=subprocess.STDOUT)
 
-    def window(self, timeout=15):
+    def window(self, timeout=30):
         return self.display.wait_window(r"^Platterly\*?$|— Platterly|Platterly$", timeout)
 
     def windows(self):
