@@ -39,9 +39,11 @@ class Display:
         # The screen's pixels, kept by the server in a file of XWD format.
         self.framebuffer = tempfile.TemporaryDirectory()
         read, write = os.pipe()
+        # -noreset: by default the server resets when its last client goes, and a client
+        # that connects during the reset (the player, while xdotool polls) is refused.
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", self.size, "-nolisten", "tcp",
-             "-fbdir", self.framebuffer.name],
+             "-noreset", "-fbdir", self.framebuffer.name],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -176,7 +178,11 @@ class Player:
                                         stdout=self.log, stderr=subprocess.STDOUT)
 
     def window(self, timeout=30):
-        return self.display.wait_window(r"^Platterly\*?$|— Platterly|Platterly$", timeout)
+        try:
+            return self.display.wait_window(r"^Platterly\*?$|— Platterly|Platterly$", timeout)
+        except TimeoutError as e:
+            raise TimeoutError(f"{e}; the player's exit status {self.process.poll()}, its "
+                               f"output: {self.output()[-2000:]!r}") from None
 
     def windows(self):
         """Ids of the player's mapped windows."""
