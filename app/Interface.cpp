@@ -112,7 +112,11 @@ Interface::Interface()
     commands.playPause = tuneView_->playPauseAction();
     commands.next = tuneView_->nextAction();
     commands.previous = tuneView_->previousAction();
-    installMenus(*window_, *tuneView_, commands, services_->text);
+    const AlbumCommands albumCommands =
+        installMenus(*window_, *tuneView_, commands, services_->text);
+    tuneView_->enableWithTracks(albumCommands.save);
+    tuneView_->enableWithTracks(albumCommands.info);
+    window_->keepSquare(tuneView_, 360);
 
     transport_ = std::make_unique<Transport>(bank_, services_->players, tuneView_->feed(),
                                              services_->sleep, services_->sheets, services_->text);

@@ -125,6 +125,7 @@ public:
     void setImage(const QImage& image) override { image_ = image; }
     void setImageNamed(const QString&) override {}
     QImage image() const override { return image_; }
+    QString imageName() const override { return {}; }
 
 private:
     QImage image_;

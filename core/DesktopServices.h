@@ -24,6 +24,7 @@ struct Alert {
     QString informativeText;
     QStringList buttons;   // in the order added: codes 1000, 1001, 1002
     int escapeButton = -1; // index of the button that Esc chooses, or -1
+    QString detailedText;  // technical detail, shown when the user asks for it; may be empty
 };
 
 struct SavePanel {
@@ -76,10 +77,12 @@ public:
     virtual ~CoverView() = default;
     // A null image empties the cover.
     virtual void setImage(const QImage& image) = 0;
-    // One of the application's own images ("drop").
+    // One of the application's own images ("drop", "album").
     virtual void setImageNamed(const QString& name) = 0;
     // What the view shows, as pixels; null when it is empty.
     virtual QImage image() const = 0;
+    // The application image shown; empty when the view shows a cover of its own or nothing.
+    virtual QString imageName() const = 0;
 };
 
 // File icons as the file manager shows them.
@@ -88,8 +91,8 @@ public:
     virtual ~FileIcons() = default;
     // Gives the file a custom icon; a null image removes it. Failures are silent.
     virtual void setIcon(const QImage& image, const QString& path) = 0;
-    // The file's custom icon where it has one, otherwise the desktop's icon for its type.
-    virtual QImage iconForFile(const QString& path) const = 0;
+    // The file's custom icon at the best resolution kept for it; null when it has none.
+    virtual QImage customIcon(const QString& path) const = 0;
 };
 
 class Trash {

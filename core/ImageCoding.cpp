@@ -151,3 +151,28 @@ QByteArray encodePng(const QImage& image, const QList<std::pair<QByteArray, QByt
     appendChunk(png, "IEND", {});
     return png;
 }
+
+QList<std::pair<QByteArray, QByteArray>> pngTexts(QByteArrayView png)
+{
+    QList<std::pair<QByteArray, QByteArray>> texts;
+    if (!png.startsWith("\x89PNG\r\n\x1a\n"))
+        return texts;
+    qsizetype at = 8;
+    // Each chunk: length, type, data, CRC.
+    while (png.size() - at >= 12) {
+        quint32 length = 0;
+        for (int i = 0; i < 4; ++i)
+            length = length << 8 | quint8(png[at + i]);
+        const QByteArrayView type = png.sliced(at + 4, 4);
+        if (length > quint32(png.size() - at - 12) || type == "IDAT" || type == "IEND")
+            break;
+        if (type == "tEXt") {
+            const QByteArrayView data = png.sliced(at + 8, length);
+            const qsizetype zero = data.indexOf('\0');
+            if (zero > 0)
+                texts.append({data.first(zero).toByteArray(), data.sliced(zero + 1).toByteArray()});
+        }
+        at += 12 + qsizetype(length);
+    }
+    return texts;
+}

@@ -34,3 +34,7 @@ QImage readImageFile(const QString& path, const char* format);
 // text chunks right after the header. Empty for a null image.
 QByteArray encodePng(const QImage& image,
                      const QList<std::pair<QByteArray, QByteArray>>& texts = {});
+
+// The uncompressed text chunks (tEXt) that stand before the image data of a PNG, where
+// encodePng() puts them: read without decoding the picture. Empty for anything else.
+QList<std::pair<QByteArray, QByteArray>> pngTexts(QByteArrayView png);

@@ -73,6 +73,6 @@ DocumentFailure writeAlbumDocument(const QString& path, const TrackRecords& reco
             ? writeFileAtomically(path, withCarriageReturns(xml))
             : writeFileAtomically(path, QByteArrayView(xml.data.get(), qsizetype(xml.size)));
     if (!error.isEmpty())
-        return {NotWritten, error};
+        return {NotWritten, nullptr, error, {}};
     return {};
 }

@@ -9,12 +9,16 @@
 // one dictionary per track in album order. Written in the XML form only; read in the XML and
 // the binary form. Only the tracks are in the file: the cover travels as the file's icon.
 
-// Why a document could not be read or written. The reason is an English sentence marked for
-// translation (look it up through the Localizer); the detail, when there is one, is the
-// system's own word on it and is shown as it stands.
+// Why a document could not be read or written. The reason is a plain English sentence marked
+// for translation (look it up through the Localizer), "%1" standing for the name of the file it
+// is about: the document's, or the track's when one is named. The cause, also marked, says
+// what exactly is wrong where there is more to say; the detail, when there is one, is the
+// system's or the reader's own word on it and is shown as it stands.
 struct DocumentFailure {
     const char* reason = nullptr; // null: no failure
+    const char* cause = nullptr;
     QString detail;
+    QString track; // the path of the track the failure is about, if it is about one
 
     explicit operator bool() const { return reason != nullptr; }
 };

@@ -160,14 +160,14 @@ namespace albumdoc {
 DocumentContent parseBinary(const QByteArray& bytes)
 {
     if (const char* problem = BinaryShape(bytes).check())
-        return failed(problem);
+        return damaged(problem);
     plist_t raw = nullptr;
     plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &raw);
     const PlistPtr root(raw);
     if (!root)
-        return failed(NotPropertyList);
+        return damaged(NotPropertyList);
     if (plist_get_node_type(raw) != PLIST_ARRAY)
-        return failed(NotAnArray);
+        return damaged(NotAnArray);
 
     TrackRecords records;
     const uint32_t count = plist_array_get_size(raw);
@@ -191,7 +191,7 @@ DocumentContent parseBinary(const QByteArray& bytes)
             QString text;
             const bool usable = keyView.isValidUtf8() && stringOf(value, &text);
             if (!usable && value && plist_get_node_type(value) == PLIST_STRING)
-                return failed(NotUtf8);
+                return damaged(NotUtf8);
             if (usable)
                 record.insert(QString::fromUtf8(keyView), text);
         }

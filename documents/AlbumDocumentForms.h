@@ -9,13 +9,22 @@
 
 namespace albumdoc {
 
-// Why a document could not be read or written: English sentences marked for translation.
-inline constexpr const char* NotFound = QT_TRANSLATE_NOOP("Platterly", "The file does not exist.");
+// What the user is told: plain sentences marked for translation, "%1" the name of the file.
+inline constexpr const char* NotFound =
+    QT_TRANSLATE_NOOP("Platterly", "The file “%1” does not exist.");
 inline constexpr const char* NotReadable =
-    QT_TRANSLATE_NOOP("Platterly", "The file could not be read.");
-inline constexpr const char* Empty = QT_TRANSLATE_NOOP("Platterly", "The file is empty.");
+    QT_TRANSLATE_NOOP("Platterly", "The file “%1” could not be read.");
+inline constexpr const char* Empty = QT_TRANSLATE_NOOP("Platterly", "The file “%1” is empty.");
 inline constexpr const char* TooLarge =
-    QT_TRANSLATE_NOOP("Platterly", "The file is too large to be an album document.");
+    QT_TRANSLATE_NOOP("Platterly", "The file “%1” is too large to be an album document.");
+inline constexpr const char* Damaged =
+    QT_TRANSLATE_NOOP("Platterly", "The file “%1” is not an album document, or it is damaged.");
+inline constexpr const char* NotWritten =
+    QT_TRANSLATE_NOOP("Platterly", "The file “%1” could not be written.");
+inline constexpr const char* Unstorable = QT_TRANSLATE_NOOP(
+    "Platterly", "The track “%1” has a name or a tag that an album document cannot store.");
+
+// What exactly is wrong, for the alert's details: sentences marked for translation.
 inline constexpr const char* NotPropertyList =
     QT_TRANSLATE_NOOP("Platterly", "The file is not a property list, or it is damaged.");
 inline constexpr const char* NotUtf8 =
@@ -32,12 +41,16 @@ inline constexpr const char* UndecodablePath = QT_TRANSLATE_NOOP(
     "store.");
 inline constexpr const char* ControlCharacter = QT_TRANSLATE_NOOP(
     "Platterly", "A track holds a control character, which an album document cannot store.");
-inline constexpr const char* NotWritten =
-    QT_TRANSLATE_NOOP("Platterly", "The file could not be written.");
 
 inline DocumentContent failed(const char* reason, const QString& detail = {})
 {
-    return {{}, {reason, detail}};
+    return {{}, {reason, nullptr, detail, {}}};
+}
+
+// Not an album document: the cause, and the reader's own words when it has any.
+inline DocumentContent damaged(const char* cause, const QString& detail = {})
+{
+    return {{}, {Damaged, cause, detail, {}}};
 }
 
 struct PlistDeleter {

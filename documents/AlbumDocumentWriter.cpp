@@ -101,7 +101,7 @@ XmlText encodeXml(const TrackRecords& records, DocumentFailure* failure)
             if (!problem)
                 problem = storableUtf8(it.value(), it.key() == TrackKey::Path, &value);
             if (problem) {
-                *failure = {problem, it.key() == TrackKey::Path ? it.value() : QString()};
+                *failure = {Unstorable, problem, {}, record.value(TrackKey::Path)};
                 return {};
             }
             plist_dict_set_item(dict, keyUtf8->c_str(), plist_new_string(value.c_str()));
@@ -112,7 +112,7 @@ XmlText encodeXml(const TrackRecords& records, DocumentFailure* failure)
     plist_to_xml(root.get(), &xml, &length);
     XmlText text{std::unique_ptr<char, XmlDeleter>(xml), length};
     if (!xml)
-        *failure = {NotWritten, {}};
+        *failure = {NotWritten, nullptr, {}, {}};
     return text;
 }
 

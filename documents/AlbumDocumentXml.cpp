@@ -77,9 +77,25 @@ Step readDict(QXmlStreamReader& xml, TrackRecord* record)
     return xml.hasError() || haveKey ? Step::Error : Step::Done;
 }
 
+// The reader's words, with where it stopped.
+QString readerDetail(const QXmlStreamReader& xml)
+{
+    if (!xml.hasError())
+        return {};
+    return QStringLiteral("%1:%2: %3")
+        .arg(xml.lineNumber())
+        .arg(xml.columnNumber())
+        .arg(xml.errorString());
+}
+
+DocumentContent notPropertyList(const QXmlStreamReader& xml)
+{
+    return damaged(NotPropertyList, readerDetail(xml));
+}
+
 DocumentContent stepFailure(Step step, const QXmlStreamReader& xml)
 {
-    return step == Step::TooDeep ? failed(TooDeep) : failed(NotPropertyList, xml.errorString());
+    return step == Step::TooDeep ? damaged(TooDeep) : notPropertyList(xml);
 }
 
 // Documents in the form that the writer produces are read by a direct scan, many times faster
@@ -227,7 +243,7 @@ namespace albumdoc {
 DocumentContent parseXml(const QByteArray& bytes)
 {
     if (!QByteArrayView(bytes).isValidUtf8())
-        return failed(NotUtf8);
+        return damaged(NotUtf8);
     if (TrackRecords records; CommonFormScan(bytes).read(&records))
         return {std::move(records), {}};
 
@@ -238,18 +254,18 @@ DocumentContent parseXml(const QByteArray& bytes)
         xml.readNext();
         if (xml.tokenType() == QXmlStreamReader::DTD) {
             if (xml.text().contains(u'[') || !xml.entityDeclarations().isEmpty())
-                return failed(OwnDeclarations);
+                return damaged(OwnDeclarations);
         } else if (xml.tokenType() == QXmlStreamReader::StartElement) {
             break;
         }
     }
     if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != u"plist")
-        return failed(NotPropertyList, xml.errorString());
+        return notPropertyList(xml);
 
     if (!xml.readNextStartElement())
-        return failed(NotPropertyList, xml.errorString());
+        return notPropertyList(xml);
     if (xml.name() != u"array")
-        return failed(NotAnArray);
+        return damaged(NotAnArray);
 
     TrackRecords records;
     while (xml.readNextStartElement()) {
@@ -266,14 +282,14 @@ DocumentContent parseXml(const QByteArray& bytes)
             return stepFailure(step, xml);
     }
     if (xml.hasError())
-        return failed(NotPropertyList, xml.errorString());
+        return notPropertyList(xml);
     // Nothing but the end of plist may follow the array.
     if (xml.readNextStartElement() || xml.hasError())
-        return failed(NotPropertyList, xml.errorString());
+        return notPropertyList(xml);
     while (!xml.atEnd())
         xml.readNext();
     if (xml.hasError())
-        return failed(NotPropertyList, xml.errorString());
+        return notPropertyList(xml);
     return {std::move(records), {}};
 }
 } // namespace albumdoc

@@ -4,8 +4,13 @@
 #include "documents/AlbumDocument.h"
 #include "documents/UnsavedEdits.h"
 
+#include <QFileInfo>
+
 namespace {
 const QString DocumentType = QStringLiteral("album");
+// The application's pictures for an empty player and for a document without a cover.
+const QString EmptyPicture = QStringLiteral("drop");
+const QString DocumentPicture = QStringLiteral("album");
 
 // The three confirmations share one shape; their buttons answer 1000, 1001, 1002.
 const char* const SaveButton = QT_TRANSLATE_NOOP("Platterly", "Save");
@@ -49,10 +54,11 @@ void DocumentControl::confirm(const char* message, const char* informative,
                               std::function<void(int)> then)
 {
     const Localizer& t = desktop_.text;
-    Alert alert{t.text(message),
-                t.text(informative),
-                {t.text(SaveButton), t.text(CancelButton), t.text(DontSaveButton)},
-                1};
+    Alert alert;
+    alert.messageText = t.text(message);
+    alert.informativeText = t.text(informative);
+    alert.buttons = {t.text(SaveButton), t.text(CancelButton), t.text(DontSaveButton)};
+    alert.escapeButton = 1;
     desktop_.sheets.beginAlert(alert, std::move(then));
 }
 
@@ -67,23 +73,34 @@ void DocumentControl::follow(const EditsPlan& plan, const std::function<void()>&
         proceed();
 }
 
-void DocumentControl::tell(const char* message, const char* reason, const QString& detail)
+void DocumentControl::tell(const char* message, const QString& path, const DocumentFailure& failure)
 {
     const Localizer& t = desktop_.text;
-    QString informative = t.text(reason);
-    if (!detail.isEmpty())
-        informative += QStringLiteral(" (%1)").arg(detail);
-    desktop_.sheets.beginAlert(
-        {t.text(message), informative, {t.text(QT_TRANSLATE_NOOP("Platterly", "OK"))}, 0},
-        [](int) {});
+    const QString about = failure.track.isEmpty() ? path : failure.track;
+    Alert alert;
+    alert.messageText = t.text(message);
+    alert.informativeText = t.text(failure.reason).arg(QFileInfo(about).fileName());
+    alert.buttons = {t.text(QT_TRANSLATE_NOOP("Platterly", "OK"))};
+    alert.escapeButton = 0;
+    QStringList details{about};
+    if (failure.cause)
+        details << t.text(failure.cause);
+    if (!failure.detail.isEmpty())
+        details << failure.detail;
+    alert.detailedText = details.join(u'\n');
+    desktop_.sheets.beginAlert(alert, [](int) {});
+}
+
+QImage DocumentControl::coverForIcon() const
+{
+    return desktop_.pics.imageName() == DocumentPicture ? QImage() : desktop_.pics.image();
 }
 
 bool DocumentControl::write(const QString& path)
 {
     const DocumentFailure failure = writeAlbumDocument(path, bank_.arrangedObjects());
     if (failure) {
-        tell(QT_TRANSLATE_NOOP("Platterly", "The album could not be saved."), failure.reason,
-             failure.detail);
+        tell(QT_TRANSLATE_NOOP("Platterly", "The album could not be saved."), path, failure);
         return false;
     }
     return true;
@@ -111,7 +128,7 @@ void DocumentControl::save()
             return;
         }
         desktop_.window.setDocumentEdited(false);
-        desktop_.icons.setIcon(desktop_.pics.image(), path);
+        desktop_.icons.setIcon(coverForIcon(), path);
         afterSave();
         return;
     }
@@ -135,7 +152,7 @@ void DocumentControl::save()
         currentAlbumPath_ = path;
         desktop_.window.setDocumentEdited(false);
         desktop_.recent.noteNewRecentDocument(path);
-        desktop_.icons.setIcon(desktop_.pics.image(), path);
+        desktop_.icons.setIcon(coverForIcon(), path);
         afterSave();
     });
 }
@@ -183,7 +200,13 @@ void DocumentControl::show(const QString& path)
     bank_.removeObjects(all);
     bank_.addObjects(content.records);
     bank_.setSelectionIndex(0);
-    desktop_.pics.setImage(desktop_.icons.iconForFile(path));
+    // A document that could not be read leaves the player empty, and shows it so.
+    if (content.failure)
+        desktop_.pics.setImageNamed(EmptyPicture);
+    else if (const QImage icon = desktop_.icons.customIcon(path); !icon.isNull())
+        desktop_.pics.setImage(icon);
+    else
+        desktop_.pics.setImageNamed(DocumentPicture);
     bus_.post(Events::Read);
     // An unreadable file is not this album's document: a later save must not overwrite it
     // without the user choosing it.
@@ -195,15 +218,15 @@ void DocumentControl::show(const QString& path)
     }
     desktop_.window.setDocumentEdited(false);
     if (content.failure)
-        tell(QT_TRANSLATE_NOOP("Platterly", "The album could not be opened."),
-             content.failure.reason, content.failure.detail);
+        tell(QT_TRANSLATE_NOOP("Platterly", "The album could not be opened."), path,
+             content.failure);
 }
 
 void DocumentControl::kill()
 {
     const TrackRecords all = bank_.arrangedObjects();
     bank_.removeObjects(all);
-    desktop_.pics.setImageNamed(QStringLiteral("drop"));
+    desktop_.pics.setImageNamed(EmptyPicture);
     currentAlbumPath_.reset();
     desktop_.window.setDocumentEdited(false);
     bus_.post(Events::Read);

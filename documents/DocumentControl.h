@@ -8,6 +8,7 @@
 #include <optional>
 
 class AlbumList;
+struct DocumentFailure;
 struct EditsPlan;
 
 // The document side of the one album: which album document it came from, whether it holds
@@ -52,7 +53,12 @@ private:
     // Writes the album; on failure tells the user and answers false.
     bool write(const QString& path);
     void afterSave();
-    void tell(const char* message, const char* reason, const QString& detail);
+    // An alert on a failure with the document at the path: what failed, plainly, and the
+    // technical detail behind a button.
+    void tell(const char* message, const QString& path, const DocumentFailure& failure);
+    // The cover to give the document as its icon: none for the document picture, which the
+    // desktop shows for album documents anyway.
+    QImage coverForIcon() const;
 
     AlbumList& bank_;
     EventBus& bus_;

@@ -16,6 +16,7 @@ public:
     void setImage(const QImage& image) override { shown = image; }
     void setImageNamed(const QString&) override {}
     QImage image() const override { return shown; }
+    QString imageName() const override { return {}; }
     QImage shown;
 };
 

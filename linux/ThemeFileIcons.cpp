@@ -6,23 +6,19 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileIconProvider>
+#include <QFile>
 #include <QFileInfo>
-#include <QIcon>
-#include <QMimeDatabase>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace {
-QImage toIconSize(const QImage& image)
-{
-    if (image.isNull())
-        return {};
-    return image.scaled(ThemeFileIcons::Size, ThemeFileIcons::Size, Qt::IgnoreAspectRatio,
-                        Qt::SmoothTransformation);
-}
+// The freedesktop thumbnail folders, largest first, with the longer side of each.
+const struct {
+    const char* name;
+    int size;
+} Thumbnails[] = {{"xx-large", 1024}, {"x-large", 512}, {"large", 256}, {"normal", 128}};
 
 QImage fitted(const QImage& image, int size)
 {
@@ -48,7 +44,8 @@ bool writePrivately(const QString& path, const QByteArray& bytes)
 
 QByteArray smallJpeg(const QImage& image)
 {
-    const QImage small = fitted(image, ThemeFileIcons::Size).convertToFormat(QImage::Format_RGB32);
+    const QImage small =
+        fitted(image, ThemeFileIcons::AttributeSize).convertToFormat(QImage::Format_RGB32);
     for (int quality = 85; quality >= 40; quality -= 5) {
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
@@ -73,6 +70,31 @@ QString thumbnailsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
            QStringLiteral("/thumbnails/");
 }
+
+// A picture kept for the file as it was at that modification time. Its stamp is read from
+// the header first: a picture of another state of the file is never decoded.
+QImage readStamped(const QString& path, const QByteArray& uri, qint64 mtime)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray png = file.readAll();
+    const auto texts = pngTexts(png);
+    const bool stamped = texts.contains({"Thumb::URI", uri}) &&
+                         texts.contains({"Thumb::MTime", QByteArray::number(mtime)});
+    return stamped ? decodeImageAs(png, "png") : QImage();
+}
+
+QImage readAttribute(const QByteArray& file)
+{
+    const ssize_t length = ::getxattr(file.constData(), ThemeFileIcons::Attribute, nullptr, 0);
+    if (length <= 0 || length > 64 * 1024)
+        return {};
+    QByteArray jpeg(length, '\0');
+    const ssize_t got =
+        ::getxattr(file.constData(), ThemeFileIcons::Attribute, jpeg.data(), size_t(length));
+    return got > 0 ? decodeImageAs(jpeg.left(got), "jpeg") : QImage();
+}
 } // namespace
 
 QString ThemeFileIcons::storedCoverPath(const QString& path)
@@ -95,15 +117,11 @@ void ThemeFileIcons::setIcon(const QImage& image, const QString& path)
     if (uri.isEmpty())
         return;
     const QString stored = storedCoverPath(path);
-    const struct {
-        const char* name;
-        int size;
-    } thumbnails[] = {{"normal", 128}, {"large", 256}};
 
     if (image.isNull()) {
         ::removexattr(file.constData(), Attribute);
         QFile::remove(stored);
-        for (const auto& t : thumbnails)
+        for (const auto& t : Thumbnails)
             QFile::remove(thumbnailPath(path, QString::fromLatin1(t.name)));
         return;
     }
@@ -114,59 +132,43 @@ void ThemeFileIcons::setIcon(const QImage& image, const QString& path)
         ::setxattr(file.constData(), Attribute, jpeg.constData(), size_t(jpeg.size()), 0) != 0)
         ::removexattr(file.constData(), Attribute);
 
-    const QByteArray full = encodePng(image);
-    if (!full.isEmpty())
-        writePrivately(stored, full);
-
     qint64 mtime = 0;
-    if (!modificationTime(file, &mtime))
+    if (!modificationTime(file, &mtime)) {
+        QFile::remove(stored);
         return;
-    for (const auto& t : thumbnails) {
-        const QByteArray png =
-            encodePng(fitted(image, t.size), {{"Thumb::URI", uri},
-                                              {"Thumb::MTime", QByteArray::number(mtime)},
-                                              {"Software", "Platterly"}});
+    }
+    const QList<std::pair<QByteArray, QByteArray>> stamp = {
+        {"Thumb::URI", uri}, {"Thumb::MTime", QByteArray::number(mtime)}};
+    const QByteArray full = encodePng(image, stamp);
+    if (full.isEmpty() || !writePrivately(stored, full))
+        QFile::remove(stored);
+
+    // Each size from the one above it: one smaller copy at a time, never the whole cover twice.
+    auto texts = stamp;
+    texts.append(std::pair<QByteArray, QByteArray>("Software", "Platterly"));
+    QImage smaller = image;
+    for (const auto& t : Thumbnails) {
+        smaller = fitted(smaller, t.size);
+        const QByteArray png = encodePng(smaller, texts);
         if (!png.isEmpty())
             writePrivately(thumbnailPath(path, QString::fromLatin1(t.name)), png);
     }
 }
 
-QImage ThemeFileIcons::iconForFile(const QString& path) const
+QImage ThemeFileIcons::customIcon(const QString& path) const
 {
     const QByteArray file = nativePath(path);
-
-    const ssize_t length = ::getxattr(file.constData(), Attribute, nullptr, 0);
-    if (length > 0 && length <= 64 * 1024) {
-        QByteArray jpeg(length, '\0');
-        const ssize_t got = ::getxattr(file.constData(), Attribute, jpeg.data(), size_t(length));
-        if (got > 0) {
-            const QImage image = decodeImageAs(jpeg.left(got), "jpeg");
-            if (!image.isNull())
-                return toIconSize(image);
-        }
-    }
-
-    const QImage stored = readImageFile(storedCoverPath(path), "png");
-    if (!stored.isNull())
-        return toIconSize(stored);
-
+    const QByteArray uri = fileUri(path);
     qint64 mtime = 0;
-    if (modificationTime(file, &mtime)) {
-        const QString uri = QString::fromLatin1(fileUri(path));
-        for (const char* size : {"large", "normal"}) {
-            const QImage thumbnail =
-                readImageFile(thumbnailPath(path, QString::fromLatin1(size)), "png");
-            if (!thumbnail.isNull() && thumbnail.text(QStringLiteral("Thumb::URI")) == uri &&
-                thumbnail.text(QStringLiteral("Thumb::MTime")).toLongLong() == mtime)
-                return toIconSize(thumbnail);
+    if (!uri.isEmpty() && modificationTime(file, &mtime)) {
+        QStringList kept{storedCoverPath(path)};
+        for (const auto& t : Thumbnails)
+            kept << thumbnailPath(path, QString::fromLatin1(t.name));
+        for (const QString& png : kept) {
+            const QImage image = readStamped(png, uri, mtime);
+            if (!image.isNull())
+                return image;
         }
     }
-
-    // QFileIconProvider knows MIME-type icons only under a desktop platform theme; ask the
-    // icon theme directly first.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    const QIcon icon = QIcon::fromTheme(
-        type.iconName(),
-        QIcon::fromTheme(type.genericIconName(), QFileIconProvider().icon(QFileInfo(path))));
-    return toIconSize(icon.pixmap(QSize(Size, Size)).toImage());
+    return readAttribute(file);
 }

@@ -75,7 +75,7 @@ void Transport::whip(const void* sender)
     if (!player_) {
         fall(nullptr);
         Q_EMIT stateChanged();
-        alertCannotPlay(failure);
+        alertCannotPlay(failure, path);
         return;
     }
     player_->setDelegate(this);
@@ -176,7 +176,7 @@ void Transport::discardPlayer()
         this, [this] { retired_.clear(); }, Qt::QueuedConnection);
 }
 
-void Transport::alertCannotPlay(AudioPlayerFactory::Failure failure)
+void Transport::alertCannotPlay(AudioPlayerFactory::Failure failure, const QString& path)
 {
     Alert alert;
     if (failure == AudioPlayerFactory::Failure::NoSoundOutput) {
@@ -188,6 +188,7 @@ void Transport::alertCannotPlay(AudioPlayerFactory::Failure failure)
         alert.informativeText = text_.text(
             QT_TRANSLATE_NOOP("Platterly", "Audio files might be deleted, moved or renamed. "
                                            "Platterly can not play this album."));
+        alert.detailedText = path; // the track that could not be opened
     }
     alert.buttons << text_.text(QT_TRANSLATE_NOOP("Platterly", "OK"));
     sheets_.beginAlert(alert, [](int) {});

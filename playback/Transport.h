@@ -61,7 +61,7 @@ private:
     // Ends the player's playback and lets it go; a player that is reporting its end right
     // now is deleted only once its report has returned.
     void discardPlayer();
-    void alertCannotPlay(AudioPlayerFactory::Failure failure);
+    void alertCannotPlay(AudioPlayerFactory::Failure failure, const QString& path);
     void albumChanged();
     // Tells the factory which track would follow the selection.
     void announceNextPath(bool always);

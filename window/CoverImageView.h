@@ -19,7 +19,7 @@ public:
     void setImageNamed(const QString& name) override;
     QImage image() const override;
 
-    QString imageName() const { return name_; }
+    QString imageName() const override { return name_; }
 
 Q_SIGNALS:
     // A new image or application image is set.

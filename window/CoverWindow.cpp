@@ -5,15 +5,56 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
-CoverWindow::CoverWindow(QWidget* parent) : QWidget(parent)
+namespace {
+const int MinimumCover = 128;
+} // namespace
+
+CoverWindow::CoverWindow(QWidget* parent) : QWidget(parent), squaring_(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("%1[*]").arg(QCoreApplication::applicationName()));
     resize(360, 360);
     systemMove_ = QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+    // Squared once the user lets go: answering every step of a resize fights the window
+    // manager while it is still resizing.
+    squaring_->setSingleShot(true);
+    squaring_->setInterval(120);
+    connect(squaring_, &QTimer::timeout, this, &CoverWindow::squareUp);
+}
+
+void CoverWindow::keepSquare(QWidget* content, int side)
+{
+    content_ = content;
+    resize(side, side);
+    if (layout())
+        layout()->activate();
+    const int chrome = height() - content->height();
+    resize(side, side + chrome);
+    squared_ = size();
+}
+
+void CoverWindow::resizeEvent(QResizeEvent*)
+{
+    if (content_ && size() != squared_)
+        squaring_->start();
+}
+
+void CoverWindow::squareUp()
+{
+    if (!content_ || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const int chrome = height() - content_->height();
+    const QSize available = screen() ? screen()->availableGeometry().size() : size();
+    const QSize target = squareCoverWindowSize(squared_, size(), chrome, available,
+                                               std::max(MinimumCover, content_->minimumWidth()));
+    squared_ = target;
+    if (target != size())
+        resize(target);
 }
 
 void CoverWindow::setDocumentEdited(bool edited)

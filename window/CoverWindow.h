@@ -2,6 +2,8 @@
 
 #include "core/DesktopServices.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -27,16 +29,27 @@ public:
     // gets them.
     void moveByDragging(QWidget* view);
 
+    // The cover (content, below the menu bar) stays square and fills the window: the window
+    // is sized to a cover of that side, and a size given from outside (the user's resizing,
+    // the window system) is answered with the nearest one that keeps the cover square.
+    // Maximized and full-screen windows are left as they are.
+    void keepSquare(QWidget* content, int side);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointF windowPosition(const QMouseEvent* event) const;
+    void squareUp();
 
     std::function<void()> closeRequest_;
     QPointF dragAnchor_;
-    bool systemMove_ = false; // the window system places windows itself (Wayland)
+    bool systemMove_ = false;   // the window system places windows itself (Wayland)
+    QPointer<QWidget> content_; // a child, not owned
+    QSize squared_;             // the last size that kept the cover square
+    QTimer* squaring_;          // owned; waits for a run of resizes to end
 };

@@ -41,7 +41,8 @@ void fillRecent(QMenu* menu, const Commands& commands, const Localizer& text)
 }
 } // namespace
 
-void installMenus(QWidget& window, QWidget& cover, const Commands& commands, const Localizer& text)
+AlbumCommands installMenus(QWidget& window, QWidget& cover, const Commands& commands,
+                           const Localizer& text)
 {
     auto say = [&text](const char* english) { return text.text(english); };
 
@@ -103,4 +104,5 @@ void installMenus(QWidget& window, QWidget& cover, const Commands& commands, con
     QObject::connect(
         &cover, &QWidget::customContextMenuRequested, context,
         [context, &cover](const QPoint& at) { context->popup(cover.mapToGlobal(at)); });
+    return {save, info};
 }

@@ -18,6 +18,13 @@ struct Commands {
     QAction* previous = nullptr;
 };
 
+// The menu commands that act on the album's tracks (owned by the window).
+struct AlbumCommands {
+    QAction* save = nullptr;
+    QAction* info = nullptr;
+};
+
 // Puts every command in a menu bar on the main window and in a context menu on the cover,
 // with its keyboard shortcut active anywhere in the window.
-void installMenus(QWidget& window, QWidget& cover, const Commands& commands, const Localizer& text);
+AlbumCommands installMenus(QWidget& window, QWidget& cover, const Commands& commands,
+                           const Localizer& text);

@@ -47,6 +47,12 @@ void QtSheets::beginAlert(const Alert& alert, std::function<void(int)> completio
     box->setIcon(QMessageBox::Warning);
     box->setText(alert.messageText);
     box->setInformativeText(alert.informativeText);
+    box->setDetailedText(alert.detailedText);
+    // What went wrong can be copied, to look it up or to pass it on.
+    for (QLabel* label : box->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         const auto role = i == alert.escapeButton ? QMessageBox::RejectRole

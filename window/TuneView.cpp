@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -54,6 +55,38 @@ TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
     windowAction(this, Qt::Key_MediaStop, &TuneView::stop, Qt::ApplicationShortcut);
     windowAction(this, Qt::Key_MediaNext, &TuneView::skip, Qt::ApplicationShortcut);
     windowAction(this, Qt::Key_MediaPrevious, &TuneView::past, Qt::ApplicationShortcut);
+
+    hint_ = new QLabel(QCoreApplication::translate("Platterly", "Drop music files or folders here"),
+                       this);
+    hint_->setObjectName(QStringLiteral("dropHint"));
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setWordWrap(true);
+    // Legible on a cover too (an image dropped on an empty album).
+    hint_->setStyleSheet(QStringLiteral(
+        "QLabel { color: #e8ecf2; background: rgba(23, 25, 29, 170); border-radius: 6px; }"));
+    // Clicks and drops go to the cover beneath.
+    hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hint_->stackUnder(feed_);
+
+    needTracks_ = {playPause_, previous_, next_};
+    connect(&bank_, &QAbstractItemModel::rowsInserted, this, &TuneView::followAlbum);
+    connect(&bank_, &QAbstractItemModel::rowsRemoved, this, &TuneView::followAlbum);
+    connect(&bank_, &QAbstractItemModel::modelReset, this, &TuneView::followAlbum);
+    followAlbum();
+}
+
+void TuneView::enableWithTracks(QAction* action)
+{
+    needTracks_ << action;
+    followAlbum();
+}
+
+void TuneView::followAlbum()
+{
+    const bool tracks = bank_.count() > 0;
+    for (QAction* action : std::as_const(needTracks_))
+        action->setEnabled(tracks);
+    hint_->setVisible(!tracks);
 }
 
 TuneView::~TuneView() = default;
@@ -160,6 +193,19 @@ void TuneView::resizeEvent(QResizeEvent*)
     QRect box(0, 0, side, side);
     box.moveCenter(rect().center());
     feed_->setGeometry(box);
+    placeHint();
+}
+
+void TuneView::placeHint()
+{
+    // In the drop picture's frame, below its record: the picture fills the largest square.
+    const int side = std::min(width(), height());
+    const QPoint corner((width() - side) / 2, (height() - side) / 2);
+    auto at = [side](int unit) { return unit * side / 512; };
+    QFont font = hint_->font();
+    font.setPixelSize(std::max(9, at(18)));
+    hint_->setFont(font);
+    hint_->setGeometry(QRect(corner + QPoint(at(56), at(424)), QSize(at(400), at(44))));
 }
 
 void TuneView::mouseReleaseEvent(QMouseEvent* event)

@@ -3,6 +3,7 @@
 #include "core/DesktopServices.h"
 #include "core/EventBus.h"
 
+#include <QList>
 #include <QWidget>
 #include <memory>
 
@@ -11,6 +12,7 @@ class CoverImageView;
 class DropIntake;
 class FeedView;
 class QAction;
+class QLabel;
 class Transport;
 
 // The main view: shows the cover and is the target of the user's playback commands and drops.
@@ -32,6 +34,10 @@ public:
 
     // Observes "read" and "whip", and takes drops of local files.
     void awakeFromNib();
+
+    // The action is enabled only while the album holds tracks, as the view's own playback
+    // commands are. While it is empty, a line under the drop picture says what to do.
+    void enableWithTracks(QAction* action);
 
     CoverImageView& pics() { return *pics_; }
     FeedView& feed() { return *feed_; }
@@ -62,12 +68,16 @@ protected:
 
 private:
     void playStateChanged();
+    void followAlbum();
+    void placeHint();
 
     AlbumList& bank_;
     EventBus& bus_;
     CoverImageView* pics_; // owned by this widget
     FeedView* feed_;       // owned by this widget
-    QAction* playPause_;   // owned by this widget
+    QLabel* hint_;         // owned by this widget
+    QList<QAction*> needTracks_;
+    QAction* playPause_; // owned by this widget
     QAction* previous_;
     QAction* next_;
     Transport* transport_ = nullptr; // not owned

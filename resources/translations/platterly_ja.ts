@@ -4,21 +4,22 @@
 <context>
     <name>AlbumList</name>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="160"/>
+        <location filename="../../core/AlbumList.cpp" line="171"/>
         <source>Title</source>
         <translation>タイトル</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="161"/>
+        <location filename="../../core/AlbumList.cpp" line="173"/>
         <source>Artist</source>
         <translation>アーティスト</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="162"/>
+        <location filename="../../core/AlbumList.cpp" line="175"/>
         <source>Album</source>
         <translation>アルバム</translation>
     </message>
     <message>
+        <location filename="../../core/AlbumList.cpp" line="168"/>
         <source>Track %1</source>
         <translation>トラック %1</translation>
     </message>
@@ -26,6 +27,7 @@
 <context>
     <name>ListView</name>
     <message>
+        <location filename="../../editing/ListView.cpp" line="38"/>
         <source>Tracks</source>
         <translation>トラック一覧</translation>
     </message>
@@ -33,161 +35,171 @@
 <context>
     <name>Platterly</name>
     <message>
-        <location filename="../../app/Interface.cpp" line="82"/>
-        <location filename="../../window/Menus.cpp" line="57"/>
+        <location filename="../../window/HelpWindow.cpp" line="12"/>
+        <location filename="../../window/Menus.cpp" line="59"/>
         <source>Platterly Help</source>
         <translation>Platterly ヘルプ</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="184"/>
+        <location filename="../../playback/Transport.cpp" line="183"/>
         <source>No Sound Output</source>
         <translation>サウンド出力がありません</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="185"/>
+        <location filename="../../playback/Transport.cpp" line="184"/>
         <source>No sound output is available. Platterly can not reach a sound server.</source>
         <translation>使用できるサウンド出力がありません。Platterly はサウンドサーバに接続できません。</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="188"/>
+        <location filename="../../playback/Transport.cpp" line="187"/>
         <source>Missing Audio Files</source>
         <translation>オーディオファイルが見つかりません</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="190"/>
+        <location filename="../../playback/Transport.cpp" line="189"/>
         <source>Audio files might be deleted, moved or renamed. Platterly can not play this album.</source>
         <translation>オーディオファイルが削除、移動、または名前変更された可能性があります。Platterly はこのアルバムを再生できません。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="55"/>
+        <location filename="../../documents/DocumentControl.cpp" line="83"/>
         <location filename="../../playback/Transport.cpp" line="193"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="20"/>
-        <source>The file does not exist.</source>
-        <translation>ファイルが存在しません。</translation>
+        <location filename="../../documents/AlbumDocumentForms.h" line="14"/>
+        <source>The file “%1” does not exist.</source>
+        <translation>ファイル「%1」が存在しません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="21"/>
-        <source>The file could not be read.</source>
-        <translation>ファイルを読み込めませんでした。</translation>
+        <location filename="../../documents/AlbumDocumentForms.h" line="16"/>
+        <source>The file “%1” could not be read.</source>
+        <translation>ファイル「%1」を読み込めませんでした。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="22"/>
-        <source>The file is empty.</source>
-        <translation>ファイルが空です。</translation>
+        <location filename="../../documents/AlbumDocumentForms.h" line="17"/>
+        <source>The file “%1” is empty.</source>
+        <translation>ファイル「%1」は空です。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="24"/>
-        <source>The file is too large to be an album document.</source>
-        <translation>アルバム書類としては大きすぎるファイルです。</translation>
+        <location filename="../../documents/AlbumDocumentForms.h" line="19"/>
+        <source>The file “%1” is too large to be an album document.</source>
+        <translation>ファイル「%1」はアルバム書類としては大きすぎます。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="26"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="21"/>
+        <source>The file “%1” is not an album document, or it is damaged.</source>
+        <translation>ファイル「%1」はアルバム書類ではないか、破損しています。</translation>
+    </message>
+    <message>
+        <location filename="../../documents/AlbumDocumentForms.h" line="23"/>
+        <source>The file “%1” could not be written.</source>
+        <translation>ファイル「%1」を書き込めませんでした。</translation>
+    </message>
+    <message>
+        <location filename="../../documents/AlbumDocumentForms.h" line="24"/>
+        <source>The track “%1” has a name or a tag that an album document cannot store.</source>
+        <translation>トラック「%1」の名前またはタグは、アルバム書類に保存できません。</translation>
+    </message>
+    <message>
+        <location filename="../../documents/AlbumDocumentForms.h" line="29"/>
         <source>The file is not a property list, or it is damaged.</source>
         <translation>プロパティリストではないか、破損したファイルです。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="28"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="31"/>
         <source>The file holds text that is not valid UTF-8.</source>
         <translation>ファイルに UTF-8 として正しくないテキストが含まれています。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="29"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="32"/>
         <source>The file declares a document type of its own, which album documents never do.</source>
         <translation>ファイルが独自の文書型を宣言しています。アルバム書類はこのような宣言をしません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="32"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="35"/>
         <source>The property list does not hold a list of tracks.</source>
         <translation>プロパティリストにトラックの一覧がありません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="33"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="36"/>
         <source>The property list is nested more deeply than an album document is.</source>
         <translation>プロパティリストの入れ子がアルバム書類としては深すぎます。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="35"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="38"/>
         <source>The path of a track holds bytes that are not UTF-8 text, which an album document cannot store.</source>
         <translation>トラックのパスに UTF-8 のテキストではないバイトが含まれているため、アルバム書類に保存できません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="39"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="42"/>
         <source>A track holds a control character, which an album document cannot store.</source>
         <translation>トラックに制御文字が含まれているため、アルバム書類に保存できません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocument.cpp" line="41"/>
-        <source>The file could not be written.</source>
-        <translation>ファイルを書き込めませんでした。</translation>
-    </message>
-    <message>
-        <location filename="../../documents/DocumentControl.cpp" line="10"/>
-        <location filename="../../window/Menus.cpp" line="51"/>
+        <location filename="../../documents/DocumentControl.cpp" line="16"/>
+        <location filename="../../window/Menus.cpp" line="53"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="11"/>
+        <location filename="../../documents/DocumentControl.cpp" line="17"/>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="12"/>
+        <location filename="../../documents/DocumentControl.cpp" line="18"/>
         <source>Don&apos;t Save</source>
         <translation>保存しない</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="63"/>
+        <location filename="../../documents/DocumentControl.cpp" line="103"/>
         <source>The album could not be saved.</source>
         <translation>アルバムを保存できませんでした。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="125"/>
+        <location filename="../../documents/DocumentControl.cpp" line="164"/>
         <source>Open an album document. To open audio, drop directly onto the main window.</source>
         <translation>アルバム書類を開きます。オーディオを開くには、メインウインドウに直接ドロップしてください。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="128"/>
+        <location filename="../../documents/DocumentControl.cpp" line="166"/>
         <source>An album document lists where its tracks are: keep the audio files in place, and the album plays them from there.</source>
         <translation>アルバム書類はトラックの場所を記録しています。オーディオファイルをその場所に置いておけば、アルバムはそこから再生します。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="143"/>
-        <location filename="../../window/Menus.cpp" line="47"/>
+        <location filename="../../documents/DocumentControl.cpp" line="181"/>
+        <location filename="../../window/Menus.cpp" line="49"/>
         <source>New Album</source>
         <translation>新規アルバム</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="144"/>
+        <location filename="../../documents/DocumentControl.cpp" line="182"/>
         <source>This will replace the data you are editing. Do you want to proceed ?</source>
         <translation>編集中のデータが置き換えられます。続けますか？</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="182"/>
+        <location filename="../../documents/DocumentControl.cpp" line="221"/>
         <source>The album could not be opened.</source>
         <translation>アルバムを開けませんでした。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="202"/>
+        <location filename="../../documents/DocumentControl.cpp" line="241"/>
         <source>Open an Album</source>
         <translation>アルバムを開く</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="203"/>
+        <location filename="../../documents/DocumentControl.cpp" line="242"/>
         <source>Opening an album will replace the data you are editing. Do you want to proceed ?</source>
         <translation>アルバムを開くと、編集中のデータが置き換えられます。続けますか？</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="224"/>
+        <location filename="../../documents/DocumentControl.cpp" line="262"/>
         <source>Edited Data Exists</source>
         <translation>編集中のデータがあります</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="225"/>
+        <location filename="../../documents/DocumentControl.cpp" line="263"/>
         <source>You will lose the data you edited. Do you want to proceed ?</source>
         <translation>編集したデータは失われます。続けますか？</translation>
     </message>
@@ -242,52 +254,53 @@
         <translation>最近使ったアルバムはありません</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="49"/>
+        <location filename="../../window/Menus.cpp" line="51"/>
         <source>Open…</source>
         <translation>開く…</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="53"/>
+        <location filename="../../window/Menus.cpp" line="55"/>
         <source>Quit</source>
         <translation>終了</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="55"/>
+        <location filename="../../documents/AlbumPopover.cpp" line="20"/>
+        <location filename="../../window/Menus.cpp" line="57"/>
         <source>Album Info</source>
         <translation>アルバム情報</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="63"/>
+        <location filename="../../window/Menus.cpp" line="65"/>
         <source>Open Recent</source>
         <translation>最近使った項目を開く</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="68"/>
+        <location filename="../../window/Menus.cpp" line="70"/>
         <source>&amp;Album</source>
         <translation>アルバム(&amp;A)</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="77"/>
+        <location filename="../../window/Menus.cpp" line="79"/>
         <source>&amp;Controls</source>
         <translation>コントロール(&amp;C)</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="81"/>
+        <location filename="../../window/Menus.cpp" line="83"/>
         <source>&amp;Help</source>
         <translation>ヘルプ(&amp;H)</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="41"/>
+        <location filename="../../window/TuneView.cpp" line="44"/>
         <source>Play/Pause</source>
         <translation>再生／一時停止</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="43"/>
+        <location filename="../../window/TuneView.cpp" line="46"/>
         <source>Previous Track</source>
         <translation>前のトラック</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="45"/>
+        <location filename="../../window/TuneView.cpp" line="48"/>
         <source>Next Track</source>
         <translation>次のトラック</translation>
     </message>
@@ -297,19 +310,24 @@
         <translation>Platterly の新しいバージョンが出ています。このコピーをインストールしたのと同じ方法で届きます。システムのソフトウェア更新を使うか、新しいリリースをビルドしてインストールしてください。</translation>
     </message>
     <message>
-        <location filename="../../updater/MendView.cpp" line="137"/>
-        <location filename="../../updater/MendView.cpp" line="154"/>
-        <location filename="../../updater/MendView.cpp" line="184"/>
+        <location filename="../../window/TuneView.cpp" line="59"/>
+        <source>Drop music files or folders here</source>
+        <translation>ここに音楽ファイルやフォルダをドロップしてください</translation>
+    </message>
+    <message>
+        <location filename="../../updater/MendView.cpp" line="170"/>
+        <location filename="../../updater/MendView.cpp" line="186"/>
+        <location filename="../../updater/MendView.cpp" line="216"/>
         <source>Error. Try later.</source>
         <translation>エラー。後でもう一度お試しください。</translation>
     </message>
     <message>
-        <location filename="../../updater/MendView.cpp" line="206"/>
+        <location filename="../../updater/MendView.cpp" line="238"/>
         <source>Done. New Version Will Run in The Next Launch.</source>
         <translation>完了。次回の起動から新しいバージョンが動作します。</translation>
     </message>
     <message>
-        <location filename="../../updater/MendView.cpp" line="209"/>
+        <location filename="../../updater/MendView.cpp" line="241"/>
         <source>Could not move the app from Downloads Folder. Move manually.</source>
         <translation>ダウンロードフォルダからアプリを移動できませんでした。手動で移動してください。</translation>
     </message>
@@ -334,22 +352,27 @@
         <translation>ソフトウェア・アップデート</translation>
     </message>
     <message>
+        <location filename="../../window/Accessibility.cpp" line="79"/>
         <source>Album Cover</source>
         <translation>アルバムのアートワーク</translation>
     </message>
     <message>
+        <location filename="../../window/TuneView.cpp" line="107"/>
         <source>No tracks</source>
         <translation>トラックがありません</translation>
     </message>
     <message>
+        <location filename="../../window/TuneView.cpp" line="126"/>
         <source>Playing: %1 — %2</source>
         <translation>再生中: %1 — %2</translation>
     </message>
     <message>
+        <location filename="../../window/TuneView.cpp" line="128"/>
         <source>Paused: %1 — %2</source>
         <translation>一時停止中: %1 — %2</translation>
     </message>
     <message>
+        <location filename="../../window/TuneView.cpp" line="132"/>
         <source>Stopped: %1 — %2</source>
         <translation>停止中: %1 — %2</translation>
     </message>

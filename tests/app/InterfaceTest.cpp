@@ -6,8 +6,10 @@
 #include "window/CoverWindow.h"
 #include "window/TuneView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,6 +22,33 @@ TEST(Interface, StartsWithEveryEventObservedAndTheDropPlaceholder)
     EXPECT_FALSE(ui.tuneView().pics().image().isNull());
     EXPECT_FALSE(ui.window().isDocumentEdited());
     EXPECT_FALSE(ui.delegate().pendingOpenPath().has_value());
+}
+
+TEST(Interface, CommandsThatNeedTracksWaitForThemAndTheEmptyPlayerSaysWhatToDo)
+{
+    Interface ui;
+    ui.show();
+    QList<QAction*> needTracks{ui.tuneView().playPauseAction(), ui.tuneView().nextAction(),
+                               ui.tuneView().previousAction()};
+    for (QAction* action : ui.window().actions())
+        if (action->text() == QStringLiteral("Save") ||
+            action->text() == QStringLiteral("Album Info"))
+            needTracks << action;
+    ASSERT_EQ(needTracks.size(), 5);
+    const auto* hint = ui.tuneView().findChild<QLabel*>(QStringLiteral("dropHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), QStringLiteral("Drop music files or folders here"));
+
+    auto expectEmpty = [&](bool empty) {
+        for (QAction* action : needTracks)
+            EXPECT_EQ(action->isEnabled(), !empty) << action->text().toStdString();
+        EXPECT_EQ(hint->isVisible(), empty);
+    };
+    expectEmpty(true);
+    ui.bank().addObject(makeTrackRecord(QStringLiteral("/a.mp3"), {}, {}, {}));
+    expectEmpty(false);
+    ui.bank().removeObjects(ui.bank().arrangedObjects());
+    expectEmpty(true);
 }
 
 TEST(Interface, EditedFlagShowsInTheTitle)

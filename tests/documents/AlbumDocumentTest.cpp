@@ -321,11 +321,21 @@ TEST(AlbumDocument, ReadingReportsWhyAFileIsNoDocument)
 {
     QTemporaryDir dir;
     EXPECT_STREQ(readAlbumDocument(dir.filePath(QStringLiteral("missing.album"))).failure.reason,
-                 "The file does not exist.");
+                 "The file “%1” does not exist.");
     EXPECT_TRUE(readAlbumDocument(dir.path()).failure) << "a folder is no document";
     const QString empty = dir.filePath(QStringLiteral("empty.album"));
     QFile(empty).open(QIODevice::WriteOnly);
-    EXPECT_STREQ(readAlbumDocument(empty).failure.reason, "The file is empty.");
+    EXPECT_STREQ(readAlbumDocument(empty).failure.reason, "The file “%1” is empty.");
+
+    // A damaged file: the plain reason, what exactly is wrong, and the reader's own words with
+    // where it stopped.
+    const DocumentFailure truncated =
+        parseAlbumDocument("<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<array>\n<dict>")
+            .failure;
+    EXPECT_STREQ(truncated.reason, "The file “%1” is not an album document, or it is damaged.");
+    EXPECT_STREQ(truncated.cause, "The file is not a property list, or it is damaged.");
+    EXPECT_TRUE(truncated.detail.startsWith(QStringLiteral("4:")));
+    EXPECT_TRUE(truncated.detail.contains(QStringLiteral("Premature end of document")));
 }
 
 // What an XML property list cannot carry unchanged is refused when saving, never altered.
@@ -353,9 +363,13 @@ TEST(AlbumDocument, UnstorableTextIsRefusedAtSaving)
         EXPECT_TRUE(failure);
         EXPECT_FALSE(QFile::exists(path));
     }
-    EXPECT_STREQ(writeAlbumDocument(path, {makeTrackRecord(undecodable, {}, {}, {})}).reason,
-                 "The path of a track holds bytes that are not UTF-8 text, which an album "
-                 "document cannot store.");
+    const DocumentFailure failure =
+        writeAlbumDocument(path, {makeTrackRecord(undecodable, {}, {}, {})});
+    EXPECT_STREQ(failure.reason,
+                 "The track “%1” has a name or a tag that an album document cannot store.");
+    EXPECT_STREQ(failure.cause, "The path of a track holds bytes that are not UTF-8 text, which "
+                                "an album document cannot store.");
+    EXPECT_EQ(failure.track, undecodable);
 }
 
 // A file name that is not UTF-8 is still opened by its bytes.

@@ -88,7 +88,7 @@ TEST(AtomicWrite, FolderThatCannotHoldTheFile)
     put(notAFolder, "x");
     const DocumentFailure failure =
         writeAlbumDocument(notAFolder + QStringLiteral("/doc.album"), tracks(1));
-    EXPECT_STREQ(failure.reason, "The file could not be written.");
+    EXPECT_STREQ(failure.reason, "The file “%1” could not be written.");
     EXPECT_FALSE(failure.detail.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
@@ -121,7 +121,7 @@ TEST(AtomicWrite, FullFileSystemLeavesTheEarlierFileAndNoLeftovers)
     const QByteArray before = contentOf(path);
 
     const DocumentFailure failure = writeAlbumDocument(path, tracks(200, 400));
-    EXPECT_STREQ(failure.reason, "The file could not be written.");
+    EXPECT_STREQ(failure.reason, "The file “%1” could not be written.");
     EXPECT_EQ(failure.detail, QString::fromLocal8Bit(strerror(ENOSPC)));
     EXPECT_EQ(contentOf(path), before);
     EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("doc.album")});

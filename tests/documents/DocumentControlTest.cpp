@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,9 +32,6 @@ struct Documents : ::testing::Test {
     {
         bus.addObserver(Events::Read, [this](const Event&) { ++reads; });
         delegate.applicationDidFinishLaunching();
-        QImage type(16, 16, QImage::Format_ARGB32);
-        type.fill(Qt::blue);
-        fake.icons.typeIcon = type;
     }
 
     QString file(const QString& name) const { return dir.filePath(name); }
@@ -399,14 +398,25 @@ TEST_F(Documents, OpeningADocumentReplacesTheAlbum)
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(fake.sheets.begun, 2) << "no alert on this road";
 
-    // A dropped document: no alert either; without a custom icon, the type's icon.
+    // A dropped document: no alert either; without a custom icon, the document picture.
     const QString other = document(QStringLiteral("b.album"), {QStringLiteral("bee")});
     drop(QStringLiteral("more"));
     bus.post(Events::Open, nullptr, {{QStringLiteral("path"), other}});
     EXPECT_EQ(titles(), QStringList{QStringLiteral("bee")});
-    EXPECT_EQ(fake.pics.image(), fake.icons.typeIcon);
+    EXPECT_EQ(fake.pics.name, QStringLiteral("album"));
     EXPECT_EQ(fake.recent.noted.size(), 2);
     EXPECT_EQ(fake.sheets.begun, 2);
+}
+
+TEST_F(Documents, DocumentWithoutCoverShowsTheDocumentPictureAndSavesNoIcon)
+{
+    const QString doc = document(QStringLiteral("plain.album"), {QStringLiteral("one")});
+    delegate.show(doc);
+    EXPECT_EQ(fake.pics.name, QStringLiteral("album"));
+    drop(QStringLiteral("two"));
+    delegate.save();
+    EXPECT_EQ(fake.icons.setCalls, QStringList{doc});
+    EXPECT_FALSE(fake.icons.icons.contains(doc)) << "the desktop shows its own picture of the type";
 }
 
 // ---- The mended faults ---------------------------------------------------------------------
@@ -427,8 +437,9 @@ TEST_F(Documents, FailedWriteIsNotASave)
     const Alert* alert = fake.sheets.alert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->messageText, QStringLiteral("Album nicht gesichert."));
-    EXPECT_TRUE(
-        alert->informativeText.startsWith(QStringLiteral("The file could not be written.")));
+    EXPECT_EQ(alert->informativeText, QStringLiteral("The file “x.album” could not be written."));
+    EXPECT_EQ(alert->detailedText,
+              blocker + QStringLiteral("/x.album\n") + QString::fromLocal8Bit(strerror(ENOTDIR)));
     EXPECT_EQ(alert->buttons.size(), 1);
     fake.sheets.finish(AlertFirstButtonReturn);
     EXPECT_TRUE(edited());
@@ -472,7 +483,17 @@ TEST_F(Documents, UnreadableDocumentIsReportedAndNotKeptAsThePath)
     const Alert* alert = fake.sheets.alert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->messageText, QStringLiteral("The album could not be opened."));
+    EXPECT_EQ(
+        alert->informativeText,
+        QStringLiteral("The file “garbage.album” is not an album document, or it is damaged."));
+    // The details: the whole path, what exactly is wrong, the reader's words.
+    const QStringList details = alert->detailedText.split(u'\n');
+    ASSERT_EQ(details.size(), 3) << alert->detailedText.toStdString();
+    EXPECT_EQ(details[0], garbage);
+    EXPECT_EQ(details[1], QStringLiteral("The file is not a property list, or it is damaged."));
+    EXPECT_TRUE(details[2].startsWith(QStringLiteral("1:"))) << details[2].toStdString();
     fake.sheets.finish(AlertFirstButtonReturn);
+    EXPECT_EQ(fake.pics.name, QStringLiteral("drop")) << "the empty player's picture";
     EXPECT_TRUE(bank.arrangedObjects().isEmpty());
     EXPECT_FALSE(delegate.currentAlbumPath().has_value());
     EXPECT_FALSE(edited());
@@ -489,7 +510,9 @@ TEST_F(Documents, UnreadableDocumentIsReportedAndNotKeptAsThePath)
     fake.window.setDocumentEdited(false);
     EXPECT_TRUE(delegate.openFile(file(QStringLiteral("missing.album"))));
     ASSERT_NE(fake.sheets.alert(), nullptr);
-    EXPECT_EQ(fake.sheets.alert()->informativeText, QStringLiteral("The file does not exist."));
+    EXPECT_EQ(fake.sheets.alert()->informativeText,
+              QStringLiteral("The file “missing.album” does not exist."));
+    EXPECT_EQ(fake.sheets.alert()->detailedText, file(QStringLiteral("missing.album")));
 }
 
 TEST_F(Documents, EmptyArrayIsAValidEmptyAlbum)
@@ -507,9 +530,12 @@ TEST_F(Documents, UnstorableTrackIsRefusedAtSavingWithAMessage)
     bus.post(Events::Move);
     saveAs(QStringLiteral("c.album"));
     ASSERT_NE(fake.sheets.alert(), nullptr);
-    EXPECT_TRUE(fake.sheets.alert()->informativeText.startsWith(
-        QStringLiteral("A track holds a control character, which an album document cannot "
-                       "store.")));
+    EXPECT_EQ(fake.sheets.alert()->informativeText,
+              QStringLiteral("The track “bell\a.mp3” has a name or a tag that an album "
+                             "document cannot store."));
+    EXPECT_EQ(fake.sheets.alert()->detailedText,
+              QStringLiteral("/m/bell\a.mp3\nA track holds a control character, which an album "
+                             "document cannot store."));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("c.album"))));
     EXPECT_TRUE(edited());
 }

@@ -56,25 +56,27 @@ struct Icons : ::testing::Test {
         file.open(QIODevice::WriteOnly);
         file.write("<plist/>");
     }
+    static constexpr const char* Sizes[] = {"xx-large", "x-large", "large", "normal"};
+
     void removeStoreAndThumbnails(const QString& path)
     {
         QFile::remove(ThemeFileIcons::storedCoverPath(path));
-        QFile::remove(ThemeFileIcons::thumbnailPath(path, QStringLiteral("normal")));
-        QFile::remove(ThemeFileIcons::thumbnailPath(path, QStringLiteral("large")));
+        for (const char* size : Sizes)
+            QFile::remove(ThemeFileIcons::thumbnailPath(path, QString::fromLatin1(size)));
     }
 };
 } // namespace
 
-TEST_F(Icons, CoverComesBackAt128AndIsKeptThreeWays)
+TEST_F(Icons, CoverComesBackWholeAndIsKeptThreeWays)
 {
     icons.setIcon(solid(qRgb(200, 30, 40)), doc);
-    const QImage back = icons.iconForFile(doc);
-    EXPECT_EQ(back.size(), QSize(128, 128));
+    const QImage back = icons.customIcon(doc);
+    EXPECT_EQ(back.size(), QSize(300, 300)) << "the full copy, not the small icon";
     EXPECT_TRUE(looksLike(back, qRgb(200, 30, 40)));
 
     EXPECT_TRUE(QFile::exists(ThemeFileIcons::storedCoverPath(doc)));
     const QString uri = QString::fromLatin1(fileUri(doc));
-    for (const char* size : {"normal", "large"}) {
+    for (const char* size : Sizes) {
         SCOPED_TRACE(size);
         const QString thumbnail = ThemeFileIcons::thumbnailPath(doc, QString::fromLatin1(size));
         QFile raw(thumbnail);
@@ -114,21 +116,72 @@ TEST_F(Icons, EachKeepingPlaceAloneBringsTheCoverBack)
     const QString copy = home.file(QStringLiteral("Copy.album"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), doc, copy}), 0);
     removeStoreAndThumbnails(doc);
-    EXPECT_TRUE(looksLike(icons.iconForFile(copy), colour));
+    EXPECT_TRUE(looksLike(icons.customIcon(copy), colour));
 
     // Without the attribute: the store, then a thumbnail that matches the file.
     icons.setIcon(solid(colour), doc);
     ::removexattr(QFile::encodeName(doc).constData(), ThemeFileIcons::Attribute);
-    EXPECT_TRUE(looksLike(icons.iconForFile(doc), colour));
+    EXPECT_TRUE(looksLike(icons.customIcon(doc), colour));
     QFile::remove(ThemeFileIcons::storedCoverPath(doc));
-    EXPECT_TRUE(looksLike(icons.iconForFile(doc), colour));
+    EXPECT_TRUE(looksLike(icons.customIcon(doc), colour));
 
     // A thumbnail of an earlier state of the file no longer counts.
     QFile file(doc);
     file.open(QIODevice::Append);
     file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
     file.close();
-    EXPECT_FALSE(looksLike(icons.iconForFile(doc), colour));
+    EXPECT_TRUE(icons.customIcon(doc).isNull());
+}
+
+// The sharpest form there is, down to the small attribute when the larger ones have gone.
+TEST_F(Icons, EachFormFromTheSharpestDown)
+{
+    QImage cover(1500, 1000, QImage::Format_RGB32);
+    cover.fill(qRgb(30, 60, 200));
+    icons.setIcon(cover, doc);
+    const bool attribute = hasAttribute(doc);
+    struct Step {
+        QString gone; // removed before reading
+        QSize size;
+    } steps[] = {
+        {{}, {1500, 1000}},
+        {ThemeFileIcons::storedCoverPath(doc), {1024, 682}},
+        {ThemeFileIcons::thumbnailPath(doc, QStringLiteral("xx-large")), {512, 341}},
+        {ThemeFileIcons::thumbnailPath(doc, QStringLiteral("x-large")), {256, 170}},
+        {ThemeFileIcons::thumbnailPath(doc, QStringLiteral("large")), {128, 85}},
+        {ThemeFileIcons::thumbnailPath(doc, QStringLiteral("normal")),
+         attribute ? QSize(128, 85) : QSize()},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.gone.toStdString());
+        if (!step.gone.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(step.gone));
+        }
+        const QImage back = icons.customIcon(doc);
+        EXPECT_EQ(back.size(), step.size);
+        if (!back.isNull()) {
+            EXPECT_TRUE(looksLike(back, qRgb(30, 60, 200)));
+        }
+    }
+}
+
+// The full copy belongs to the file as it was saved: one written at that path by another
+// program since comes back with the attribute it carries, or none.
+TEST_F(Icons, FullCopyOfAnEarlierFileIsNotTaken)
+{
+    icons.setIcon(solid(qRgb(250, 200, 0), 600), doc);
+    QFile file(doc);
+    file.open(QIODevice::WriteOnly);
+    file.write("<plist/> again");
+    file.flush();
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                     QFileDevice::FileModificationTime);
+    file.close();
+    const QImage back = icons.customIcon(doc);
+    EXPECT_NE(back.size(), QSize(600, 600));
+    if (hasAttribute(doc)) {
+        EXPECT_EQ(back.size(), QSize(128, 128));
+    }
 }
 
 TEST_F(Icons, CoverTooRichForTheAttributeUsesTheStore)
@@ -139,8 +192,10 @@ TEST_F(Icons, CoverTooRichForTheAttributeUsesTheStore)
             noise.setPixel(x, y, QRandomGenerator::global()->generate() | 0xFF000000u);
     icons.setIcon(noise, doc);
     EXPECT_FALSE(hasAttribute(doc));
-    EXPECT_EQ(icons.iconForFile(doc).size(), QSize(128, 128));
+    EXPECT_EQ(icons.customIcon(doc).size(), QSize(128, 128));
     EXPECT_TRUE(QFile::exists(ThemeFileIcons::storedCoverPath(doc)));
+    removeStoreAndThumbnails(doc);
+    EXPECT_TRUE(icons.customIcon(doc).isNull()) << "no attribute";
 }
 
 TEST_F(Icons, NoCoverRemovesEveryKeepingPlace)
@@ -150,5 +205,5 @@ TEST_F(Icons, NoCoverRemovesEveryKeepingPlace)
     EXPECT_FALSE(hasAttribute(doc));
     EXPECT_FALSE(QFile::exists(ThemeFileIcons::storedCoverPath(doc)));
     EXPECT_FALSE(QFile::exists(ThemeFileIcons::thumbnailPath(doc, QStringLiteral("normal"))));
-    EXPECT_FALSE(looksLike(icons.iconForFile(doc), qRgb(1, 2, 250)));
+    EXPECT_TRUE(icons.customIcon(doc).isNull());
 }

@@ -118,6 +118,16 @@ class Display:
             time.sleep(0.02)
         raise TimeoutError(f"window {name!r} still there")
 
+    def wait_gone(self, window, timeout=15):
+        """Waits until the window of that id is no longer mapped."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if window not in self.xdotool("search", "--onlyvisible", "--name", ".*",
+                                          check=False).split():
+                return
+            time.sleep(0.02)
+        raise TimeoutError(f"window {window} still there")
+
     def geometry(self, window):
         """(x, y, width, height) of a window on the screen."""
         out = self.xdotool("getwindowgeometry", "--shell", window)
@@ -161,6 +171,85 @@ class Display:
         """The whole screen as a PNG (needs imagemagick's import)."""
         _run("import", "-window", "root", path, env=self.env())
 
+    def shot(self, x, y, width, height, keep=None):
+        """The pixels of a screen area as they are now; keep names a PNG to save them in."""
+        return Shot.of(self, x, y, width, height, keep)
+
+    def clipboard(self):
+        """The text on the clipboard (needs xclip)."""
+        return _run("xclip", "-o", "-selection", "clipboard", env=self.env(),
+                    check=False).stdout
+
+
+class Shot:
+    """RGB pixels of a screen area, read back from a screenshot through imagemagick."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @classmethod
+    def of(cls, display, x, y, width, height, keep=None):
+        with tempfile.TemporaryDirectory() as folder:
+            png = os.path.join(folder, "screen.png")
+            display.screenshot(png)
+            rgb = subprocess.run(["convert", png, "-crop", f"{width}x{height}+{x}+{y}",
+                                  "+repage", "-depth", "8", "rgb:-"],
+                                 check=True, capture_output=True).stdout
+            if keep:
+                _run("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", keep)
+        return cls(width, height, rgb)
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.rgb[i:i + 3])
+
+    def luma(self, x, y):
+        r, g, b = self.at(x, y)
+        return (299 * r + 587 * g + 114 * b) // 1000
+
+    def difference(self, other):
+        """Mean absolute difference of the channels, 0..255; both the same size."""
+        assert (self.width, self.height) == (other.width, other.height)
+        return sum(abs(a - b) for a, b in zip(self.rgb, other.rgb)) / len(self.rgb)
+
+    def sharpness(self):
+        """Mean absolute difference between horizontal neighbours: edges that stay edges."""
+        total = 0
+        for y in range(self.height):
+            row = self.rgb[3 * y * self.width: 3 * (y + 1) * self.width]
+            total += sum(abs(a - b) for a, b in zip(row, row[3:]))
+        return total / (3 * (self.width - 1) * self.height)
+
+
+def write_png(path, width, height, row):
+    """A PNG whose row y holds the RGB bytes row(y) returns."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    raw = b"".join(b"\0" + bytes(row(y)) for y in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 6)))
+        f.write(chunk(b"IEND", b""))
+
+
+def album_document(path, tracks):
+    """An album document listing the audio files, as the player writes one."""
+    from xml.sax.saxutils import escape
+    items = "".join(
+        "<dict><key>path</key><string>{0}</string><key>title</key><string>{1}</string>"
+        "<key>artist</key><string>Unknown</string><key>album</key><string>Unknown</string>"
+        "</dict>".format(escape(str(t)), escape(os.path.basename(str(t)))) for t in tracks)
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC '
+                '"-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">'
+                f'\n<plist version="1.0">\n<array>{items}</array>\n</plist>\n')
+
 
 class Player:
     """The player binary on a display, with its own settings (no update check unless they
@@ -199,6 +288,35 @@ class Player:
                 return others[0]
             time.sleep(0.05)
         raise TimeoutError("no new window of the player")
+
+    def windows(self):
+        """Ids of the player's mapped windows: its main window, alerts, open menus."""
+        out = self.display.xdotool("search", "--onlyvisible", "--pid", self.process.pid,
+                                   check=False)
+        return [w for w in out.split() if w]
+
+    def new_window(self, known, timeout=15):
+        """The first of the player's windows that is not among the known ones, once mapped."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            others = [w for w in self.windows() if w not in known]
+            if others:
+                return others[0]
+            time.sleep(0.05)
+        raise TimeoutError("no new window")
+
+    def alert(self, main, timeout=15):
+        """The player's alert on its main window."""
+        return self.new_window([main], timeout)
+
+    def cover_area(self, window):
+        """(x, y, width, height) of the window below its menu bar, where the cover shows."""
+        x, y, w, h = self.display.geometry(window)
+        edge = self.display.shot(x + w - 3, y, 1, h)  # right of the menu titles
+        top = 0
+        while top < h and edge.luma(0, top) > 200:  # the menu bar is light
+            top += 1
+        return x, y + top, w, h - top
 
     def output(self):
         self.log.seek(0)

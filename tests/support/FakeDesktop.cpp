@@ -75,9 +75,9 @@ void FakeFileIcons::setIcon(const QImage& image, const QString& path)
         icons.insert(path, image);
 }
 
-QImage FakeFileIcons::iconForFile(const QString& path) const
+QImage FakeFileIcons::customIcon(const QString& path) const
 {
-    return icons.value(path, typeIcon);
+    return icons.value(path);
 }
 
 void FakeTrash::recycle(const QStringList& paths, std::function<void(bool)> completion)

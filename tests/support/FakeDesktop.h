@@ -59,6 +59,7 @@ public:
     void setImage(const QImage& image) override;
     void setImageNamed(const QString& name) override;
     QImage image() const override { return image_; }
+    QString imageName() const override { return name; }
 
     QString name; // the application image shown, if any
     int changes = 0;
@@ -70,10 +71,9 @@ private:
 class FakeFileIcons : public FileIcons {
 public:
     void setIcon(const QImage& image, const QString& path) override;
-    QImage iconForFile(const QString& path) const override;
+    QImage customIcon(const QString& path) const override;
 
     QMap<QString, QImage> icons; // custom icons by path
-    QImage typeIcon;             // answered for a file without a custom icon
     QStringList setCalls;
 };
 

@@ -30,3 +30,25 @@ TEST(CoverDrag, PressedPointFollowsThePointerButTheTopStaysOnScreen)
     for (const Case& c : cases)
         EXPECT_EQ(draggedWindowOrigin(visible, c.frame, c.location, c.anchor), c.origin) << c.name;
 }
+
+TEST(CoverSquare, TheSideFollowsTheDimensionTheUserChangedMost)
+{
+    // A 25-pixel menu bar above the cover, on a 1280 x 800 screen.
+    const int chrome = 25;
+    const QSize screen(1280, 800);
+    struct Case {
+        const char* name;
+        QSize previous, now, square;
+    } cases[] = {
+        {"wider", {360, 385}, {640, 420}, {640, 665}},
+        {"taller", {360, 385}, {380, 600}, {575, 600}},
+        {"narrower", {640, 665}, {500, 660}, {500, 525}},
+        {"already square stays", {360, 385}, {360, 385}, {360, 385}},
+        {"equal change: the width", {360, 385}, {400, 425}, {400, 425}},
+        {"no taller than the screen", {360, 385}, {1200, 400}, {775, 800}},
+        {"no smaller than the least cover", {360, 385}, {40, 380}, {128, 153}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(squareCoverWindowSize(c.previous, c.now, chrome, screen, 128), c.square)
+            << c.name;
+}

@@ -147,7 +147,14 @@ TEST(ImageCoding, PngKeepsEveryPixelAndTheTexts)
                   c.image.convertToFormat(QImage::Format_ARGB32));
         EXPECT_EQ(back.text(QStringLiteral("Thumb::URI")), QStringLiteral("file:///a%20b.album"));
         EXPECT_EQ(back.text(QStringLiteral("Software")), QStringLiteral("Platterly"));
+        // The same texts, read without decoding the picture.
+        const QList<std::pair<QByteArray, QByteArray>> texts = {
+            {"Thumb::URI", "file:///a%20b.album"}, {"Software", "Platterly"}};
+        EXPECT_EQ(pngTexts(png), texts);
     }
+    EXPECT_TRUE(pngTexts(encodePng(large)).isEmpty());
+    EXPECT_TRUE(pngTexts("GIF89a").isEmpty());
+    EXPECT_TRUE(pngTexts(encodePng(large, {{"a", "b"}}).first(20)).isEmpty()) << "cut short";
     EXPECT_LT(encodePng(large).size(), 4096);
     EXPECT_TRUE(encodePng(QImage()).isEmpty());
 }
