@@ -37,8 +37,22 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace {
+// The largest a cover is ever shown: the screen's shorter side in device pixels, and no less
+// than the desktop's media widgets ask for.
+int coverSide()
+{
+    constexpr int MediaControlsSide = 512;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    const QSize size = screen->size() * screen->devicePixelRatio();
+    return std::max(MediaControlsSide, std::min(size.width(), size.height()));
+}
+} // namespace
+
 struct Interface::Services {
-    explicit Services(QWidget* window) : sheets(window) {}
+    explicit Services(QWidget* window) : sheets(window), icons(coverSide()) {}
     QtSheets sheets;
     QtLocalizer text;
     ThemeFileIcons icons;
@@ -56,20 +70,6 @@ struct Interface::Services {
     std::unique_ptr<CoverArtFile> coverArt;
     std::unique_ptr<MprisService> mpris;
 };
-
-namespace {
-// The largest a cover is ever shown: the screen's shorter side in device pixels, and no less
-// than the desktop's media widgets ask for.
-int coverSide()
-{
-    constexpr int MediaControlsSide = 512;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return 0;
-    const QSize size = screen->size() * screen->devicePixelRatio();
-    return std::max(MediaControlsSide, std::min(size.width(), size.height()));
-}
-} // namespace
 
 Interface::Interface()
 {

@@ -73,7 +73,7 @@ QString thumbnailsFolder()
 
 // A picture kept for the file as it was at that modification time. Its stamp is read from
 // the header first: a picture of another state of the file is never decoded.
-QImage readStamped(const QString& path, const QByteArray& uri, qint64 mtime)
+QImage readStamped(const QString& path, const QByteArray& uri, qint64 mtime, int maxSide)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -82,7 +82,7 @@ QImage readStamped(const QString& path, const QByteArray& uri, qint64 mtime)
     const auto texts = pngTexts(png);
     const bool stamped = texts.contains({"Thumb::URI", uri}) &&
                          texts.contains({"Thumb::MTime", QByteArray::number(mtime)});
-    return stamped ? decodeImageAs(png, "png") : QImage();
+    return stamped ? decodeImage(png, maxSide) : QImage();
 }
 
 QImage readAttribute(const QByteArray& file)
@@ -165,7 +165,7 @@ QImage ThemeFileIcons::customIcon(const QString& path) const
         for (const auto& t : Thumbnails)
             kept << thumbnailPath(path, QString::fromLatin1(t.name));
         for (const QString& png : kept) {
-            const QImage image = readStamped(png, uri, mtime);
+            const QImage image = readStamped(png, uri, mtime, coverSide_);
             if (!image.isNull())
                 return image;
         }

@@ -16,6 +16,9 @@
 // keeps only its attribute, and so comes back at 128 pixels.
 class ThemeFileIcons : public FileIcons {
 public:
+    // Icons are read no larger than coverSide on a side (0: as they were kept).
+    explicit ThemeFileIcons(int coverSide = 0) : coverSide_(coverSide) {}
+
     void setIcon(const QImage& image, const QString& path) override;
     QImage customIcon(const QString& path) const override;
 
@@ -28,4 +31,7 @@ public:
     // The thumbnail of a file in the given size folder ("normal", "large", "x-large",
     // "xx-large").
     static QString thumbnailPath(const QString& path, const QString& size);
+
+private:
+    int coverSide_;
 };

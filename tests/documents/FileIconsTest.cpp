@@ -140,6 +140,8 @@ TEST_F(Icons, EachFormFromTheSharpestDown)
     cover.fill(qRgb(30, 60, 200));
     icons.setIcon(cover, doc);
     const bool attribute = hasAttribute(doc);
+    EXPECT_EQ(ThemeFileIcons(600).customIcon(doc).size(), QSize(600, 400))
+        << "no larger than shown";
     struct Step {
         QString gone; // removed before reading
         QSize size;
