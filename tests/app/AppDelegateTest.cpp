@@ -50,7 +50,9 @@ TEST_F(Delegate, SheetCompletesLaterWithTheChosenButton)
     fake.sheets.beginAlert(
         {QStringLiteral("m"),
          QStringLiteral("i"),
-         {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")}},
+         {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")},
+         -1,
+         {}},
         [&](int code) { answer = code; });
     EXPECT_EQ(answer, 0) << "begin returns before the user answers";
     ASSERT_NE(fake.sheets.alert(), nullptr);

@@ -23,7 +23,8 @@ const Alert threeButtons{
     QStringLiteral("New Album"),
     QStringLiteral("Replace?"),
     {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")},
-    1};
+    1,
+    QStringLiteral("/music/An Album.album")};
 } // namespace
 
 TEST(QtSheets, AlertIsWindowModalAndAnswersTheButtonsInOrder)
@@ -40,6 +41,7 @@ TEST(QtSheets, AlertIsWindowModalAndAnswersTheButtonsInOrder)
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(box->text(), QStringLiteral("New Album"));
+        EXPECT_EQ(box->detailedText(), QStringLiteral("/music/An Album.album"));
         box->buttons(); // layout order is the desktop's; find ours by text
         for (QAbstractButton* b : box->buttons())
             if (b->text() == threeButtons.buttons[button])
