@@ -383,8 +383,11 @@ class Monitor:
     def samples(self):
         """Interleaved 16-bit samples recorded so far."""
         data = array.array("h")
-        with open(self.path, "rb") as f:
-            raw = f.read()
+        try:
+            with open(self.path, "rb") as f:
+                raw = f.read()
+        except FileNotFoundError:  # parec has not opened it yet
+            return data
         data.frombytes(raw[: len(raw) // 2 * 2])
         return data
 
