@@ -238,19 +238,6 @@ def write_png(path, width, height, row):
         f.write(chunk(b"IEND", b""))
 
 
-def album_document(path, tracks):
-    """An album document listing the audio files, as the player writes one."""
-    from xml.sax.saxutils import escape
-    items = "".join(
-        "<dict><key>path</key><string>{0}</string><key>title</key><string>{1}</string>"
-        "<key>artist</key><string>Unknown</string><key>album</key><string>Unknown</string>"
-        "</dict>".format(escape(str(t)), escape(os.path.basename(str(t)))) for t in tracks)
-    with open(path, "w") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC '
-                '"-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">'
-                f'\n<plist version="1.0">\n<array>{items}</array>\n</plist>\n')
-
-
 class Player:
     """The player binary on a display, with its own settings (no update check unless they
     give VQ=0)."""
@@ -452,10 +439,17 @@ def tone(path, seconds=2.0, frequency=440, rate=44100, channels=2, volume=0.5):
 
 
 def album_document(path, tracks):
-    """An album document of (path, title, artist, album) tracks, in that order."""
+    """An album document of the tracks, in that order, as the player writes one. A track is
+    an audio file's path (titled by its file name, the other tags "Unknown") or a tuple
+    (path, title, artist, album)."""
     keys = ("path", "title", "artist", "album")
+    records = []
+    for track in tracks:
+        if isinstance(track, (str, os.PathLike)):
+            track = (str(track), os.path.basename(str(track)), "Unknown", "Unknown")
+        records.append(dict(zip(keys, track)))
     with open(path, "wb") as f:
-        plistlib.dump([dict(zip(keys, track)) for track in tracks], f, fmt=plistlib.FMT_XML)
+        plistlib.dump(records, f, fmt=plistlib.FMT_XML)
 
 
 def document_titles(path):
