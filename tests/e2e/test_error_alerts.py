@@ -98,8 +98,6 @@ class ErrorAlerts(unittest.TestCase):
                     if technical:
                         self.assertIn(technical, details)
 
-    @unittest.skip("after the track list's key changes were merged, Ctrl+A/Ctrl+C in the shown "
-                   "details copies '/' instead of the path; under investigation (issue 16)")
     def test_missing_audio_file_is_named_in_the_details(self):
         """Opens a document whose track has gone, presses Space, then reads the alert by clicking and copying its texts and details."""
         with tempfile.TemporaryDirectory() as music, desktop.Display() as display:
