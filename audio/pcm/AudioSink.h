@@ -37,8 +37,8 @@ public:
     // The format this output plays a source of `wanted` in: the same unless it cannot.
     virtual PcmFormat accept(const PcmFormat& wanted) const { return wanted; }
     // Starts taking PCM, paused. The chain's producers must stop before the sink is destroyed.
-    virtual void start(std::shared_ptr<PcmChain> chain, const PcmFormat& format,
-                       Finished finished, Interrupted interrupted) = 0;
+    virtual void start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished,
+                       Interrupted interrupted) = 0;
     // One queue alone; finished runs once, when it has been played.
     void start(std::shared_ptr<PcmQueue> queue, const PcmFormat& format,
                std::function<void()> finished)

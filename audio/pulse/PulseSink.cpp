@@ -452,8 +452,8 @@ void PulseSink::samplePosition()
 
 void PulseSink::keepFrom(std::int64_t index)
 {
-    const auto drop = static_cast<std::size_t>(std::clamp<std::int64_t>(
-        index - keptFrom_, 0, static_cast<std::int64_t>(kept_.size())));
+    const auto drop = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(index - keptFrom_, 0, static_cast<std::int64_t>(kept_.size())));
     kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
     keptFrom_ += static_cast<std::int64_t>(drop);
 }
@@ -486,8 +486,8 @@ void PulseSink::checkEnds()
     if (timed) {
         wait = 100 * PA_USEC_PER_MSEC;
         if (!ends_.empty()) {
-            const pa_usec_t due = pa_bytes_to_usec(
-                static_cast<std::uint64_t>(ends_.front().index - played_), &spec_);
+            const pa_usec_t due =
+                pa_bytes_to_usec(static_cast<std::uint64_t>(ends_.front().index - played_), &spec_);
             wait = std::clamp<pa_usec_t>(due, PA_USEC_PER_MSEC, wait);
         }
     }

@@ -4,6 +4,7 @@
 // the real inhibitor and a fake portal. The music is a sweep, so that the pitch heard tells the
 // place in the album: nothing may be lost or played twice, and the place must be kept.
 #include "FakeInhibitServices.h"
+#include "audio/EnginePlayer.h"
 #include "audio/EnginePlayerFactory.h"
 #include "core/AlbumList.h"
 #include "linux/DBusSleepInhibitor.h"
@@ -17,8 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +100,7 @@ public:
              QStringLiteral("--use-pid-file=yes"), QStringLiteral("--disable-shm=yes"),
              QStringLiteral("--log-target=file:") + home_.filePath(QStringLiteral("pulse.log")),
              QStringLiteral("--load=module-native-protocol-unix socket=") + side(),
+             QStringLiteral("--load=module-cli-protocol-unix"),
              QStringLiteral("--load=module-null-sink sink_name=ci rate=48000"),
              QStringLiteral("--load=module-always-sink")});
         if (!daemon.waitForFinished(20000) || daemon.exitCode() != 0)
@@ -106,8 +108,11 @@ public:
         return QTest::qWaitFor([this] { return QFile::exists(side()); }, 5000);
     }
     // The usual socket, where the player finds the server.
-    bool open() { return pactl({QStringLiteral("load-module"),
-                                QStringLiteral("module-native-protocol-unix")}); }
+    bool open()
+    {
+        return pactl(
+            {QStringLiteral("load-module"), QStringLiteral("module-native-protocol-unix")});
+    }
     bool start() { return startHidden() && open(); }
     // As a restart or an upgrade ends it: terminated, its sockets gone.
     bool stop()
@@ -125,6 +130,17 @@ public:
                 return check.exitCode() != 0;
             },
             10000);
+    }
+
+    // The server's command line, which can do what pactl cannot.
+    bool pacmd(const QStringList& args)
+    {
+        QProcess pacmd;
+        pacmd.setProcessEnvironment(environment());
+        pacmd.start(QStringLiteral("pacmd"), args);
+        pacmd.setProcessChannelMode(QProcess::MergedChannels);
+        return pacmd.waitForFinished(10000) && pacmd.exitCode() == 0 &&
+               pacmd.readAll().trimmed().isEmpty();
     }
 
     bool pactl(QStringList args, QString* out = nullptr)
@@ -271,9 +287,9 @@ struct Rig {
         bank.addObject(makeTrackRecord(first, {}, {}, {}));
         bank.addObject(makeTrackRecord(second, {}, {}, {}));
         bank.setSelectionIndex(0);
-        return daemon.isUp() && fakes.publish(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                              QStringLiteral("/org/freedesktop/portal/desktop"),
-                                              &portal);
+        return daemon.isUp() &&
+               fakes.publish(QStringLiteral("org.freedesktop.portal.Desktop"),
+                             QStringLiteral("/org/freedesktop/portal/desktop"), &portal);
     }
     int locksHeld() const { return portal.log.takes - portal.log.releases; }
 
@@ -316,6 +332,11 @@ const Case cases[] = {
 };
 // clang-format on
 
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Reconnect : public ::testing::TestWithParam<Case> {};
 
 // Runs the event loop until `length` seconds have passed since `since`.
@@ -354,8 +375,11 @@ TEST_P(Reconnect, KeepsThePlaceAndComesBackByItself)
     ASSERT_EQ(rig.transport.state(), State::Playing);
     const AudioPlayer* player = rig.transport.sharedPlayer();
     QTRY_COMPARE(rig.locksHeld(), 1);
-    // About `at` seconds into the album (the first sound comes after the server's buffer).
-    waitUntil(Clock::now(), c.at + 0.2);
+    // About `at` seconds into the album.
+    const auto* engine = dynamic_cast<const EnginePlayer*>(player);
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->firstSampleHandedOver().has_value(); }));
+    waitUntil(*engine->firstSampleHandedOver(), c.at);
     ASSERT_EQ(rig.transport.sharedPlayer(), player) << "still on the first track";
 
     Clock::time_point back;
@@ -390,13 +414,14 @@ TEST_P(Reconnect, KeepsThePlaceAndComesBackByItself)
         break;
     case Outage::StreamKilled: {
         QString streams;
-        ASSERT_TRUE(server.pactl({QStringLiteral("list"), QStringLiteral("short"),
-                                  QStringLiteral("sink-inputs")},
-                                 &streams));
-        ASSERT_EQ(streams.count(u'\n'), 0) << "the player's stream alone: " << streams.toStdString();
-        back = Clock::now();
         ASSERT_TRUE(server.pactl(
-            {QStringLiteral("kill-sink-input"), streams.section(u'\t', 0, 0)}));
+            {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")},
+            &streams));
+        ASSERT_EQ(streams.count(u'\n'), 0)
+            << "the player's stream alone: " << streams.toStdString();
+        back = Clock::now();
+        ASSERT_TRUE(
+            server.pacmd({QStringLiteral("kill-sink-input"), streams.section(u'\t', 0, 0)}));
         break;
     }
     }
@@ -429,13 +454,16 @@ TEST_P(Reconnect, KeepsThePlaceAndComesBackByItself)
     std::vector<qint16> first = before.stop();
     std::vector<qint16> second = after.stop();
     Clock::time_point secondFrom = after.started();
-    if (c.outage == Outage::StreamKilled) {
-        // One sink throughout: what came after the kill is the second part.
-        const auto cut = std::min(first.size(), std::size_t(seconds(back - before.started()) *
-                                                            Rate) / Window * Window);
-        second.assign(first.begin() + long(cut), first.end());
+    if (c.outage != Outage::ServerRestart) {
+        // The first ears stayed (the server moves a recording off a sink that goes): what they
+        // heard after the outage began is not part of the first half.
+        const auto cut = std::min(
+            first.size(), std::size_t(seconds(back - before.started()) * Rate) / Window * Window);
+        if (c.outage == Outage::StreamKilled) {
+            second.assign(first.begin() + long(cut), first.end());
+            secondFrom = before.started() + std::chrono::microseconds(cut * 1000000 / Rate);
+        }
         first.resize(cut);
-        secondFrom = before.started() + std::chrono::microseconds(cut * 1000000 / Rate);
     }
     const Place was = place({&first}, 0);
     const Place then = place({&second}, was.heard);
