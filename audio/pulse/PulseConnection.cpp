@@ -30,6 +30,8 @@ PulseConnection::PulseConnection()
     watch_ = std::make_unique<pulse::ServerWatch>(
         api(), pulse::serverSocketPath(std::getenv("PULSE_SERVER"), std::getenv("XDG_RUNTIME_DIR")),
         [this] {
+            // A server coming up may refuse for a moment yet: try again soon after this one.
+            failures_ = 0;
             if (state() == State::Failed)
                 connect();
         });

@@ -32,6 +32,12 @@ class OwnServer:
         subprocess.run(["bash", START_PULSE, os.path.join(self.home, "pulse.log")],
                        env=self.env, check=True, timeout=30)
 
+    def has(self, source):
+        """Whether the running server has the source (its modules load after the socket)."""
+        out = subprocess.run(["pactl", "-s", self.address, "list", "short", "sources"],
+                             capture_output=True, text=True, env=self.env)
+        return out.returncode == 0 and source in out.stdout
+
     def stop(self):
         subprocess.run(["pulseaudio", "--kill"], env=self.env, check=False, timeout=10)
         deadline = time.monotonic() + 10
@@ -86,10 +92,16 @@ class SoundServerRestart(unittest.TestCase):
             time.sleep(1.5)
             server.start()
             back = time.monotonic()
+            deadline = back + 5
+            while not server.has("ci.monitor") and time.monotonic() < deadline:
+                time.sleep(0.02)
             monitor = desktop.Monitor()
             try:
                 self.assertTrue(monitor.wait_sound(5), "the music comes back by itself")
-                comeback = time.monotonic() - back
+                # From the recording itself: parec writes its file in large blocks.
+                samples = monitor.samples()
+                first = next(i for i, s in enumerate(samples) if abs(s) > 3000)
+                comeback = monitor.started - back + first / monitor.channels / monitor.rate
                 print(f"heard again {comeback:.2f} s after the server was back")
                 self.assertLess(comeback, 2.0, "within 2 s of the server's return")
                 time.sleep(1)

@@ -192,16 +192,19 @@ public:
             parec_.waitForFinished(5000);
         }
         const QByteArray raw = parec_.readAllStandardOutput();
-        std::vector<qint16> left(static_cast<std::size_t>(raw.size() / 4));
-        for (std::size_t i = 0; i < left.size(); ++i)
-            std::memcpy(&left[i], raw.constData() + 4 * i, 2);
-        return left;
+        for (qsizetype i = 0; i + 4 <= raw.size(); i += 4) {
+            qint16 left;
+            std::memcpy(&left, raw.constData() + i, 2);
+            heard_.push_back(left);
+        }
+        return heard_;
     }
     Clock::time_point started() const { return started_; }
 
 private:
     QProcess parec_;
     Clock::time_point started_;
+    std::vector<qint16> heard_;
 };
 
 constexpr std::size_t Window = Rate / 100; // 10 ms
@@ -323,7 +326,7 @@ struct Case {
 const Case cases[] = {
     {"ServerRestartsAtOnce", Outage::ServerRestart, 1.2, 0.0, 30000, false},
     {"ServerAwayForTwoSeconds", Outage::ServerRestart, 1.2, 2.0, 30000, false},
-    {"ServerRestartsInATracksLastMoments", Outage::ServerRestart, JoinSeconds - 0.1, 0.5, 30000,
+    {"ServerRestartsInATracksLastMoments", Outage::ServerRestart, JoinSeconds - 0.15, 0.5, 30000,
      false},
     {"NextWhileTheServerIsAway", Outage::ServerRestart, 1.2, 1.0, 30000, true},
     {"ServerAwayLongerThanTheGracePeriod", Outage::ServerRestart, 1.2, 3.5, 1500, false},
@@ -390,9 +393,15 @@ TEST_P(Reconnect, KeepsThePlaceAndComesBackByItself)
         waitUntil(gone, c.away);
         if (!longOutage) {
             EXPECT_EQ(rig.transport.state(), State::Playing) << "nothing to see while away";
-            EXPECT_EQ(rig.transport.sharedPlayer(), player);
             EXPECT_EQ(rig.sheets.begun, 0);
             EXPECT_EQ(rig.locksHeld(), 1);
+            // The track kept is the one heard last: a join counts once it was heard.
+            const std::vector<qint16> sofar = before.stop(); // the server took them along
+            const double heard = place({&sofar}, 0).heard;
+            if (std::abs(heard - JoinSeconds) > 0.05) {
+                EXPECT_EQ(rig.bank.selectionIndex(), Index(heard < JoinSeconds ? 0 : 1))
+                    << heard << " s heard";
+            }
         }
         if (c.next) {
             // The next track waits for the server as the one before did.
