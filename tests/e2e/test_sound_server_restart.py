@@ -26,6 +26,8 @@ class OwnServer:
         os.makedirs(self.home)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=self.home)
         self.env.pop("PULSE_SERVER", None)
+        # Off the session bus, where one daemon alone may own the server's name.
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.address = "unix:" + os.path.join(self.runtime, "pulse", "native")
 
     def start(self):
