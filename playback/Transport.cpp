@@ -161,7 +161,7 @@ void Transport::audioPlayerLostOutput(AudioPlayer& player)
     player_->pause();
     fall(nullptr);
     Q_EMIT stateChanged();
-    alertCannotPlay(AudioPlayerFactory::Failure::NoSoundOutput);
+    alertCannotPlay(AudioPlayerFactory::Failure::NoSoundOutput, player_->path());
 }
 
 QString Transport::selectedPath() const
