@@ -19,8 +19,6 @@
 // Interface thread only. The end of the player's segment reaches it on the interface thread, so
 // the delegate hears it there, once; a player that is stopped or destroyed first never reports.
 // After its report a player is spent: play() gives false. After stop() play starts afresh.
-// When the output stays away too long while it plays, the player pauses where the listener
-// stopped hearing and tells the delegate; play() goes on from there.
 class EnginePlayer final : public AudioPlayer {
 public:
     using SinkMaker = std::function<std::unique_ptr<AudioSink>()>;
@@ -49,8 +47,7 @@ private:
     bool startPlaythrough();
     void attach(std::shared_ptr<OutputStream> stream, unsigned segment);
     void endPlaythrough();
-    void segmentPlayed();
-    void outputInterrupted();
+    void segmentPlayed(bool outputOk);
 
     const QString path_;
     const SinkMaker makeSink_;

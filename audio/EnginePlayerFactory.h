@@ -5,7 +5,6 @@
 #include "playback/AudioPlayer.h"
 
 #include <QString>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -19,12 +18,9 @@ class PulseConnection;
 // PCM (tests), or nothing (a null output that still keeps time).
 //
 // The sound server connection starts when the factory is made and never blocks anything:
-// create() fails with NoSoundOutput while there is no server (after trying once more at once),
-// unless the server went less than the output's grace period ago. A player made while the
-// connection is being set up, or while the server is away for that moment, plays once it is
-// ready. A server that goes away while a player plays is waited for (PulseSink): the player
-// plays on where it was when the server is back within the grace period, and reports the lost
-// output otherwise.
+// create() fails with NoSoundOutput while the connection is known to have failed (and starts a
+// fresh one for the next try). A player made while the connection is still being set up plays
+// once it is ready, or ends unsuccessfully if it fails.
 //
 // Interface thread only; players report on the thread that created them.
 class EnginePlayerFactory final : public AudioPlayerFactory {
@@ -35,11 +31,8 @@ public:
     enum class Pace { RealTime, AsFastAsPossible };
 
     // Every track plays with the loudness gain that `mode` chooses from its tags.
-    // `outputGrace`: how long the sound server may stay away while a player plays (tests
-    // shorten it).
     explicit EnginePlayerFactory(Output output = Output::Pulse, Pace pace = Pace::RealTime,
-                                 GainMode mode = GainMode::Album,
-                                 std::chrono::milliseconds outputGrace = std::chrono::seconds(30));
+                                 GainMode mode = GainMode::Album);
     ~EnginePlayerFactory() override;
     EnginePlayerFactory(const EnginePlayerFactory&) = delete;
     EnginePlayerFactory& operator=(const EnginePlayerFactory&) = delete;
@@ -64,7 +57,6 @@ private:
     const Output output_;
     const Pace pace_;
     const GainMode mode_;
-    const std::chrono::milliseconds outputGrace_;
     std::shared_ptr<PulseConnection> connection_;
     std::shared_ptr<CaptureLog> capture_;
     std::shared_ptr<NextTrack> next_; // shared with the players

@@ -19,8 +19,7 @@ PacedSink::~PacedSink()
         thread_.join();
 }
 
-void PacedSink::start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished,
-                      Interrupted)
+void PacedSink::start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished)
 {
     chain_ = std::move(chain);
     format_ = format;
@@ -109,7 +108,7 @@ void PacedSink::run()
         }
         if (read.segmentEnded && !abort_) {
             lock.unlock();
-            finished_(*read.segmentEnded);
+            finished_(*read.segmentEnded, true);
             lock.lock();
         }
         if (read.end)
