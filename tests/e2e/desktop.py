@@ -171,9 +171,14 @@ class Display:
         """The whole screen as a PNG (needs imagemagick's import)."""
         _run("import", "-window", "root", path, env=self.env())
 
-    def shot(self, x, y, width, height, keep=None):
-        """The pixels of a screen area as they are now; keep names a PNG to save them in."""
-        return Shot.of(self, x, y, width, height, keep)
+    def shot(self, x, y, width, height):
+        """The pixels of a screen area as they are now. The pointer goes to the screen's corner
+        first: Xvfb draws it into the picture."""
+        corner = [v - 1 for v in self.screen_size()]
+        self.xdotool("mousemove", "--sync", *corner)
+        time.sleep(0.1)
+        rows = self.pixels(x, y, width, height)
+        return Shot(width, height, bytes(c for row in rows for pixel in row for c in pixel))
 
     def clipboard(self):
         """The text on the clipboard (needs xclip)."""
@@ -182,22 +187,10 @@ class Display:
 
 
 class Shot:
-    """RGB pixels of a screen area, read back from a screenshot through imagemagick."""
+    """RGB pixels of a screen area, as bytes."""
 
     def __init__(self, width, height, rgb):
         self.width, self.height, self.rgb = width, height, rgb
-
-    @classmethod
-    def of(cls, display, x, y, width, height, keep=None):
-        with tempfile.TemporaryDirectory() as folder:
-            png = os.path.join(folder, "screen.png")
-            display.screenshot(png)
-            rgb = subprocess.run(["convert", png, "-crop", f"{width}x{height}+{x}+{y}",
-                                  "+repage", "-depth", "8", "rgb:-"],
-                                 check=True, capture_output=True).stdout
-            if keep:
-                _run("convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", keep)
-        return cls(width, height, rgb)
 
     def at(self, x, y):
         i = 3 * (y * self.width + x)
@@ -276,25 +269,9 @@ class Player:
             time.sleep(0.05)
         raise TimeoutError("no new window of the player")
 
-    def windows(self):
-        """Ids of the player's mapped windows: its main window, alerts, open menus."""
-        out = self.display.xdotool("search", "--onlyvisible", "--pid", self.process.pid,
-                                   check=False)
-        return [w for w in out.split() if w]
-
-    def new_window(self, known, timeout=15):
-        """The first of the player's windows that is not among the known ones, once mapped."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            others = [w for w in self.windows() if w not in known]
-            if others:
-                return others[0]
-            time.sleep(0.05)
-        raise TimeoutError("no new window")
-
     def alert(self, main, timeout=15):
         """The player's alert on its main window."""
-        return self.new_window([main], timeout)
+        return self.wait_other_window([main], timeout)
 
     def cover_area(self, window):
         """(x, y, width, height) of the window below its menu bar, where the cover shows."""

@@ -41,7 +41,7 @@ class CoverPictures(unittest.TestCase):
             track = os.path.join(music, "01 Track.wav")
             desktop.tone(track, 1)
             doc = os.path.join(music, "Plain.album")
-            desktop.album_document(doc, [track])
+            desktop.album_document(doc, [(track, "Track", "Unknown", "Unknown")])
             with desktop.Player(display, PLAYER, args=[doc]) as player:
                 window = player.window()
                 time.sleep(1)

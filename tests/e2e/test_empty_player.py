@@ -30,7 +30,7 @@ def menu_items(player, window, title_x):
     x, y, _, _ = display.geometry(window)
     before = player.windows()
     display.click(x + title_x, y + 9)
-    popup = player.new_window(before, 5)
+    popup = player.wait_other_window(before, 5)
     time.sleep(0.4)
     px, py, pw, ph = display.geometry(popup)
     # Text only, away from the frame.
@@ -44,7 +44,7 @@ def menu_items(player, window, title_x):
         if darkest < 200 and inked < shot.width * 0.6:
             band.append(darkest)
         elif band:
-            if len(band) > 3:
+            if len(band) >= 6:  # a line of text, not a stray edge
                 items.append(min(band) < 90)
             band = []
     display.key(popup, "Escape")

@@ -103,7 +103,7 @@ class ErrorAlerts(unittest.TestCase):
         with tempfile.TemporaryDirectory() as music, desktop.Display() as display:
             gone = os.path.join(music, "Gone.wav")
             doc = os.path.join(music, "Gone.album")
-            desktop.album_document(doc, [gone])
+            desktop.album_document(doc, [(gone, "Gone", "Unknown", "Unknown")])
             with desktop.Player(display, PLAYER, args=[doc]) as player:
                 window = player.window()
                 time.sleep(1)
