@@ -77,7 +77,7 @@ def read_alert(player, window):
 
 class ErrorAlerts(unittest.TestCase):
     def test_unreadable_documents_are_named_in_plain_words(self):
-        """Opens damaged documents from the command line; in each alert clicks the texts and copies them with Ctrl+A and Ctrl+C, clicks Show Details and copies the details, reading the clipboard."""
+        """Opens damaged documents from the command line; in each alert opens Show Details with Tab and Space and copies the details with Ctrl+A and Ctrl+C, then clicks each text and copies it the same way, reading the clipboard."""
         cases = [
             ("Truncated.album", '<?xml version="1.0"?>\n<plist version="1.0">\n<array>\n<dict>',
              "The file \u201cTruncated.album\u201d is not an album document, or it is damaged.",
