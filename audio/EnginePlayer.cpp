@@ -91,7 +91,8 @@ void EnginePlayer::attach(std::shared_ptr<OutputStream> stream, unsigned segment
 {
     stream_ = std::move(stream);
     segment_ = segment;
-    stream_->watch(segment_, [this](bool outputOk) { segmentPlayed(outputOk); });
+    stream_->watch(
+        segment_, [this] { segmentPlayed(); }, [this] { outputInterrupted(); });
     if (next_)
         next_->playing(stream_, segment_);
 }
@@ -104,24 +105,35 @@ void EnginePlayer::endPlaythrough()
     stream_.reset(); // silent at once, with whatever was queued behind this track
 }
 
-void EnginePlayer::segmentPlayed(bool outputOk)
+void EnginePlayer::segmentPlayed()
 {
     if (reported_ || !stream_)
         return;
     reported_ = true;
     playing_ = false;
     const std::optional<AudioError> failure = stream_->failure(segment_);
-    const bool successfully = outputOk && !failure;
+    const bool successfully = !failure;
     if (failure)
         qCWarning(audioLog, "%s stopped: %s", qUtf8Printable(path_),
                   qUtf8Printable(failure->toString()));
     // The stream plays on into the next track, if one is queued, until that track's player
     // takes it over or nobody does.
     std::shared_ptr<OutputStream> stream = std::move(stream_);
-    if (next_ && outputOk)
+    if (next_)
         next_->ended(stream, segment_);
     stream.reset();
     // Last: the delegate may destroy this player.
     if (AudioPlayerDelegate* delegate = delegate_)
         delegate->audioPlayerDidFinishPlaying(*this, successfully);
+}
+
+void EnginePlayer::outputInterrupted()
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (reported_ || !playing_)
+        return;
+    qCWarning(audioLog, "%s paused: the sound output stayed away", qUtf8Printable(path_));
+    playing_ = false; // the output paused itself
+    if (AudioPlayerDelegate* delegate = delegate_)
+        delegate->audioPlayerLostOutput(*this);
 }

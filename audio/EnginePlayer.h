@@ -19,6 +19,8 @@
 // Interface thread only. The end of the player's segment reaches it on the interface thread, so
 // the delegate hears it there, once; a player that is stopped or destroyed first never reports.
 // After its report a player is spent: play() gives false. After stop() play starts afresh.
+// When the output stays away too long while it plays, the player pauses where the listener
+// stopped hearing and tells the delegate; play() goes on from there.
 class EnginePlayer final : public AudioPlayer {
 public:
     using SinkMaker = std::function<std::unique_ptr<AudioSink>()>;
@@ -47,7 +49,8 @@ private:
     bool startPlaythrough();
     void attach(std::shared_ptr<OutputStream> stream, unsigned segment);
     void endPlaythrough();
-    void segmentPlayed(bool outputOk);
+    void segmentPlayed();
+    void outputInterrupted();
 
     const QString path_;
     const SinkMaker makeSink_;

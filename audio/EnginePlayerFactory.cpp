@@ -11,8 +11,10 @@
 
 #include <algorithm>
 
-EnginePlayerFactory::EnginePlayerFactory(Output output, Pace pace, GainMode mode)
-    : output_(output), pace_(pace), mode_(mode), next_(std::make_shared<NextTrack>(mode))
+EnginePlayerFactory::EnginePlayerFactory(Output output, Pace pace, GainMode mode,
+                                         std::chrono::milliseconds outputGrace)
+    : output_(output), pace_(pace), mode_(mode), outputGrace_(outputGrace),
+      next_(std::make_shared<NextTrack>(mode))
 {
     if (output_ == Output::Pulse)
         connection_ = std::make_shared<PulseConnection>();
@@ -31,11 +33,14 @@ bool EnginePlayerFactory::soundOutputAvailable()
     if (output_ != Output::Pulse)
         return true;
     if (connection_->state() == PulseConnection::State::Failed) {
-        // The server may be back (restarted, or started late): try afresh. A local socket that
-        // is still missing fails at once, so this create still reports no output.
-        connection_ = std::make_shared<PulseConnection>();
+        // The server may be back before the connection's next try: try now. A local socket
+        // that is still missing fails at once, so this create still reports no output.
+        pulse::MainloopLock lock(connection_->mainloop());
+        connection_->retryNow();
     }
-    return connection_->state() != PulseConnection::State::Failed;
+    // A server that went a moment ago is waited for, as the players already playing wait.
+    return connection_->state() != PulseConnection::State::Failed ||
+           connection_->lostWithin(outputGrace_);
 }
 
 void EnginePlayerFactory::setNextPath(const QString& path)
@@ -86,7 +91,9 @@ EnginePlayer::SinkMaker EnginePlayerFactory::sinkMaker() const
         pace_ == Pace::RealTime ? PacedSink::Pace::RealTime : PacedSink::Pace::AsFastAsPossible;
     switch (output_) {
     case Output::Pulse:
-        makeSink = [connection = connection_] { return std::make_unique<PulseSink>(connection); };
+        makeSink = [connection = connection_, grace = outputGrace_] {
+            return std::make_unique<PulseSink>(connection, grace);
+        };
         break;
     case Output::Capture:
         makeSink = [pace, log = capture_] { return std::make_unique<PacedSink>(pace, log); };

@@ -5,6 +5,7 @@
 #include "playback/AudioPlayer.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -18,9 +19,12 @@ class PulseConnection;
 // PCM (tests), or nothing (a null output that still keeps time).
 //
 // The sound server connection starts when the factory is made and never blocks anything:
-// create() fails with NoSoundOutput while the connection is known to have failed (and starts a
-// fresh one for the next try). A player made while the connection is still being set up plays
-// once it is ready, or ends unsuccessfully if it fails.
+// create() fails with NoSoundOutput while there is no server (after trying once more at once),
+// unless the server went less than the output's grace period ago. A player made while the
+// connection is being set up, or while the server is away for that moment, plays once it is
+// ready. A server that goes away while a player plays is waited for (PulseSink): the player
+// plays on where it was when the server is back within the grace period, and reports the lost
+// output otherwise.
 //
 // Interface thread only; players report on the thread that created them.
 class EnginePlayerFactory final : public AudioPlayerFactory {
@@ -31,8 +35,11 @@ public:
     enum class Pace { RealTime, AsFastAsPossible };
 
     // Every track plays with the loudness gain that `mode` chooses from its tags.
+    // `outputGrace`: how long the sound server may stay away while a player plays (tests
+    // shorten it).
     explicit EnginePlayerFactory(Output output = Output::Pulse, Pace pace = Pace::RealTime,
-                                 GainMode mode = GainMode::Album);
+                                 GainMode mode = GainMode::Album,
+                                 std::chrono::milliseconds outputGrace = std::chrono::seconds(30));
     ~EnginePlayerFactory() override;
     EnginePlayerFactory(const EnginePlayerFactory&) = delete;
     EnginePlayerFactory& operator=(const EnginePlayerFactory&) = delete;
@@ -57,6 +64,7 @@ private:
     const Output output_;
     const Pace pace_;
     const GainMode mode_;
+    const std::chrono::milliseconds outputGrace_;
     std::shared_ptr<PulseConnection> connection_;
     std::shared_ptr<CaptureLog> capture_;
     std::shared_ptr<NextTrack> next_; // shared with the players

@@ -85,7 +85,7 @@ void NextTrack::update()
     if (stream && aheadStream_.lock() == stream && aheadSegment_ == liveSegment_ &&
         aheadPath_ == path_)
         return;
-    const bool another = stream && !path_.isEmpty() && !stream->lost() && !held_;
+    const bool another = stream && !path_.isEmpty() && !held_;
     forgetAhead(another && aheadStream_.lock() == stream);
     if (held_) {
         // The transport chose otherwise while the held stream waited for its claim.

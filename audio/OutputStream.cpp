@@ -19,9 +19,10 @@ OutputStream::OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& for
     // The sink's wake is set before the first track starts decoding into its queue.
     auto queue = std::make_shared<PcmQueue>(queueBytes(format_));
     chain_ = std::make_shared<PcmChain>(queue);
-    sink_->start(chain_, format_, [this](unsigned segment, bool outputOk) {
-        mailbox_.post([this, segment, outputOk] { ended(segment, outputOk); });
-    });
+    sink_->start(
+        chain_, format_,
+        [this](unsigned segment) { mailbox_.post([this, segment] { ended(segment); }); },
+        [this] { mailbox_.post([this] { interrupted(); }); });
     const std::int64_t length = first->lengthMicroseconds();
     tracks_.push_back(
         {0, path, length, queue, std::make_unique<DecodeThread>(std::move(first), queue)});
@@ -33,20 +34,19 @@ OutputStream::~OutputStream()
     sink_.reset();   // then the mailbox: nothing posts to it any more
 }
 
-void OutputStream::watch(unsigned segment, Played played)
+void OutputStream::watch(unsigned segment, Played played, Interrupted interrupted)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     watched_ = segment;
     watcher_ = std::move(played);
-    if (watcher_ && (lost_ || static_cast<long long>(segment) <= playedThrough_)) {
+    interruptedWatcher_ = watcher_ ? std::move(interrupted) : nullptr;
+    if (watcher_ && static_cast<long long>(segment) <= playedThrough_) {
         mailbox_.post([this, segment] { notify(segment); });
     }
 }
 
 std::optional<AudioError> OutputStream::failure(unsigned segment) const
 {
-    if (lost_)
-        return AudioError{QStringLiteral("sound output"), QStringLiteral("the stream was lost")};
     for (const Track& track : tracks_) {
         if (track.segment == segment)
             return track.queue->failure();
@@ -90,32 +90,37 @@ std::optional<unsigned> OutputStream::following(unsigned segment, const QString&
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     for (const Track& track : tracks_) {
         if (track.segment > segment)
-            return track.path == path && !lost_ ? std::optional(track.segment) : std::nullopt;
+            return track.path == path ? std::optional(track.segment) : std::nullopt;
     }
     return std::nullopt;
 }
 
-void OutputStream::ended(unsigned segment, bool outputOk)
+void OutputStream::ended(unsigned segment)
 {
-    if (!outputOk) {
-        lost_ = true;
-    } else {
-        playedThrough_ = std::max(playedThrough_, static_cast<long long>(segment));
-        // Tracks before this one are done with; their queues are empty.
-        while (tracks_.size() > 1 && tracks_.front().segment < segment)
-            tracks_.pop_front();
-    }
+    playedThrough_ = std::max(playedThrough_, static_cast<long long>(segment));
+    // Tracks before this one are done with; their queues are empty.
+    while (tracks_.size() > 1 && tracks_.front().segment < segment)
+        tracks_.pop_front();
     notify(watched_);
+}
+
+// The watcher stays: the output plays on after another play, and the segment still ends.
+void OutputStream::interrupted()
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (!watcher_ || static_cast<long long>(watched_) <= playedThrough_ || !interruptedWatcher_)
+        return;
+    Interrupted call = interruptedWatcher_;
+    call(); // last: the watcher may destroy this stream
 }
 
 // Last in every path: the watcher may destroy this stream.
 void OutputStream::notify(unsigned segment)
 {
-    if (!watcher_ || segment != watched_)
-        return;
-    if (!lost_ && static_cast<long long>(segment) > playedThrough_)
+    if (!watcher_ || segment != watched_ || static_cast<long long>(segment) > playedThrough_)
         return;
     Played played = std::move(watcher_);
     watcher_ = nullptr;
-    played(!lost_);
+    interruptedWatcher_ = nullptr;
+    played();
 }

@@ -20,7 +20,8 @@
 // the stream silences it at once.
 class OutputStream {
 public:
-    using Played = std::function<void(bool outputOk)>;
+    using Played = std::function<void()>;
+    using Interrupted = std::function<void()>;
 
     // Starts the sink, paused, on the first track; the decoder's output format is `format`.
     OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& format, const QString& path,
@@ -35,12 +36,13 @@ public:
     void setPlaying(bool playing) { sink_->setPlaying(playing); }
     AudioSink& sink() const { return *sink_; }
 
-    // The one watcher: `played` runs once, when the segment's last sample has been played or
-    // the output is lost, also when that happened before the call. Null stops watching.
-    void watch(unsigned segment, Played played);
-    // Why the segment did not play to its end: a decoding error, or the output lost.
+    // The one watcher: `played` runs once, when the segment's last sample has been played, also
+    // when that happened before the call; `interrupted` each time the output paused itself
+    // because it stayed away while the segment played (AudioSink::Interrupted). Null stops
+    // watching.
+    void watch(unsigned segment, Played played, Interrupted interrupted = {});
+    // Why the segment did not play to its end: a decoding error.
     std::optional<AudioError> failure(unsigned segment) const;
-    bool lost() const { return lost_; }
 
     // Queues a track behind the last one; false when the output has already played its end.
     bool append(const QString& path, std::unique_ptr<Decoder> decoder);
@@ -61,7 +63,8 @@ private:
         std::shared_ptr<PcmQueue> queue;
         std::unique_ptr<DecodeThread> decoding;
     };
-    void ended(unsigned segment, bool outputOk);
+    void ended(unsigned segment);
+    void interrupted();
     void notify(unsigned segment);
 
     const PcmFormat format_;
@@ -71,6 +74,6 @@ private:
     std::unique_ptr<AudioSink> sink_;
     unsigned watched_ = 0;
     Played watcher_;
+    Interrupted interruptedWatcher_;
     long long playedThrough_ = -1; // the latest segment played to its end
-    bool lost_ = false;
 };

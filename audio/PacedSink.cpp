@@ -19,7 +19,8 @@ PacedSink::~PacedSink()
         thread_.join();
 }
 
-void PacedSink::start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished)
+void PacedSink::start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished,
+                      Interrupted)
 {
     chain_ = std::move(chain);
     format_ = format;
@@ -108,7 +109,7 @@ void PacedSink::run()
         }
         if (read.segmentEnded && !abort_) {
             lock.unlock();
-            finished_(*read.segmentEnded, true);
+            finished_(*read.segmentEnded);
             lock.lock();
         }
         if (read.end)

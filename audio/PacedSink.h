@@ -21,8 +21,9 @@ public:
     ~PacedSink() override;
 
     using AudioSink::start;
-    void start(std::shared_ptr<PcmChain> chain, const PcmFormat& format,
-               Finished finished) override;
+    // Never interrupted: nothing goes away under it.
+    void start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished,
+               Interrupted interrupted) override;
     void setPlaying(bool playing) override;
     // Blocks already handed to the log count as played; nothing later of those segments is.
     void dropAfter(unsigned segment) override;

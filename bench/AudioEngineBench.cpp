@@ -167,7 +167,7 @@ double engineCpu(const QString& path)
                                             static_cast<std::size_t>(format.bytesPerFrame()));
     PacedSink sink(PacedSink::Pace::AsFastAsPossible, nullptr);
     std::promise<void> done;
-    sink.start(queue, format, [&](bool) { done.set_value(); });
+    sink.start(queue, format, [&] { done.set_value(); });
     sink.setPlaying(true);
     {
         DecodeThread decoding(decoder.take(), queue);

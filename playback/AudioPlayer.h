@@ -14,6 +14,10 @@ public:
     // Called once per player, on the interface thread, after the last sample has been played
     // (not merely decoded); successfully is false when decoding failed part-way.
     virtual void audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully) = 0;
+    // Called on the interface thread when the sound output went away while the player played
+    // and did not come back in time (a shorter absence goes unnoticed: the player plays on where
+    // it was). The player has paused at the first sample not heard; play() goes on from there.
+    virtual void audioPlayerLostOutput(AudioPlayer& player) { (void)player; }
 };
 
 // One track file being played. The transport holds at most one; destroying a player ends

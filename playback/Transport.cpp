@@ -152,6 +152,18 @@ void Transport::audioPlayerDidFinishPlaying(AudioPlayer& player, bool successful
     reporting_ = nullptr;
 }
 
+void Transport::audioPlayerLostOutput(AudioPlayer& player)
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (&player != player_.get())
+        return;
+    // Kept, not ended: play/pause resumes this player where the listener stopped hearing.
+    player_->pause();
+    fall(nullptr);
+    Q_EMIT stateChanged();
+    alertCannotPlay(AudioPlayerFactory::Failure::NoSoundOutput, player_->path());
+}
+
 QString Transport::selectedPath() const
 {
     const Index index = bank_.selectionIndex();

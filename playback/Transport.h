@@ -40,6 +40,8 @@ public:
     void mouseUp(int clickCount);
 
     void audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully) override;
+    // The sound output stayed away while playing: paused at the place, with the alert.
+    void audioPlayerLostOutput(AudioPlayer& player) override;
 
     // Feedback image for a second; hide it.
     void acts(const QString& name) { feedback_.acts(name); }

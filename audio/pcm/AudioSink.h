@@ -17,26 +17,34 @@
 // the sink pulls PCM from the chain on a thread of its own (the sound server's, or its own
 // pacing thread). The chain may hold several tracks back to back; the sink plays them as one
 // stream and reports the end of each.
+//
+// An output that goes away (the sound server restarts, the device is unplugged) loses nothing:
+// the sink keeps what the output had not played yet and plays on from there once an output is
+// back, by itself. Only when none comes back within the sink's grace period while playing does
+// it pause itself there and report the interruption.
 class AudioSink {
 public:
-    // Runs on the sink's thread, once per segment of the chain after its last sample has been
-    // played (outputOk true), or once with AllSegments when the output is lost (false).
-    using Finished = std::function<void(unsigned segment, bool outputOk)>;
-    static constexpr unsigned AllSegments = ~0u;
+    // Runs on the sink's thread, once per segment of the chain, after its last sample has been
+    // played.
+    using Finished = std::function<void(unsigned segment)>;
+    // Runs on the sink's thread when the output stayed away for the grace period while playing:
+    // the sink has paused at the first sample not played and plays on from there after
+    // setPlaying(true), once an output is there. Once for each such pause.
+    using Interrupted = std::function<void()>;
 
     virtual ~AudioSink() = default; // silent at once; no callback runs once it has returned
 
     // The format this output plays a source of `wanted` in: the same unless it cannot.
     virtual PcmFormat accept(const PcmFormat& wanted) const { return wanted; }
     // Starts taking PCM, paused. The chain's producers must stop before the sink is destroyed.
-    virtual void start(std::shared_ptr<PcmChain> chain, const PcmFormat& format,
-                       Finished finished) = 0;
-    // One queue alone; finished runs once, when it has been played or the output is lost.
+    virtual void start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished,
+                       Interrupted interrupted) = 0;
+    // One queue alone; finished runs once, when it has been played.
     void start(std::shared_ptr<PcmQueue> queue, const PcmFormat& format,
-               std::function<void(bool outputOk)> finished)
+               std::function<void()> finished)
     {
         start(std::make_shared<PcmChain>(std::move(queue)), format,
-              [finished = std::move(finished)](unsigned, bool ok) { finished(ok); });
+              [finished = std::move(finished)](unsigned) { finished(); }, {});
     }
     // Plays or pauses; pausing silences at once and keeps what was not yet played.
     virtual void setPlaying(bool playing) = 0;

@@ -1,5 +1,7 @@
 #include "audio/pulse/PulseConnection.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace pulse {
@@ -10,6 +12,13 @@ AudioError error(pa_context* context, const char* what)
     return {QString::fromUtf8(what), QString::fromUtf8(pa_strerror(code))};
 }
 
+pa_usec_t retryDelay(int failures)
+{
+    const pa_usec_t first = 50 * PA_USEC_PER_MSEC;
+    const pa_usec_t most = PA_USEC_PER_SEC;
+    return std::min(most, first << std::clamp(failures - 1, 0, 5));
+}
+
 } // namespace pulse
 
 PulseConnection::PulseConnection()
@@ -17,31 +26,111 @@ PulseConnection::PulseConnection()
     mainloop_.reset(pa_threaded_mainloop_new());
     if (!mainloop_)
         return;
-    const pulse::Proplist props(pa_proplist_new());
-    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, PLATTERLY_NAME);
-    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, PLATTERLY_APP_ID);
-    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_VERSION, PLATTERLY_VERSION);
-    context_.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop()),
-                                                PLATTERLY_NAME, props.get()));
-    if (!context_)
-        return;
-    pa_context_set_state_callback(context(), &PulseConnection::contextChanged, this);
+    retry_ = std::make_unique<pulse::Timer>(api(), [this] { connect(); });
+    watch_ = std::make_unique<pulse::ServerWatch>(
+        api(), pulse::serverSocketPath(std::getenv("PULSE_SERVER"), std::getenv("XDG_RUNTIME_DIR")),
+        [this] {
+            // A server coming up may refuse for a moment yet: try again soon after this one.
+            failures_ = 0;
+            if (state() == State::Failed)
+                connect();
+        });
     if (pa_threaded_mainloop_start(mainloop()) < 0)
         return;
     pulse::MainloopLock lock(mainloop());
-    state_ = State::Connecting;
-    // No autospawn: starting a daemon could take long, and the desktop runs its own.
-    if (pa_context_connect(context(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        state_ = State::Failed;
+    connect();
 }
 
 PulseConnection::~PulseConnection()
 {
-    if (context_) {
+    if (!mainloop_)
+        return;
+    {
         pulse::MainloopLock lock(mainloop());
+        watch_.reset();
+        retry_.reset();
         context_.reset();
     }
     // Then the main loop, stopped and freed with its member.
+}
+
+void PulseConnection::retryNow()
+{
+    if (state() == State::Failed && retry_)
+        connect();
+}
+
+// A fresh context in place of the one that failed.
+void PulseConnection::connect()
+{
+    retry_->cancel();
+    const pulse::Proplist props(pa_proplist_new());
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, PLATTERLY_NAME);
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, PLATTERLY_APP_ID);
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_VERSION, PLATTERLY_VERSION);
+    context_.reset(pa_context_new_with_proplist(api(), PLATTERLY_NAME, props.get()));
+    if (context_) {
+        pa_context_set_state_callback(context(), &PulseConnection::contextChanged, this);
+        // No autospawn: starting a daemon could take long, and the desktop runs its own.
+        if (pa_context_connect(context(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
+            return;
+    }
+    changed(State::Failed);
+    // Also when the context never left Failed, so that no change was seen.
+    if (!retry_->pending())
+        retry_->start(pulse::retryDelay(++failures_));
+}
+
+void PulseConnection::contextChanged(pa_context* context, void* data)
+{
+    auto* self = static_cast<PulseConnection*>(data);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        self->changed(State::Ready);
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        self->changed(State::Failed);
+        break;
+    default:
+        self->changed(State::Connecting);
+        break;
+    }
+}
+
+bool PulseConnection::lostWithin(std::chrono::milliseconds time) const
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::rep lostAt = lostAt_.load();
+    if (state() == State::Ready || lostAt == 0)
+        return false;
+    return Clock::now() - Clock::time_point(Clock::duration(lostAt)) < time;
+}
+
+void PulseConnection::changed(State state)
+{
+    const State was = state_.exchange(state);
+    if (was == state)
+        return;
+    if (was == State::Ready)
+        lostAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (state == State::Ready)
+        failures_ = 0;
+    if (state == State::Failed) {
+        // Not from inside the failed context's own callback: a timer replaces it.
+        retry_->start(pulse::retryDelay(++failures_));
+    }
+    // A listener may remove itself (or another) while it runs.
+    std::vector<int> ids;
+    for (const auto& entry : listeners_)
+        ids.push_back(entry.first);
+    for (int id : ids) {
+        auto it = listeners_.find(id);
+        if (it != listeners_.end()) {
+            Listener listener = it->second;
+            listener(state);
+        }
+    }
 }
 
 int PulseConnection::addListener(Listener listener)
@@ -53,34 +142,4 @@ int PulseConnection::addListener(Listener listener)
 void PulseConnection::removeListener(int id)
 {
     listeners_.erase(id);
-}
-
-void PulseConnection::contextChanged(pa_context* context, void* data)
-{
-    auto* self = static_cast<PulseConnection*>(data);
-    State state = State::Connecting;
-    switch (pa_context_get_state(context)) {
-    case PA_CONTEXT_READY:
-        state = State::Ready;
-        break;
-    case PA_CONTEXT_FAILED:
-    case PA_CONTEXT_TERMINATED:
-        state = State::Failed;
-        break;
-    default:
-        break;
-    }
-    if (self->state_.exchange(state) == state)
-        return;
-    // A listener may remove itself (or another) while it runs.
-    std::vector<int> ids;
-    for (const auto& entry : self->listeners_)
-        ids.push_back(entry.first);
-    for (int id : ids) {
-        auto it = self->listeners_.find(id);
-        if (it != self->listeners_.end()) {
-            Listener listener = it->second;
-            listener(state);
-        }
-    }
 }

@@ -2,10 +2,13 @@
 
 #include "audio/pcm/AudioError.h"
 #include "audio/pulse/PulseHandles.h"
+#include "audio/pulse/ServerWatch.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <pulse/pulseaudio.h>
 
 namespace pulse {
@@ -29,14 +32,21 @@ private:
 // The context's last error with what was being done.
 AudioError error(pa_context* context, const char* what);
 
+// How long to wait before the next try after `failures` tries in a row that failed: short at
+// first, for a server that restarts, then once a second.
+pa_usec_t retryDelay(int failures);
+
 } // namespace pulse
 
-// The application's one connection to the sound server: a threaded main loop and a context.
-// Connecting starts in the constructor and goes on asynchronously, so nothing ever waits for
-// the server; a server that cannot be reached shows as Failed (at once for a missing local
-// socket). A failed connection stays failed: make a new one to try again.
+// The application's one link to the sound server: a threaded main loop for its whole life and a
+// context on it, replaced by a fresh one whenever the server goes. Connecting starts in the
+// constructor and goes on asynchronously, so nothing ever waits for the server. A server that
+// cannot be reached shows as Failed (at once for a missing local socket); the connection then
+// tries again by itself, at once when the server's socket appears and otherwise with back-off
+// (retryDelay), until it is Ready again.
 //
-// state() from any thread; mainloop() and context() for use under MainloopLock.
+// state() from any thread; the rest under MainloopLock. Listeners run under the lock, on the
+// main loop's thread or on the thread that called retryNow().
 class PulseConnection {
 public:
     enum class State { Connecting, Ready, Failed };
@@ -48,19 +58,31 @@ public:
     PulseConnection& operator=(const PulseConnection&) = delete;
 
     State state() const { return state_.load(); }
+    // Whether the server was there until less than `time` ago (any thread).
+    bool lostWithin(std::chrono::milliseconds time) const;
     pa_threaded_mainloop* mainloop() const { return mainloop_.get(); }
+    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(mainloop()); }
+    // The current context: another one after each reconnection, so never keep it.
     pa_context* context() const { return context_.get(); }
 
-    // Under the lock. Listeners run on the main loop's thread, under the lock, at each change.
+    // While Failed: tries at once instead of at the next retry.
+    void retryNow();
+
     int addListener(Listener listener);
     void removeListener(int id);
 
 private:
+    void connect();
+    void changed(State state);
     static void contextChanged(pa_context* context, void* self);
 
     pulse::Mainloop mainloop_;
     pulse::Context context_; // reset under the lock
+    std::unique_ptr<pulse::Timer> retry_;
+    std::unique_ptr<pulse::ServerWatch> watch_;
+    int failures_ = 0; // tries in a row that failed
     std::atomic<State> state_{State::Failed};
+    std::atomic<std::chrono::steady_clock::rep> lostAt_{0}; // when it last left Ready
     std::map<int, Listener> listeners_;
     int nextListener_ = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <pulse/pulseaudio.h>
 
@@ -44,6 +45,55 @@ using Context = std::unique_ptr<pa_context, ContextUnref>;
 using Stream = std::unique_ptr<pa_stream, StreamUnref>;
 using Operation = std::unique_ptr<pa_operation, OperationUnref>;
 using Proplist = std::unique_ptr<pa_proplist, ProplistFree>;
+
+// A one-shot timer on a main loop, in wall-clock time. Made, set and destroyed under the main
+// loop's lock (or before its thread starts); `fired` runs on the main loop's thread.
+class Timer {
+public:
+    Timer(pa_mainloop_api* api, std::function<void()> fired) : api_(api), fired_(std::move(fired))
+    {
+    }
+    ~Timer()
+    {
+        if (event_)
+            api_->time_free(event_);
+    }
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    // Fires `delay` from now, whatever was set before.
+    void start(pa_usec_t delay)
+    {
+        timeval at;
+        pa_timeval_add(pa_gettimeofday(&at), delay);
+        pending_ = true;
+        if (event_)
+            api_->time_restart(event_, &at);
+        else
+            event_ = api_->time_new(api_, &at, &Timer::fire, this);
+    }
+    void cancel()
+    {
+        pending_ = false;
+        if (event_)
+            api_->time_restart(event_, nullptr);
+    }
+    bool pending() const { return pending_; }
+
+private:
+    // The main loop disables the event before this call.
+    static void fire(pa_mainloop_api*, pa_time_event*, const timeval*, void* data)
+    {
+        auto* self = static_cast<Timer*>(data);
+        self->pending_ = false;
+        self->fired_();
+    }
+
+    pa_mainloop_api* const api_;
+    const std::function<void()> fired_;
+    pa_time_event* event_ = nullptr;
+    bool pending_ = false;
+};
 
 // Drops our reference to an operation we do not follow.
 inline void forget(pa_operation* operation)

@@ -1,12 +1,9 @@
 #include "audio/pulse/PulseSink.h"
 
-extern "C" {
-}
-
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <pulse/rtclock.h>
-#include <vector>
 
 namespace {
 
@@ -102,8 +99,8 @@ pa_sample_spec sampleSpec(const PcmFormat& format)
 
 } // namespace
 
-PulseSink::PulseSink(std::shared_ptr<PulseConnection> connection)
-    : connection_(std::move(connection))
+PulseSink::PulseSink(std::shared_ptr<PulseConnection> connection, std::chrono::milliseconds grace)
+    : connection_(std::move(connection)), grace_(grace)
 {
 }
 
@@ -114,12 +111,14 @@ PulseSink::~PulseSink()
     pulse::MainloopLock lock(connection_->mainloop());
     if (listener_ != 0)
         connection_->removeListener(listener_);
-    if (timer_)
-        pa_threaded_mainloop_get_api(connection_->mainloop())->time_free(timer_);
+    tick_.reset();
+    retry_.reset();
+    graceTimer_.reset();
     if (drain_)
         pa_operation_cancel(drain_.get());
     drain_.reset();
     stream_.reset();
+    retired_.reset();
 }
 
 PcmFormat PulseSink::accept(const PcmFormat& wanted) const
@@ -133,40 +132,40 @@ PcmFormat PulseSink::accept(const PcmFormat& wanted) const
     return {SampleType::F32, 48000, 2, speaker::Stereo};
 }
 
-void PulseSink::start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished)
+void PulseSink::start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished,
+                      Interrupted interrupted)
 {
     chain_ = std::move(chain);
     format_ = format;
+    spec_ = sampleSpec(format_);
     finished_ = std::move(finished);
+    interrupted_ = std::move(interrupted);
     chain_->setWake([this] { wake(); });
     pulse::MainloopLock lock(connection_->mainloop());
-    switch (connection_->state()) {
-    case PulseConnection::State::Ready:
-        connectStream();
-        break;
-    case PulseConnection::State::Connecting:
-        listener_ = connection_->addListener([this](PulseConnection::State state) {
-            if (state == PulseConnection::State::Ready)
-                connectStream();
-            else if (state == PulseConnection::State::Failed)
-                lose();
-        });
-        break;
-    case PulseConnection::State::Failed:
-        lose();
-        break;
-    }
+    tick_ = std::make_unique<pulse::Timer>(connection_->api(), [this] { checkEnds(); });
+    retry_ = std::make_unique<pulse::Timer>(connection_->api(), [this] { connectStream(); });
+    graceTimer_ = std::make_unique<pulse::Timer>(connection_->api(), [this] { giveUp(); });
+    // For the sink's whole life: the server may go and come back any number of times.
+    listener_ = connection_->addListener([this](PulseConnection::State state) {
+        if (state == PulseConnection::State::Ready)
+            connectStream();
+        else if (state == PulseConnection::State::Failed)
+            fail();
+    });
+    connectStream();
 }
 
 void PulseSink::setPlaying(bool playing)
 {
     pulse::MainloopLock lock(connection_->mainloop());
     playing_ = playing;
-    if (stream_ && pa_stream_get_state(stream_.get()) == PA_STREAM_READY && corked_ == playing) {
+    if (streamIsReady() && corked_ == playing) {
         corked_ = !playing;
         pulse::forget(pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr));
+        // The play position stands still from here while corked, and moves on after.
+        samplePosition();
     }
-    // The play position stands still while corked and moves on after.
+    updateGrace();
     checkEnds();
 }
 
@@ -177,7 +176,7 @@ void PulseSink::dropAfter(unsigned segment)
     ends_.erase(std::remove_if(ends_.begin(), ends_.end(),
                                [&](const End& end) { return end.segment > segment; }),
                 ends_.end());
-    if (done_ || !stream_ || pa_stream_get_state(stream_.get()) != PA_STREAM_READY)
+    if (done_)
         return;
     std::int64_t boundary = -1;
     for (const auto* list : {&ends_, &reported_}) {
@@ -188,34 +187,41 @@ void PulseSink::dropAfter(unsigned segment)
     }
     if (boundary < 0 || written_ <= boundary)
         return; // nothing of the dropped segments was written yet
+    // What was played already cannot be taken back; the rest is no longer kept.
+    const std::int64_t end = std::max(boundary, keptFrom_);
+    kept_.resize(static_cast<std::size_t>(end - keptFrom_));
+    written_ = end;
+    if (sent_ <= end || !streamIsReady())
+        return;
     const std::uint8_t zero = format_.type == SampleType::U8 ? 0x80 : 0;
-    std::vector<std::uint8_t> silence(static_cast<std::size_t>(written_ - boundary), zero);
-    pa_stream_write(stream_.get(), silence.data(), silence.size(), nullptr, boundary,
+    std::vector<std::uint8_t> silence(static_cast<std::size_t>(sent_ - end), zero);
+    pa_stream_write(stream_.get(), silence.data(), silence.size(), nullptr, end - base_,
                     PA_SEEK_ABSOLUTE);
-    written_ = boundary;
+    sent_ = end;
     rewrite_ = true;
     pump();
 }
 
 void PulseSink::connectStream()
 {
-    if (stream_ || done_)
+    retired_.reset();
+    if (stream_ || done_ || connection_->state() != PulseConnection::State::Ready)
         return;
-    const pa_sample_spec spec = sampleSpec(format_);
+    retry_->cancel();
     const pa_channel_map map = channelMap(format_);
     const pulse::Proplist props(pa_proplist_new());
     pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "music");
     stream_.reset(
-        pa_stream_new_with_proplist(connection_->context(), "Music", &spec, &map, props.get()));
+        pa_stream_new_with_proplist(connection_->context(), "Music", &spec_, &map, props.get()));
     if (!stream_) {
-        lose();
+        retryStream();
         return;
     }
     pa_stream_set_state_callback(stream_.get(), &PulseSink::streamChanged, this);
     pa_stream_set_write_callback(stream_.get(), &PulseSink::writable, this);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(targetLatency, &spec));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(targetLatency, &spec_));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
@@ -224,8 +230,12 @@ void PulseSink::connectStream()
         PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
     if (corked_)
         flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
-    if (pa_stream_connect_playback(stream_.get(), nullptr, &attr, flags, nullptr, nullptr) < 0)
-        lose();
+    // The client's own choice (PULSE_SINK) first; after its device went, the server's default.
+    const char* device = followDefault_ ? "@DEFAULT_SINK@" : nullptr;
+    if (pa_stream_connect_playback(stream_.get(), device, &attr, flags, nullptr, nullptr) < 0) {
+        stream_.reset();
+        retryStream();
+    }
 }
 
 void PulseSink::streamChanged(pa_stream* stream, void* data)
@@ -233,19 +243,85 @@ void PulseSink::streamChanged(pa_stream* stream, void* data)
     auto* self = static_cast<PulseSink*>(data);
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
-        // A play or pause that came while the stream was being set up.
-        if (self->corked_ == self->playing_) {
-            self->corked_ = !self->playing_;
-            pulse::forget(pa_stream_cork(stream, self->corked_ ? 1 : 0, nullptr, nullptr));
-        }
+        self->streamReady();
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-        self->lose();
+        self->fail();
         break;
     default:
         break;
     }
+}
+
+void PulseSink::streamReady()
+{
+    streamFailures_ = 0;
+    // A play or pause that came while the stream was being set up.
+    if (corked_ == playing_) {
+        corked_ = !playing_;
+        pulse::forget(pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr));
+    }
+    played_ = base_;
+    playedAt_ = pa_rtclock_now();
+    running_ = !corked_;
+    updateGrace();
+    checkEnds();
+}
+
+// The stream, or the whole connection, went: keep the place, and wait for a new stream.
+void PulseSink::fail()
+{
+    if (!stream_ || done_)
+        return;
+    const std::int64_t resume = playedNow();
+    // The ends the listener heard before it went.
+    while (!ends_.empty() && ends_.front().index <= resume)
+        endSegment();
+    if (drain_)
+        pa_operation_cancel(drain_.get());
+    drain_.reset();
+    draining_ = false;
+    // Freed later: this may run inside one of the stream's own callbacks.
+    pa_stream_set_state_callback(stream_.get(), nullptr, nullptr);
+    pa_stream_set_write_callback(stream_.get(), nullptr, nullptr);
+    retired_ = std::move(stream_);
+    tick_->cancel();
+    keepFrom(resume);
+    base_ = sent_ = played_ = resume;
+    rewrite_ = false;
+    running_ = false;
+    updateGrace();
+    // Only the stream went (its device was unplugged): another on the default sink. When the
+    // connection went, its listener makes the stream once it is ready again.
+    followDefault_ = connection_->state() == PulseConnection::State::Ready;
+    if (followDefault_)
+        retryStream();
+}
+
+void PulseSink::retryStream()
+{
+    retry_->start(pulse::retryDelay(++streamFailures_));
+}
+
+// The grace period runs while the sink should play and has no stream that plays.
+void PulseSink::updateGrace()
+{
+    const bool waiting = playing_ && !done_ && !streamIsReady();
+    if (!waiting)
+        graceTimer_->cancel();
+    else if (!graceTimer_->pending())
+        graceTimer_->start(static_cast<pa_usec_t>(grace_.count()) * PA_USEC_PER_MSEC);
+}
+
+void PulseSink::giveUp()
+{
+    if (!playing_ || done_ || streamIsReady())
+        return;
+    // Paused where the listener stopped hearing; a stream made later starts corked.
+    playing_ = false;
+    if (interrupted_)
+        interrupted_();
 }
 
 void PulseSink::writable(pa_stream*, std::size_t bytes, void* data)
@@ -262,18 +338,27 @@ void PulseSink::fill(std::size_t bytes)
         void* buffer = nullptr;
         std::size_t size = bytes;
         if (pa_stream_begin_write(stream_.get(), &buffer, &size) < 0 || !buffer) {
-            lose();
+            fail();
             return;
         }
         size = std::min(size, bytes);
         size -= size % frame;
+        if (size > 0 && sent_ < written_) {
+            // What the stream before did not play comes first.
+            const auto replay = std::min(size, static_cast<std::size_t>(written_ - sent_));
+            std::memcpy(buffer, kept_.data() + (sent_ - keptFrom_), replay);
+            send(buffer, replay);
+            bytes -= replay;
+            if (sent_ == written_ && !ends_.empty())
+                pulse::forget(pa_stream_trigger(stream_.get(), nullptr, nullptr));
+            continue;
+        }
         const PcmChain::Read read = size > 0 ? chain_->read(buffer, size) : PcmChain::Read{};
         if (read.bytes > 0) {
-            pa_stream_write(stream_.get(), buffer, read.bytes, nullptr, rewrite_ ? written_ : 0,
-                            rewrite_ ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
-            rewrite_ = false;
+            const auto* pcm = static_cast<const std::uint8_t*>(buffer);
+            kept_.insert(kept_.end(), pcm, pcm + read.bytes);
             written_ += static_cast<std::int64_t>(read.bytes);
-            noteWrite();
+            send(buffer, read.bytes);
             bytes -= read.bytes;
         } else {
             pa_stream_cancel_write(stream_.get());
@@ -288,7 +373,7 @@ void PulseSink::fill(std::size_t bytes)
             draining_ = true;
             drain_.reset(pa_stream_drain(stream_.get(), &PulseSink::drained, this));
             if (!drain_)
-                lose();
+                fail();
             return;
         }
         if (!read.segmentEnded && (size == 0 || read.bytes < size))
@@ -296,13 +381,22 @@ void PulseSink::fill(std::size_t bytes)
     }
 }
 
+void PulseSink::send(const void* data, std::size_t size)
+{
+    pa_stream_write(stream_.get(), data, size, nullptr, rewrite_ ? sent_ - base_ : 0,
+                    rewrite_ ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+    rewrite_ = false;
+    sent_ += static_cast<std::int64_t>(size);
+    noteWrite();
+}
+
 void PulseSink::pump()
 {
-    if (!stream_ || pa_stream_get_state(stream_.get()) != PA_STREAM_READY)
+    if (!streamIsReady())
         return;
-    const std::size_t bytes = pa_stream_writable_size(stream_.get());
-    if (bytes != static_cast<std::size_t>(-1) && bytes > 0)
-        fill(bytes);
+    const std::size_t size = pa_stream_writable_size(stream_.get());
+    if (size != static_cast<std::size_t>(-1) && size > 0)
+        fill(size);
 }
 
 void PulseSink::wake()
@@ -316,60 +410,86 @@ void PulseSink::drained(pa_stream*, int success, void* data)
     auto* self = static_cast<PulseSink*>(data);
     self->drain_.reset();
     if (success == 0) {
-        self->lose();
+        self->fail();
         return;
     }
     while (!self->done_ && !self->ends_.empty())
-        self->endSegment(self->ends_.front().segment);
+        self->endSegment();
     self->done_ = true;
+    self->updateGrace();
 }
 
-void PulseSink::endSegment(unsigned segment)
+bool PulseSink::streamIsReady() const
 {
-    reported_.push_back(ends_.front());
+    return stream_ && pa_stream_get_state(stream_.get()) == PA_STREAM_READY;
+}
+
+std::int64_t PulseSink::bytes(pa_usec_t usec) const
+{
+    return static_cast<std::int64_t>(pa_usec_to_bytes(usec, &spec_));
+}
+
+// The first byte not yet played: from the stream's timing while it has some, else from the
+// position last seen and the time since.
+std::int64_t PulseSink::playedNow() const
+{
+    std::int64_t played = played_;
+    pa_usec_t usec = 0;
+    if (streamIsReady() && pa_stream_get_time(stream_.get(), &usec) == 0)
+        played = base_ + bytes(usec);
+    else if (running_)
+        played += bytes(pa_rtclock_now() - playedAt_);
+    return std::max(std::min(played, sent_), keptFrom_);
+}
+
+void PulseSink::samplePosition()
+{
+    played_ = playedNow();
+    playedAt_ = pa_rtclock_now();
+    running_ = streamIsReady() && !corked_;
+    keepFrom(played_);
+}
+
+void PulseSink::keepFrom(std::int64_t index)
+{
+    const auto drop = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(index - keptFrom_, 0, static_cast<std::int64_t>(kept_.size())));
+    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
+    keptFrom_ += static_cast<std::int64_t>(drop);
+}
+
+void PulseSink::endSegment()
+{
+    const End end = ends_.front();
     ends_.pop_front();
+    reported_.push_back(end);
     if (reported_.size() > 4)
         reported_.pop_front();
     if (finished_)
-        finished_(segment, true);
+        finished_(end.segment);
 }
 
-// Reports the ends the play position has passed and sets the timer for the next one.
+// Follows the play position: reports the ends it has passed, lets go of what it has played,
+// and looks again at the next end, or every 100 ms while playing.
 void PulseSink::checkEnds()
 {
-    if (done_ || ends_.empty() || !stream_ || pa_stream_get_state(stream_.get()) != PA_STREAM_READY)
+    if (done_ || !streamIsReady())
         return;
-    const pa_sample_spec spec = sampleSpec(format_);
     pa_usec_t now = 0;
-    pa_usec_t wait = 10 * PA_USEC_PER_MSEC; // until the first timing update
-    if (pa_stream_get_time(stream_.get(), &now) == 0) {
-        while (!ends_.empty() &&
-               now >= pa_bytes_to_usec(static_cast<std::uint64_t>(ends_.front().index), &spec))
-            endSegment(ends_.front().segment);
-        if (ends_.empty())
-            return;
-        const pa_usec_t due =
-            pa_bytes_to_usec(static_cast<std::uint64_t>(ends_.front().index), &spec);
-        // Timing updates correct the estimate: look again at least every 100 ms.
-        wait = std::clamp<pa_usec_t>(due - now, PA_USEC_PER_MSEC, 100 * PA_USEC_PER_MSEC);
-    }
-    const pa_usec_t at = pa_rtclock_now() + wait;
-    if (timer_)
-        pa_context_rttime_restart(connection_->context(), timer_, at);
-    else
-        timer_ = pa_context_rttime_new(connection_->context(), at, &PulseSink::timerFired, this);
-}
-
-void PulseSink::timerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
-{
-    static_cast<PulseSink*>(data)->checkEnds();
-}
-
-void PulseSink::lose()
-{
-    if (done_)
+    const bool timed = pa_stream_get_time(stream_.get(), &now) == 0;
+    samplePosition();
+    while (!ends_.empty() && ends_.front().index <= played_)
+        endSegment();
+    if (ends_.empty() && corked_)
         return;
-    done_ = true;
-    if (finished_)
-        finished_(AllSegments, false);
+    pa_usec_t wait = 10 * PA_USEC_PER_MSEC; // until the first timing update
+    if (timed) {
+        wait = 100 * PA_USEC_PER_MSEC;
+        if (!ends_.empty()) {
+            const pa_usec_t due =
+                pa_bytes_to_usec(static_cast<std::uint64_t>(ends_.front().index - played_), &spec_);
+            wait = std::clamp<pa_usec_t>(due, PA_USEC_PER_MSEC, wait);
+        }
+    }
+    tick_->start(wait);
 }

@@ -3,63 +3,102 @@
 #include "audio/pcm/AudioSink.h"
 #include "audio/pulse/PulseConnection.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 // Plays through the sound server: one stream with the music role and about 200 ms of buffer.
-// The server pulls PCM from the chain on the main loop's thread; pause corks the stream. A
-// segment's end is the byte index where it stopped in the stream: it is reported once the
-// stream's play position has passed it (or the stream has drained, at the chain's end).
+// The server pulls PCM from the chain on the main loop's thread; pause corks the stream. Places
+// in the chain are byte indexes from its start. A segment's end is the index just after its last
+// sample: it is reported once the play position has passed it (or the stream has drained, at
+// the chain's end).
 //
 // Dropping segments that the server already holds past a segment's end rewrites the stream from
 // that end (an absolute seek): first with silence over all that was written beyond it, since a
 // rewrite leaves anything behind its own end in place, then with whatever comes next. The server
 // rewinds its own buffer over the rewritten span, so the dropped PCM is not heard unless it was
 // already played.
+//
+// The sink keeps what it wrote until the play position (from the stream's timing) has passed
+// it. When the stream or the whole connection fails, the place is the first byte not played;
+// once the connection is ready again (it reconnects by itself) a new stream starts there with
+// the kept PCM, then goes on with the chain. A stream that fails while the connection stays up
+// (its device went) is made again, on the server's default sink, with back-off. While playing
+// without a stream for the grace period, the sink pauses itself and reports the interruption.
 class PulseSink final : public AudioSink {
 public:
-    explicit PulseSink(std::shared_ptr<PulseConnection> connection);
+    PulseSink(std::shared_ptr<PulseConnection> connection, std::chrono::milliseconds grace);
     ~PulseSink() override;
 
     PcmFormat accept(const PcmFormat& wanted) const override;
     using AudioSink::start;
-    void start(std::shared_ptr<PcmChain> chain, const PcmFormat& format,
-               Finished finished) override;
+    void start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, Finished finished,
+               Interrupted interrupted) override;
     void setPlaying(bool playing) override;
     void dropAfter(unsigned segment) override;
 
 private:
     // All below run under the main loop's lock.
     void connectStream();
+    void streamReady();
+    void fail();
+    void retryStream();
+    void updateGrace();
+    void giveUp();
     void fill(std::size_t bytes);
+    void send(const void* data, std::size_t bytes);
     void pump();
     void wake();
-    void lose();
-    void endSegment(unsigned segment);
+    bool streamIsReady() const;
+    std::int64_t bytes(pa_usec_t usec) const;
+    std::int64_t playedNow() const;
+    void samplePosition();
+    void keepFrom(std::int64_t index);
+    void endSegment();
     void checkEnds();
     static void streamChanged(pa_stream* stream, void* self);
     static void writable(pa_stream* stream, std::size_t bytes, void* self);
     static void drained(pa_stream* stream, int success, void* self);
-    static void timerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
 
     struct End {
         unsigned segment;
-        std::int64_t index; // byte index in the stream just after its last sample
+        std::int64_t index; // just after its last sample
     };
 
-    std::shared_ptr<PulseConnection> connection_;
+    const std::shared_ptr<PulseConnection> connection_;
+    const std::chrono::milliseconds grace_;
     std::shared_ptr<PcmChain> chain_;
     PcmFormat format_;
+    pa_sample_spec spec_{};
     Finished finished_;
-    pulse::Stream stream_; // reset under the lock
+    Interrupted interrupted_;
+    pulse::Stream stream_;  // reset under the lock
+    pulse::Stream retired_; // one that failed, freed outside its own callbacks
     pulse::Operation drain_;
-    pa_time_event* timer_ = nullptr;
+    std::unique_ptr<pulse::Timer> tick_;       // the next end or position check
+    std::unique_ptr<pulse::Timer> retry_;      // the next stream after one failed
+    std::unique_ptr<pulse::Timer> graceTimer_; // playing without a stream too long
+    int listener_ = 0;
+    int streamFailures_ = 0; // in a row, for the back-off
+
+    // base_ <= keptFrom_ <= sent_ <= written_ == keptFrom_ + kept_.size()
+    std::int64_t base_ = 0;     // where the current stream started
+    std::int64_t sent_ = 0;     // the next byte for the current stream
+    std::int64_t written_ = 0;  // the next byte from the chain
+    std::int64_t keptFrom_ = 0; // the oldest byte kept
+    std::vector<std::uint8_t> kept_;
+    bool rewrite_ = false;       // the next write seeks back to sent_
+    bool followDefault_ = false; // the next stream goes to the server's default sink
+
+    // The play position as last seen, and whether it was moving then.
+    std::int64_t played_ = 0;
+    pa_usec_t playedAt_ = 0;
+    bool running_ = false;
+
     std::deque<End> ends_;     // not yet reported, in order
     std::deque<End> reported_; // the latest few, for a later drop
-    std::int64_t written_ = 0; // byte index of the next write
-    bool rewrite_ = false;     // the next write seeks back to written_
-    int listener_ = 0;
     bool playing_ = false;
     bool corked_ = true; // as the stream was connected or last corked
     bool draining_ = false;

@@ -22,6 +22,13 @@ void FakePlayer::finish(bool successfully)
     ++stops; // still ours after the report: the transport must not have deleted us
 }
 
+void FakePlayer::loseOutput()
+{
+    playing_ = false;
+    if (delegate_)
+        delegate_->audioPlayerLostOutput(*this);
+}
+
 std::unique_ptr<AudioPlayer> FakePlayerFactory::create(const QString& path, Failure* failure)
 {
     created << path;

@@ -39,6 +39,8 @@ public:
 
     // Reports the end as a real player would, then keeps using itself, as one may.
     void finish(bool successfully);
+    // Pauses itself for want of output and says so, as a real player does.
+    void loseOutput();
 
     int prepares = 0, plays = 0, stops = 0;
     std::int64_t length = -1;

@@ -35,7 +35,19 @@ struct Rig {
     int user = 0; // any non-null sender
 };
 
-enum class Act { Whip, Skip, Past, Dead, End, EndFailed, Click1, Click2, Click3, EmptyAlbum };
+enum class Act {
+    Whip,
+    Skip,
+    Past,
+    Dead,
+    End,
+    EndFailed,
+    OutputLost,
+    Click1,
+    Click2,
+    Click3,
+    EmptyAlbum
+};
 
 struct Case {
     const char* name;
@@ -104,6 +116,10 @@ const Case cases[] = {
      State::Playing, 1, "b", 1, {}, 0},
     {"a track the player gave up on also leads to the next", 3, State::Playing, 0, 0, {},
      Act::EndFailed, false, State::Playing, 1, "b", 1, {}, 0},
+    {"the output lost while playing pauses the track where it was, with the alert", 3,
+     State::Playing, 1, 1, {}, Act::OutputLost, false, State::Paused, 1, "b", 0, {}, 1},
+    {"the output lost while another row is selected pauses the playing track", 3, State::Playing,
+     0, 2, {}, Act::OutputLost, false, State::Paused, 2, "a", 0, {}, 1},
     {"end of the last track stops on the first", 3, State::Playing, 2, 2, {}, Act::End, false,
      State::Stopped, 0, "", 0, {}, 0},
     {"stop while playing", 3, State::Playing, 1, 2, {}, Act::Dead, false, State::Stopped, 0, "", 0,
@@ -147,6 +163,9 @@ void apply(Rig& rig, Act act, bool user)
         break;
     case Act::EndFailed:
         rig.factory.last->finish(false);
+        break;
+    case Act::OutputLost:
+        rig.factory.last->loseOutput();
         break;
     case Act::Click1:
         t.mouseUp(1);
@@ -290,6 +309,29 @@ TEST(Transport, NoSoundOutputHasItsOwnAlert)
     EXPECT_TRUE(rig.desktop.text.asked.contains(alert->informativeText));
     EXPECT_EQ(rig.transport.state(), State::Stopped);
     EXPECT_FALSE(rig.inhibitor.held);
+}
+
+TEST(Transport, AfterTheOutputWasLostPlayResumesTheSamePlayerWhereItWas)
+{
+    Rig rig;
+    rig.transport.whip(&rig.user);
+    FakePlayer* player = rig.factory.last;
+    player->loseOutput();
+    ASSERT_EQ(rig.desktop.sheets.begun, 1);
+    EXPECT_EQ(rig.desktop.sheets.alert()->messageText, QStringLiteral("No Sound Output"));
+    rig.desktop.sheets.finish(AlertFirstButtonReturn);
+    EXPECT_FALSE(rig.inhibitor.held);
+
+    rig.transport.whip(&rig.user);
+    EXPECT_EQ(rig.transport.state(), State::Playing);
+    EXPECT_EQ(rig.factory.last, player) << "kept, not made again";
+    EXPECT_EQ(player->plays, 2);
+    EXPECT_EQ(rig.factory.created.size(), 1);
+    EXPECT_EQ(rig.feed.shown, QStringList({QStringLiteral("play"), QStringLiteral("play")}));
+    EXPECT_EQ(rig.inhibitor.inhibits, 2);
+    EXPECT_EQ(rig.inhibitor.uninhibits, 1);
+    EXPECT_EQ(rig.inhibitor.outOfTurn, 0);
+    EXPECT_EQ(rig.desktop.sheets.begun, 1);
 }
 
 TEST(Transport, TellsTheFactoryWhichTrackComesNext)
