@@ -342,6 +342,10 @@ class Monitor:
             ["parec", f"--device={device}", "--format=s16le", f"--rate={rate}",
              f"--channels={channels}", "--latency-msec=10", self.path],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Recording only once parec hands over samples: a sound started before then is cut.
+        deadline = time.monotonic() + 5
+        while len(self.samples()) < rate * channels // 50 and time.monotonic() < deadline:
+            time.sleep(0.01)
         self.started = time.monotonic()
 
     def samples(self):
