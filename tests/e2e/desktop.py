@@ -338,15 +338,24 @@ class Monitor:
     def __init__(self, rate=48000, channels=2, device="ci.monitor"):
         self.rate, self.channels = rate, channels
         self.path = tempfile.mktemp(suffix=".raw")
-        self.process = subprocess.Popen(
-            ["parec", f"--device={device}", "--format=s16le", f"--rate={rate}",
-             f"--channels={channels}", "--latency-msec=10", self.path],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Recording only once parec hands over samples: a sound started before then is cut.
+        # Raw to stdout: parec writes each block as it comes, where a named file is written
+        # in blocks of seconds.
+        with open(self.path, "wb") as out:
+            self.process = subprocess.Popen(
+                ["parec", "--raw", f"--device={device}", "--format=s16le", f"--rate={rate}",
+                 f"--channels={channels}", "--latency-msec=10"],
+                stdout=out, stderr=subprocess.DEVNULL)
+        # A new recording gets its first samples only a second or two later (a null sink
+        # renders ahead while idle): wait for them, so that a sound started before is not cut.
         deadline = time.monotonic() + 5
         while len(self.samples()) < rate * channels // 50 and time.monotonic() < deadline:
             time.sleep(0.01)
         self.started = time.monotonic()
+        self.ready = len(self.samples())
+
+    def when(self, index):
+        """The monotonic time at which the sample at `index` (interleaved) was heard."""
+        return self.started - (self.ready - index) / self.channels / self.rate
 
     def samples(self):
         """Interleaved 16-bit samples recorded so far."""

@@ -1,6 +1,7 @@
 """The sound server restarts while the player plays: the music comes back by itself, no key
 pressed and no alert shown. A server of the test's own, so that stopping it disturbs no other
 test."""
+import math
 import os
 import subprocess
 import sys
@@ -34,11 +35,16 @@ class OwnServer:
         subprocess.run(["bash", START_PULSE, os.path.join(self.home, "pulse.log")],
                        env=self.env, check=True, timeout=30)
 
-    def has(self, source):
-        """Whether the running server has the source (its modules load after the socket)."""
-        out = subprocess.run(["pactl", "-s", self.address, "list", "short", "sources"],
-                             capture_output=True, text=True, env=self.env)
-        return out.returncode == 0 and source in out.stdout
+    def wait_playing(self, timeout):
+        """Whether a stream plays (not corked) to the server within the timeout."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            out = subprocess.run(["pactl", "-s", self.address, "list", "sink-inputs"],
+                                 capture_output=True, text=True, env=self.env).stdout
+            if "Corked: no" in out:
+                return True
+            time.sleep(0.02)
+        return False
 
     def stop(self):
         subprocess.run(["pulseaudio", "--kill"], env=self.env, check=False, timeout=10)
@@ -69,8 +75,8 @@ class SoundServerRestart(unittest.TestCase):
     def play_through_a_restart(self, display, server, scratch):
         folder = os.path.join(scratch, "Album")
         os.mkdir(folder)
-        desktop.tone(os.path.join(folder, "01 Long.wav"), 20, 440)
-        desktop.tone(os.path.join(folder, "02 Next.wav"), 3, 660)
+        sweep(os.path.join(folder, "01 Sweep.wav"))
+        desktop.tone(os.path.join(folder, "02 Next.wav"), 2, 880)
         with desktop.Player(display, PLAYER) as player:
             window = player.window()
             x, y, w, h = display.geometry(window)
@@ -87,33 +93,66 @@ class SoundServerRestart(unittest.TestCase):
                 display.key(window, "space")
                 self.assertTrue(monitor.wait_sound(5), "Space plays the album")
                 time.sleep(1)
+                server.stop()  # parec ends with it
+                heard = loud_seconds(monitor)
             finally:
                 monitor.stop()
-
-            server.stop()
             time.sleep(1.5)
             server.start()
             back = time.monotonic()
-            deadline = back + 5
-            while not server.has("ci.monitor") and time.monotonic() < deadline:
-                time.sleep(0.02)
+            self.assertTrue(server.wait_playing(5), "the player plays to the server again")
+            playing = time.monotonic() - back
+            # A null sink renders two seconds ahead when it starts, so ears on it hear
+            # nothing that early; they tell where in the track the music came back.
             monitor = desktop.Monitor()
             try:
                 self.assertTrue(monitor.wait_sound(5), "the music comes back by itself")
-                # From the recording itself: parec writes its file in large blocks.
-                samples = monitor.samples()
-                first = next(i for i, s in enumerate(samples) if abs(s) > 3000)
-                comeback = monitor.started - back + first / monitor.channels / monitor.rate
-                print(f"heard again {comeback:.2f} s after the server was back")
-                self.assertLess(comeback, 2.0, "within 2 s of the server's return")
-                time.sleep(1)
-                self.assertGreater(monitor.level(0.5), 0.05, "and plays on")
+                time.sleep(0.3)
+                resumed = position(monitor)
+                self.assertTrue(monitor.wait_frequency(800, 960, SWEEP + 5),
+                                "and plays on into the next track")
             finally:
                 monitor.stop()
+            print(f"heard {heard:.2f} s before the server went; playing again "
+                  f"{playing:.2f} s after it was back, from {resumed:.2f} s into the track")
+            self.assertLess(playing, 2.0, "within 2 s of the server's return")
+            # The first sample not played, to within the output's latency (0.2 s).
+            self.assertAlmostEqual(resumed, heard, delta=0.3, msg="the place is kept")
             self.assertEqual(
                 len(display.xdotool("search", "--onlyvisible", "--pid", player.process.pid,
                                     check=False).split()), windows, "no alert")
             self.assertNotIn("stayed away", player.output())
+
+
+# The first track sweeps from 300 Hz up by 50 Hz a second, so its pitch tells the place.
+SWEEP = 6
+
+
+def sweep(path):
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    f"aevalsrc=0.5*sin(2*PI*(300*t+25*t*t)):s=44100:d={SWEEP}", "-ac", "2",
+                    path], check=True)
+
+
+def position(monitor):
+    """Seconds into the sweep at the first loud 100 ms of the recording."""
+    samples, window = monitor.samples(), monitor.rate // 10 * monitor.channels
+    for start in range(0, len(samples) - window + 1, window):
+        left = samples[start:start + window:monitor.channels]
+        if max(abs(s) for s in left) > 3000:
+            crossings = sum(1 for a, b in zip(left, left[1:]) if (a < 0) != (b < 0))
+            return (crossings / 2 / 0.1 - 300) / 50
+    raise AssertionError("nothing loud was recorded")
+
+
+def loud_seconds(monitor, threshold=0.05):
+    """Time in 10 ms windows whose RMS is above the threshold."""
+    samples, window = monitor.samples(), monitor.rate // 100 * monitor.channels
+    loud = 0
+    for start in range(0, len(samples) - window + 1, window):
+        part = samples[start:start + window]
+        loud += math.sqrt(sum(s * s for s in part) / window) / 32768 > threshold
+    return loud / 100
 
 
 if __name__ == "__main__":
