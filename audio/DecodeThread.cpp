@@ -1,7 +1,9 @@
 #include "audio/DecodeThread.h"
 
-DecodeThread::DecodeThread(std::unique_ptr<Decoder> decoder, std::shared_ptr<PcmQueue> queue)
-    : decoder_(std::move(decoder)), queue_(std::move(queue)), thread_([this] { run(); })
+DecodeThread::DecodeThread(std::unique_ptr<Decoder> decoder, std::shared_ptr<PcmQueue> queue,
+                           Prepare prepare)
+    : decoder_(std::move(decoder)), queue_(std::move(queue)), prepare_(std::move(prepare)),
+      thread_([this] { run(); })
 {
 }
 
@@ -13,6 +15,12 @@ DecodeThread::~DecodeThread()
 
 void DecodeThread::run()
 {
+    if (prepare_) {
+        if (AudioStatus prepared = prepare_(decoder_); !prepared) {
+            queue_->finish(prepared.error());
+            return;
+        }
+    }
     std::vector<std::uint8_t> chunk;
     for (;;) {
         switch (decoder_->next(chunk)) {

@@ -3,6 +3,7 @@
 #include "audio/pcm/Decoder.h"
 #include "audio/pcm/PcmQueue.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -11,7 +12,12 @@
 // lets a later player take over the next track's PCM without a gap.
 class DecodeThread {
 public:
-    DecodeThread(std::unique_ptr<Decoder> decoder, std::shared_ptr<PcmQueue> queue);
+    // Runs first, on the decoding thread: opens the decoder when there is none yet, and moves it
+    // to where playing starts. A failure ends the queue with it.
+    using Prepare = std::function<AudioStatus(std::unique_ptr<Decoder>& decoder)>;
+
+    DecodeThread(std::unique_ptr<Decoder> decoder, std::shared_ptr<PcmQueue> queue,
+                 Prepare prepare = {});
     // Stops: abort flag, wake, join.
     ~DecodeThread();
     DecodeThread(const DecodeThread&) = delete;
@@ -22,5 +28,6 @@ private:
 
     std::unique_ptr<Decoder> decoder_;
     std::shared_ptr<PcmQueue> queue_;
+    Prepare prepare_;
     std::thread thread_;
 };

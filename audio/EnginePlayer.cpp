@@ -54,7 +54,67 @@ void EnginePlayer::stop()
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     playing_ = false;
+    startAt_ = 0;
     endPlaythrough();
+}
+
+std::int64_t EnginePlayer::positionMicroseconds() const
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (reported_)
+        return length_;
+    if (!stream_)
+        return startAt_;
+    const std::int64_t frames = stream_->playedFrames(segment_);
+    if (frames < 0)
+        return -1;
+    return startAt_ + frames * 1'000'000 / stream_->format().rate;
+}
+
+bool EnginePlayer::seek(std::int64_t microseconds)
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (reported_ || microseconds < 0)
+        return false;
+    startAt_ = microseconds;
+    if (!stream_)
+        return true; // the playthrough starts there
+    const PcmFormat format = stream_->format();
+    endPlaythrough();
+    auto sink = makeSink_();
+    if (!sink)
+        return false;
+    // Opened again on the decoding thread: the decoder of the old stream is busy on its own.
+    const GainMode mode = mode_;
+    const QString path = path_;
+    DecodeThread::Prepare open = [path, mode, format, there = startThere()](
+                                     std::unique_ptr<Decoder>& decoder) -> AudioStatus {
+        auto opened = openTrack(path, mode);
+        if (!opened)
+            return AudioStatus(opened.error());
+        decoder = opened.take();
+        if (AudioStatus set = decoder->setOutputFormat(format); !set)
+            return set;
+        return there ? there(decoder) : AudioStatus();
+    };
+    attach(std::make_shared<OutputStream>(std::move(sink), format, path_, nullptr, std::move(open),
+                                          length_),
+           0);
+    if (playing_)
+        stream_->setPlaying(true);
+    if (next_)
+        next_->requeue();
+    return true;
+}
+
+DecodeThread::Prepare EnginePlayer::startThere() const
+{
+    if (startAt_ <= 0)
+        return {};
+    return [at = startAt_](std::unique_ptr<Decoder>& decoder) -> AudioStatus {
+        const std::int64_t rate = decoder->sourceFormat().rate;
+        return decoder->seek((at * rate + 500'000) / 1'000'000);
+    };
 }
 
 std::optional<std::chrono::steady_clock::time_point> EnginePlayer::firstSampleHandedOver() const
@@ -83,7 +143,9 @@ bool EnginePlayer::startPlaythrough()
                   qUtf8Printable(set.error().toString()));
         return false;
     }
-    attach(std::make_shared<OutputStream>(std::move(sink), format, path_, std::move(decoder_)), 0);
+    attach(std::make_shared<OutputStream>(std::move(sink), format, path_, std::move(decoder_),
+                                          startThere()),
+           0);
     return true;
 }
 

@@ -41,12 +41,18 @@ public:
     bool isPlaying() const override { return playing_; }
     QString path() const override { return path_; }
     std::int64_t lengthMicroseconds() const override { return length_; }
+    std::int64_t positionMicroseconds() const override;
+    // A new stream from the new place, decoded from there on its own thread; the old one goes
+    // silent at once with all it held, and the next track is queued behind the new one.
+    bool seek(std::int64_t microseconds) override;
 
     // When the current playthrough's output first handed PCM over.
     std::optional<std::chrono::steady_clock::time_point> firstSampleHandedOver() const;
 
 private:
     bool startPlaythrough();
+    // Moves a decoder to startAt_ on its decoding thread.
+    DecodeThread::Prepare startThere() const;
     void attach(std::shared_ptr<OutputStream> stream, unsigned segment);
     void endPlaythrough();
     void segmentPlayed();
@@ -60,6 +66,7 @@ private:
     std::shared_ptr<OutputStream> stream_;
     unsigned segment_ = 0;
     std::int64_t length_ = -1;
+    std::int64_t startAt_ = 0; // microseconds: where the playthrough started in the track
     AudioPlayerDelegate* delegate_ = nullptr; // not owned
     bool playing_ = false;
     bool reported_ = false;

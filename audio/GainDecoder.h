@@ -17,6 +17,7 @@ public:
     // Float only.
     AudioStatus setOutputFormat(const PcmFormat& format) override;
     Step next(std::vector<std::uint8_t>& out) override;
+    AudioStatus seek(std::int64_t frame) override { return inner_->seek(frame); }
     const AudioError& error() const override { return inner_->error(); }
 
 private:

@@ -32,6 +32,9 @@ public:
     void setPath(const QString& path);
 
     void playing(const std::shared_ptr<OutputStream>& stream, unsigned segment);
+    // The player playing now went on in a new stream (a seek): the next track is queued again
+    // behind that one.
+    void requeue() { update(); }
     void ended(const std::shared_ptr<OutputStream>& stream, unsigned segment);
 
     struct Claim {

@@ -13,7 +13,8 @@ std::size_t queueBytes(const PcmFormat& format)
 } // namespace
 
 OutputStream::OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& format,
-                           const QString& path, std::unique_ptr<Decoder> first)
+                           const QString& path, std::unique_ptr<Decoder> first,
+                           DecodeThread::Prepare prepare, std::int64_t length)
     : format_(format), sink_(std::move(sink))
 {
     // The sink's wake is set before the first track starts decoding into its queue.
@@ -23,9 +24,11 @@ OutputStream::OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& for
         chain_, format_,
         [this](unsigned segment) { mailbox_.post([this, segment] { ended(segment); }); },
         [this] { mailbox_.post([this] { interrupted(); }); });
-    const std::int64_t length = first->lengthMicroseconds();
+    if (first)
+        length = first->lengthMicroseconds();
     tracks_.push_back(
-        {0, path, length, queue, std::make_unique<DecodeThread>(std::move(first), queue)});
+        {0, path, length, queue,
+         std::make_unique<DecodeThread>(std::move(first), queue, std::move(prepare))});
 }
 
 OutputStream::~OutputStream()

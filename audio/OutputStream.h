@@ -23,9 +23,12 @@ public:
     using Played = std::function<void()>;
     using Interrupted = std::function<void()>;
 
-    // Starts the sink, paused, on the first track; the decoder's output format is `format`.
+    // Starts the sink, paused, on the first track; the decoder's output format is `format`. With
+    // `prepare`, the decoding thread runs it first (it may open the decoder: `first` may then be
+    // null, and `length` is the track's).
     OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& format, const QString& path,
-                 std::unique_ptr<Decoder> first);
+                 std::unique_ptr<Decoder> first, DecodeThread::Prepare prepare = {},
+                 std::int64_t length = -1);
     ~OutputStream();
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
@@ -52,6 +55,8 @@ public:
     void dropAfter(unsigned segment);
     // The length of the segment's track, as its file declares it; -1 when unknown.
     std::int64_t lengthMicroseconds(unsigned segment) const;
+    // The frames of the segment the listener has heard; -1 when the output cannot tell.
+    std::int64_t playedFrames(unsigned segment) const { return sink_->playedFrames(segment); }
     // The segment queued right after `segment`, when it plays `path`.
     std::optional<unsigned> following(unsigned segment, const QString& path) const;
 

@@ -1,5 +1,6 @@
 #include "audio/PacedSink.h"
 
+#include <utility>
 #include <vector>
 
 PacedSink::PacedSink(Pace pace, std::shared_ptr<CaptureLog> log) : pace_(pace), log_(std::move(log))
@@ -44,6 +45,14 @@ void PacedSink::dropAfter(unsigned segment)
 {
     chain_->dropAfter(segment);
     wake();
+}
+
+std::int64_t PacedSink::playedFrames(unsigned segment) const
+{
+    std::lock_guard lock(positionMutex_);
+    if (static_cast<long long>(segment) > lastEnded_)
+        return segmentFrames_;
+    return static_cast<long long>(segment) == lastEnded_ ? endedFrames_ : -1;
 }
 
 void PacedSink::wake()
@@ -105,6 +114,14 @@ void PacedSink::run()
                     clockStart += shift;
                     due += shift;
                 }
+            }
+        }
+        {
+            std::lock_guard position(positionMutex_);
+            segmentFrames_ += static_cast<std::int64_t>(read.bytes / frameBytes);
+            if (read.segmentEnded) {
+                lastEnded_ = *read.segmentEnded;
+                endedFrames_ = std::exchange(segmentFrames_, 0);
             }
         }
         if (read.segmentEnded && !abort_) {

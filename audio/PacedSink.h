@@ -27,6 +27,8 @@ public:
     void setPlaying(bool playing) override;
     // Blocks already handed to the log count as played; nothing later of those segments is.
     void dropAfter(unsigned segment) override;
+    // Counted as blocks are played.
+    std::int64_t playedFrames(unsigned segment) const override;
 
 private:
     void run();
@@ -43,4 +45,8 @@ private:
     bool woken_ = false;
     bool abort_ = false;
     std::thread thread_;
+    mutable std::mutex positionMutex_;
+    long long lastEnded_ = -1;       // the latest segment played to its end
+    std::int64_t endedFrames_ = 0;   // its frames
+    std::int64_t segmentFrames_ = 0; // of the segment after it, played so far
 };

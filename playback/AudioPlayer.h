@@ -40,6 +40,19 @@ public:
     virtual QString path() const = 0;
     // The track's length in microseconds; -1 when the file does not tell.
     virtual std::int64_t lengthMicroseconds() const { return -1; }
+    // Where the listener is in the track, in microseconds: what the output has played, less its
+    // latency, not what was decoded. For a player not yet playing, where play would start. -1
+    // when unknown.
+    virtual std::int64_t positionMicroseconds() const { return -1; }
+    // Moves to `microseconds` from the start of the track (0 up to below its length; the caller
+    // clamps). What was queued is dropped at once and the player goes on from the new place in
+    // the state it was in: a playing player plays on there, a paused or new one starts there at
+    // its next play. The decoding runs off the interface thread. False when it cannot seek.
+    virtual bool seek(std::int64_t microseconds)
+    {
+        (void)microseconds;
+        return false;
+    }
 };
 
 // Makes players. Creation opens and probes the file, so a missing, unreadable or non-audio

@@ -4,6 +4,7 @@
 #include "core/InterfaceThread.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <utility>
 
 namespace Images {
@@ -139,6 +140,50 @@ void Transport::mouseUp(int clickCount)
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (clickCount >= 2)
         whip(this);
+}
+
+std::int64_t Transport::position() const
+{
+    return player_ ? player_->positionMicroseconds() : 0;
+}
+
+void Transport::seek(std::int64_t microseconds)
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (!player_)
+        return;
+    microseconds = std::max<std::int64_t>(microseconds, 0);
+    const std::int64_t length = player_->lengthMicroseconds();
+    if (length >= 0 && microseconds >= length) {
+        // As if the track had played to its end.
+        AudioPlayer& player = *player_;
+        audioPlayerDidFinishPlaying(player, true);
+        return;
+    }
+    if (player_->seek(microseconds))
+        Q_EMIT positionJumped(microseconds);
+}
+
+void Transport::cueAt(std::int64_t microseconds)
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (bank_.count() == 0)
+        return;
+    discardPlayer();
+    fall(nullptr);
+    player_ = factory_.create(selectedPath());
+    if (player_) {
+        player_->setDelegate(this);
+        microseconds = std::max<std::int64_t>(microseconds, 0);
+        const std::int64_t length = player_->lengthMicroseconds();
+        if (microseconds > 0 && (length < 0 || microseconds < length))
+            player_->seek(microseconds);
+        player_->prepareToPlay();
+        announceNextPath(true);
+    }
+    Q_EMIT stateChanged();
+    if (player_)
+        Q_EMIT positionJumped(player_->positionMicroseconds());
 }
 
 void Transport::audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully)

@@ -39,6 +39,17 @@ public:
     // A click run on the main view: every click from the second on toggles play/pause.
     void mouseUp(int clickCount);
 
+    // Where the listener is in the player's track, in microseconds: 0 when stopped, -1 when the
+    // player does not know.
+    std::int64_t position() const;
+    // Moves within the player's track, playing or paused as it was: below 0 is 0, at or past its
+    // end goes on as the end of the track does. Stopped, it does nothing.
+    void seek(std::int64_t microseconds);
+    // A paused player for the selected track at that place, so that the next play/pause goes on
+    // from there: no sleep prevention, no feedback image, nothing heard. When the track does not
+    // open the transport stays stopped, silently: play says why.
+    void cueAt(std::int64_t microseconds);
+
     void audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully) override;
     // The sound output stayed away while playing: paused at the place, with the alert.
     void audioPlayerLostOutput(AudioPlayer& player) override;
@@ -57,6 +68,8 @@ public:
 Q_SIGNALS:
     // The state may have changed (played, paused, resumed, stopped, failed to start).
     void stateChanged();
+    // The position moved other than by playing on (a seek, a cue): where it is now.
+    void positionJumped(std::int64_t microseconds);
 
 private:
     QString selectedPath() const;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The engine's speaker bits are FFmpeg's native mask bits: masks pass through unchanged.
 static_assert(speaker::FrontLeft == AV_CH_FRONT_LEFT &&
@@ -105,83 +107,106 @@ AudioResult<std::unique_ptr<Decoder>> FfmpegDecoder::open(const QString& path)
     static std::once_flag quiet;
     std::call_once(quiet, ffmpeg::silenceLogging);
     std::unique_ptr<FfmpegDecoder> d(new FfmpegDecoder);
+    if (AudioStatus loaded = d->load(path); !loaded)
+        return loaded.error();
+    return std::unique_ptr<Decoder>(std::move(d));
+}
+
+AudioStatus FfmpegDecoder::load(const QString& path)
+{
+    path_ = path;
+    codec_.reset();
+    input_.reset();
+    resampler_.reset();
+    av_channel_layout_uninit(&inLayout_);
+    inFormat_ = AV_SAMPLE_FMT_NONE;
+    inRate_ = 0;
+    framePending_ = inputEnded_ = decoderEnded_ = keepEnd_ = false;
+    firstPacket_ = true;
+    primingSamples_ = 0;
+    remaining_ = -1;
+    skip_ = 0;
+    error_ = {};
     const QByteArray native = nativePath(path);
     auto input = ffmpeg::openInput(native.constData());
     if (!input)
         return input.error();
-    d->input_ = input.take();
-
-    const int index = av_find_best_stream(d->input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    input_ = input.take();
+    const int index = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
         return ffmpeg::error(index, "av_find_best_stream");
-    d->stream_ = index;
-    for (unsigned i = 0; i < d->input_->nb_streams; ++i) {
+    stream_ = index;
+    for (unsigned i = 0; i < input_->nb_streams; ++i) {
         if (static_cast<int>(i) != index)
-            d->input_->streams[i]->discard = AVDISCARD_ALL;
+            input_->streams[i]->discard = AVDISCARD_ALL;
     }
-    const AVStream& stream = *d->input_->streams[index];
+    const AVStream& stream = *input_->streams[index];
     auto codec = ffmpeg::openCodec(stream);
     if (!codec)
         return codec.error();
-    d->codec_ = codec.take();
-    d->frame_.reset(av_frame_alloc());
-    d->packet_.reset(av_packet_alloc());
-    if (!d->frame_ || !d->packet_)
+    codec_ = codec.take();
+    if (!frame_)
+        frame_.reset(av_frame_alloc());
+    if (!packet_)
+        packet_.reset(av_packet_alloc());
+    if (!frame_ || !packet_)
         return ffmpeg::error(AVERROR(ENOMEM), "av_frame_alloc");
 
     const int rate = stream.codecpar->sample_rate;
-    if (isMp4Family(*d->input_) && rate > 0) {
-        if (auto itunes = itunesGapless(*d->input_, stream)) {
-            d->primingSamples_ = itunes->priming;
+    if (isMp4Family(*input_) && rate > 0) {
+        if (auto itunes = itunesGapless(*input_, stream)) {
+            primingSamples_ = itunes->priming;
             if (itunes->samples > 0)
-                d->remaining_ = itunes->samples;
+                remaining_ = itunes->samples;
         }
         // The edit list's length, or else the sample table's: both leave out the padding.
-        if (d->remaining_ < 0 && stream.duration > 0 && stream.duration != AV_NOPTS_VALUE)
-            d->remaining_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+        if (remaining_ < 0 && stream.duration > 0 && stream.duration != AV_NOPTS_VALUE)
+            remaining_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
     }
     // The last granule position counts every sample; FFmpeg's own end trimming counts the
     // first packet's block too, which yields nothing, and so drops that many at the end.
-    if (isOggVorbis(*d->input_, stream) && rate > 0 && stream.duration > 0 &&
+    if (isOggVorbis(*input_, stream) && rate > 0 && stream.duration > 0 &&
         stream.duration != AV_NOPTS_VALUE) {
-        d->remaining_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
-        d->keepEnd_ = true;
+        remaining_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+        keepEnd_ = true;
     }
-    d->gain_ = replayGainOf(*d->input_, stream);
+    gain_ = replayGainOf(*input_, stream);
 
     // Probe by decoding: only a file that yields a sample is playable audio.
     for (;;) {
-        if (!d->receive()) {
-            if (d->error_.context.isEmpty())
+        if (!receive()) {
+            if (error_.context.isEmpty())
                 return AudioError{QStringLiteral("decode"), QStringLiteral("no audio samples")};
-            return d->error_;
+            return error_;
         }
-        if (d->frame_->nb_samples > 0)
+        if (frame_->nb_samples > 0)
             break;
-        av_frame_unref(d->frame_.get());
+        av_frame_unref(frame_.get());
     }
-    d->framePending_ = true;
-    const AVFrame& first = *d->frame_;
-    d->source_.type = packedType(first.format);
-    d->source_.rate = first.sample_rate;
-    d->source_.channels = first.ch_layout.nb_channels;
-    d->source_.channelMask =
+    framePending_ = true;
+    const AVFrame& first = *frame_;
+    startPts_ = first.pts != AV_NOPTS_VALUE ? first.pts : first.best_effort_timestamp;
+    source_.type = packedType(first.format);
+    source_.rate = first.sample_rate;
+    source_.channels = first.ch_layout.nb_channels;
+    source_.channelMask =
         first.ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? first.ch_layout.u.mask : 0;
-    if (d->source_.rate <= 0 || d->source_.channels <= 0)
+    if (source_.rate <= 0 || source_.channels <= 0)
         return AudioError{QStringLiteral("decode"), QStringLiteral("no sample rate or channels")};
     // Above any rate that audio is recorded at, the header is damaged: resampling from such a
     // rate takes seconds and hundreds of megabytes for a file of a few bytes.
     constexpr int maxSampleRate = 768000;
-    if (d->source_.rate > maxSampleRate)
+    if (source_.rate > maxSampleRate)
         return AudioError{QStringLiteral("decode"), QStringLiteral("sample rate out of range")};
     // The exact count where the container gives one, else the stream's or the file's estimate.
-    if (d->remaining_ >= 0)
-        d->length_ = av_rescale(d->remaining_, AV_TIME_BASE, rate > 0 ? rate : d->source_.rate);
+    if (remaining_ >= 0)
+        length_ = av_rescale(remaining_, AV_TIME_BASE, rate > 0 ? rate : source_.rate);
     else if (stream.duration > 0 && stream.duration != AV_NOPTS_VALUE)
-        d->length_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, AV_TIME_BASE});
-    else if (d->input_->duration > 0 && d->input_->duration != AV_NOPTS_VALUE)
-        d->length_ = d->input_->duration;
-    return std::unique_ptr<Decoder>(std::move(d));
+        length_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, AV_TIME_BASE});
+    else if (input_->duration > 0 && input_->duration != AV_NOPTS_VALUE)
+        length_ = input_->duration;
+    total_ = remaining_;
+    return {};
 }
 
 FfmpegDecoder::~FfmpegDecoder()
@@ -269,6 +294,101 @@ void FfmpegDecoder::keepPacketEnd(AVPacket& packet)
         std::fill(data + 4, data + 8, std::uint8_t{0});
 }
 
+AudioStatus FfmpegDecoder::seek(std::int64_t frame)
+{
+    if (AudioStatus loaded = load(path_); !loaded)
+        return loaded;
+    frame = std::max<std::int64_t>(frame, 0);
+    if (frame == 0)
+        return {};
+    if (total_ >= 0 && frame >= total_) {
+        av_frame_unref(frame_.get());
+        framePending_ = false;
+        remaining_ = 0;
+        return {};
+    }
+    if (jumpBefore(frame))
+        return {};
+    if (!error_.context.isEmpty())
+        return error_;
+    skipTo(0, frame);
+    return error_.context.isEmpty() ? AudioStatus() : AudioStatus(error_);
+}
+
+bool FfmpegDecoder::jumpBefore(std::int64_t frame)
+{
+    const AVStream& stream = *input_->streams[stream_];
+    const int rate = source_.rate;
+    // A quarter of a second before the target lets a lossy codec settle (overlapping
+    // transforms, a bit reservoir, Opus's pre-roll) before the samples that are kept.
+    const std::int64_t preroll =
+        std::max<std::int64_t>(rate / 4, std::int64_t(stream.codecpar->seek_preroll));
+    if (startPts_ == AV_NOPTS_VALUE || frame <= 2 * preroll)
+        return false; // decoding on from the start is about as quick
+    const AVRational samples{1, rate};
+    const std::int64_t start = av_rescale_q(startPts_, stream.time_base, samples);
+    const std::int64_t ts = av_rescale_q(start + frame - preroll, samples, stream.time_base);
+    bool landed = avformat_seek_file(input_.get(), stream_, INT64_MIN, ts, ts, 0) >= 0;
+    if (landed) {
+        avcodec_flush_buffers(codec_.get());
+        av_frame_unref(frame_.get());
+        framePending_ = inputEnded_ = decoderEnded_ = false;
+        firstPacket_ = false;
+        landed = false;
+        while (receive()) {
+            if (frame_->nb_samples > 0) {
+                landed = true;
+                break;
+            }
+            av_frame_unref(frame_.get());
+        }
+    }
+    std::int64_t at = -1;
+    if (landed) {
+        const std::int64_t pts =
+            frame_->pts != AV_NOPTS_VALUE ? frame_->pts : frame_->best_effort_timestamp;
+        if (pts != AV_NOPTS_VALUE)
+            at = av_rescale_q(pts, stream.time_base, samples) - start;
+    }
+    if (at < 0 || at > frame) {
+        // No telling where it landed: decode on from a fresh start instead.
+        error_ = {};
+        if (AudioStatus loaded = load(path_); !loaded)
+            error_ = loaded.error();
+        return false;
+    }
+    framePending_ = true;
+    if (total_ >= 0)
+        remaining_ = total_ - at;
+    skipTo(at, frame);
+    return true;
+}
+
+void FfmpegDecoder::skipTo(std::int64_t at, std::int64_t frame)
+{
+    while (framePending_ && at + frame_->nb_samples <= frame) {
+        at += frame_->nb_samples;
+        if (remaining_ >= 0)
+            remaining_ = std::max<std::int64_t>(remaining_ - frame_->nb_samples, 0);
+        av_frame_unref(frame_.get());
+        framePending_ = false;
+        if (remaining_ == 0)
+            return;
+        while (receive()) {
+            if (frame_->nb_samples > 0) {
+                framePending_ = true;
+                break;
+            }
+            av_frame_unref(frame_.get());
+        }
+    }
+    if (framePending_) {
+        skip_ = static_cast<int>(frame - at);
+        if (remaining_ >= 0)
+            remaining_ = std::max<std::int64_t>(remaining_ - skip_, 0);
+    }
+}
+
 Decoder::Step FfmpegDecoder::fail(AudioError error)
 {
     error_ = std::move(error);
@@ -291,12 +411,13 @@ Decoder::Step FfmpegDecoder::next(std::vector<std::uint8_t>& out)
             }
         }
         framePending_ = false;
-        int samples = frame_->nb_samples;
+        const int skip = std::exchange(skip_, 0);
+        int samples = frame_->nb_samples - skip;
         if (remaining_ >= 0) {
             samples = static_cast<int>(std::min<std::int64_t>(samples, remaining_));
             remaining_ -= samples;
         }
-        const bool converted = samples <= 0 || convert(frame_.get(), samples, out);
+        const bool converted = samples <= 0 || convert(frame_.get(), skip, samples, out);
         av_frame_unref(frame_.get());
         if (!converted)
             return Step::Failed;
@@ -320,7 +441,8 @@ Decoder::Step FfmpegDecoder::next(std::vector<std::uint8_t>& out)
     return out.empty() ? Step::End : Step::Pcm;
 }
 
-bool FfmpegDecoder::convert(const AVFrame* frame, int samples, std::vector<std::uint8_t>& out)
+bool FfmpegDecoder::convert(const AVFrame* frame, int skip, int samples,
+                            std::vector<std::uint8_t>& out)
 {
     const bool sameInput = resampler_ && frame->format == inFormat_ &&
                            frame->sample_rate == inRate_ &&
@@ -352,8 +474,16 @@ bool FfmpegDecoder::convert(const AVFrame* frame, int samples, std::vector<std::
     const std::size_t old = out.size();
     out.resize(old + static_cast<std::size_t>(capacity) * frameBytes);
     std::uint8_t* dest = out.data() + old;
-    const int got = swr_convert(resampler_.get(), &dest, capacity,
-                                const_cast<const std::uint8_t**>(frame->extended_data), samples);
+    // The frame's samples from `skip` on: one pointer per plane, or one for all channels.
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const int planes = planar ? frame->ch_layout.nb_channels : 1;
+    const int stride =
+        av_get_bytes_per_sample(format) * (planar ? 1 : frame->ch_layout.nb_channels);
+    std::vector<const std::uint8_t*> in(static_cast<std::size_t>(planes));
+    for (int i = 0; i < planes; ++i)
+        in[static_cast<std::size_t>(i)] = frame->extended_data[i] + std::ptrdiff_t(skip) * stride;
+    const int got = swr_convert(resampler_.get(), &dest, capacity, in.data(), samples);
     if (got < 0) {
         error_ = ffmpeg::error(got, "swr_convert");
         return false;

@@ -16,13 +16,25 @@ public:
     std::int64_t lengthMicroseconds() const override { return length_; }
     AudioStatus setOutputFormat(const PcmFormat& format) override;
     Step next(std::vector<std::uint8_t>& out) override;
+    // From a fresh open, so that the start's trimming is what the first play had; far from the
+    // start, a jump to a packet before the target first (frames' timestamps tell where it
+    // landed), then decoded frames dropped up to the target sample.
+    AudioStatus seek(std::int64_t frame) override;
     ReplayGain replayGain() const override { return gain_; }
     const AudioError& error() const override { return error_; }
 
 private:
     FfmpegDecoder() = default;
+    // Opens (or opens again) the file, decoding up to its first frame.
+    AudioStatus load(const QString& path);
+    // A jump to a packet before `frame`; false, with the file as freshly opened, when it did not
+    // land before `frame` on a frame with a timestamp.
+    bool jumpBefore(std::int64_t frame);
+    // Drops decoded samples from `at` (the pending frame's first sample) up to `frame`.
+    void skipTo(std::int64_t at, std::int64_t frame);
     bool receive(); // the next frame into frame_; false at the end or on failure
-    bool convert(const AVFrame* frame, int samples, std::vector<std::uint8_t>& out);
+    // `samples` of the frame's samples from `skip` on, appended to out.
+    bool convert(const AVFrame* frame, int skip, int samples, std::vector<std::uint8_t>& out);
     void addGaplessSkip(AVPacket& packet);
     static void keepPacketEnd(AVPacket& packet);
     Step fail(AudioError error);
@@ -48,6 +60,10 @@ private:
     std::int64_t primingSamples_ = 0; // from iTunSMPB, applied when the container did not
     std::int64_t remaining_ = -1;     // samples left to deliver; -1 when the file gives no end
     std::int64_t length_ = -1;        // microseconds
+    std::int64_t total_ = -1;         // remaining_ as opened
+    std::int64_t startPts_ = AV_NOPTS_VALUE; // the first frame's, in the stream's time base
+    int skip_ = 0;                           // samples of the pending frame not to deliver
+    QString path_;
     ReplayGain gain_;
     AudioError error_;
 };

@@ -153,6 +153,16 @@ bool Mpg123Decoder::read(std::vector<std::uint8_t>& out)
     }
 }
 
+AudioStatus Mpg123Decoder::seek(std::int64_t frame)
+{
+    pending_.clear();
+    ended_ = false;
+    const off_t done = mpg123_seek(handle_.get(), static_cast<off_t>(frame), SEEK_SET);
+    if (done < 0)
+        return libraryError("mpg123_seek", handle_.get(), static_cast<int>(done));
+    return {};
+}
+
 Decoder::Step Mpg123Decoder::fail(AudioError error)
 {
     error_ = std::move(error);

@@ -25,6 +25,8 @@ public:
     // The source's format only: every output takes the float mono or stereo it gives.
     AudioStatus setOutputFormat(const PcmFormat& format) override;
     Step next(std::vector<std::uint8_t>& out) override;
+    // libmpg123's own sample-exact seek, in the gapless samples it yields.
+    AudioStatus seek(std::int64_t frame) override;
     ReplayGain replayGain() const override { return gain_; }
     const AudioError& error() const override { return error_; }
 

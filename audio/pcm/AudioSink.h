@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,13 @@ public:
     // Drops the segments after `segment` from the chain, and takes back what the output already
     // holds of them wherever it still can, so that they are not heard.
     virtual void dropAfter(unsigned segment) = 0;
+    // How many frames of `segment` the listener has heard: played at the output, less its
+    // latency. 0 before the segment plays, -1 when the output cannot tell. Any thread.
+    virtual std::int64_t playedFrames(unsigned segment) const
+    {
+        (void)segment;
+        return -1;
+    }
 
     // When the first PCM was handed to the output, for measuring how fast play starts.
     std::optional<std::chrono::steady_clock::time_point> firstWrite() const

@@ -37,6 +37,14 @@ public:
     enum class Step { Pcm, End, Failed };
     // Replaces out with the PCM of the next decoded frame. After End or Failed, call no more.
     virtual Step next(std::vector<std::uint8_t>& out) = 0;
+    // Moves so that next() goes on with frame `frame` of the track, counted at the source rate
+    // from the first frame a fresh open yields, exactly; past the end next() gives End. Decodes
+    // as far as it needs to: call it on the decoding thread, after setOutputFormat().
+    virtual AudioStatus seek(std::int64_t frame)
+    {
+        (void)frame;
+        return AudioError{QStringLiteral("seek"), QStringLiteral("not seekable")};
+    }
     // Why next() failed.
     virtual const AudioError& error() const = 0;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <pulse/rtclock.h>
 
 namespace {
@@ -200,6 +201,28 @@ void PulseSink::dropAfter(unsigned segment)
     sent_ = end;
     rewrite_ = true;
     pump();
+}
+
+std::int64_t PulseSink::playedFrames(unsigned segment) const
+{
+    pulse::MainloopLock lock(connection_->mainloop());
+    // The segment starts where the latest end before it is; it ends at its own end, if written.
+    std::int64_t start = 0, end = -1;
+    std::optional<unsigned> before;
+    for (const auto* list : {&reported_, &ends_}) {
+        for (const End& e : *list) {
+            if (e.segment < segment && (!before || e.segment > *before)) {
+                before = e.segment;
+                start = e.index;
+            }
+            if (e.segment == segment)
+                end = e.index;
+        }
+    }
+    std::int64_t played = done_ ? written_ : playedNow();
+    if (end >= 0)
+        played = std::min(played, end);
+    return std::max<std::int64_t>(played - start, 0) / format_.bytesPerFrame();
 }
 
 void PulseSink::connectStream()

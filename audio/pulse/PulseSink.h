@@ -38,6 +38,8 @@ public:
                Interrupted interrupted) override;
     void setPlaying(bool playing) override;
     void dropAfter(unsigned segment) override;
+    // From the stream's timing, which leaves out the server's latency.
+    std::int64_t playedFrames(unsigned segment) const override;
 
 private:
     // All below run under the main loop's lock.

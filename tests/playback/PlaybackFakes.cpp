@@ -41,7 +41,9 @@ std::unique_ptr<AudioPlayer> FakePlayerFactory::create(const QString& path, Fail
         *failure = why;
     if (why != Failure::None)
         return nullptr;
-    return std::make_unique<FakePlayer>(path, *this);
+    auto player = std::make_unique<FakePlayer>(path, *this);
+    player->length = defaultLength;
+    return player;
 }
 
 void FakeInhibitor::inhibit(const QString& why)

@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <vector>
 
 class FakePlayerFactory;
 
@@ -36,6 +37,14 @@ public:
     bool isPlaying() const override { return playing_; }
     QString path() const override { return path_; }
     std::int64_t lengthMicroseconds() const override { return length; }
+    std::int64_t positionMicroseconds() const override { return position; }
+    bool seek(std::int64_t microseconds) override
+    {
+        seeks.push_back(microseconds);
+        if (seekable)
+            position = microseconds;
+        return seekable;
+    }
 
     // Reports the end as a real player would, then keeps using itself, as one may.
     void finish(bool successfully);
@@ -44,6 +53,9 @@ public:
 
     int prepares = 0, plays = 0, stops = 0;
     std::int64_t length = -1;
+    std::int64_t position = 0;
+    bool seekable = true;
+    std::vector<std::int64_t> seeks;
 
 private:
     QString path_;
@@ -57,9 +69,10 @@ public:
     std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure) override;
     void setNextPath(const QString& path) override { nextPaths << path; }
 
-    QSet<QString> missing;      // paths that fail to open
-    bool noSoundOutput = false; // every creation fails for want of a sound server
-    QStringList created;        // paths asked for, in order, failed ones too
+    QSet<QString> missing;           // paths that fail to open
+    std::int64_t defaultLength = -1; // of the players made
+    bool noSoundOutput = false;      // every creation fails for want of a sound server
+    QStringList created;             // paths asked for, in order, failed ones too
     QStringList nextPaths;
     QSet<FakePlayer*> alive;
     FakePlayer* last = nullptr; // the player made last, while it lives

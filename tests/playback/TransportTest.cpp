@@ -380,3 +380,132 @@ TEST(Feedback, EachImageHidesOneSecondAfterItsOwnShowing)
     QTRY_COMPARE_WITH_TIMEOUT(feed.hides, 2, 3000); // the second one's own hide still comes
     EXPECT_EQ(feed.shown, QStringList(2, QStringLiteral("fore")));
 }
+
+namespace {
+enum class Move { Seek, Cue };
+
+struct SeekCase {
+    const char* name;
+    State start; // reached with track a
+    int select;  // the selection when the command comes
+    std::int64_t length;
+    bool seekable;
+    std::vector<const char*> missing;
+    Move move;
+    std::int64_t at;
+    // Expected
+    State state;
+    const char* playing;
+    std::vector<std::int64_t> seeks; // what the player of `playing` was asked
+    std::int64_t position;           // the transport's position afterwards
+    int creates;
+    std::vector<std::int64_t> jumps;
+};
+
+constexpr std::int64_t Length = 10'000'000;
+
+// clang-format off
+const SeekCase seekCases[] = {
+    {"stopped: a seek does nothing", State::Stopped, 0, Length, true, {}, Move::Seek, 5'000'000,
+     State::Stopped, "", {}, 0, 0, {}},
+    {"playing: plays on from the place", State::Playing, 0, Length, true, {}, Move::Seek,
+     5'000'000, State::Playing, "a", {5'000'000}, 5'000'000, 0, {5'000'000}},
+    {"paused: stays paused at the place", State::Paused, 0, Length, true, {}, Move::Seek,
+     2'500'000, State::Paused, "a", {2'500'000}, 2'500'000, 0, {2'500'000}},
+    {"the playing track is moved, not the selection", State::Playing, 2, Length, true, {},
+     Move::Seek, 1'000, State::Playing, "a", {1'000}, 1'000, 0, {1'000}},
+    {"before the start is the start", State::Playing, 0, Length, true, {}, Move::Seek, -3'000'000,
+     State::Playing, "a", {0}, 0, 0, {0}},
+    {"the last microsecond is still the track", State::Playing, 0, Length, true, {}, Move::Seek,
+     Length - 1, State::Playing, "a", {Length - 1}, Length - 1, 0, {Length - 1}},
+    {"at the end: the next track, as at the end of a track", State::Playing, 0, Length, true, {},
+     Move::Seek, Length, State::Playing, "b", {}, 0, 1, {}},
+    {"past the end while paused: the next track plays", State::Paused, 0, Length, true, {},
+     Move::Seek, Length + 7, State::Playing, "b", {}, 0, 1, {}},
+    {"past the end of the last track: stopped on the first", State::Playing, 2, Length, true, {},
+     Move::Seek, Length * 2, State::Stopped, "", {}, 0, 0, {}},
+    {"unknown length: the player is asked", State::Playing, 0, -1, true, {}, Move::Seek,
+     Length * 2, State::Playing, "a", {Length * 2}, Length * 2, 0, {Length * 2}},
+    {"a player that cannot seek: no jump", State::Playing, 0, Length, false, {}, Move::Seek,
+     5'000'000, State::Playing, "a", {5'000'000}, 0, 0, {}},
+    {"stopped: cue makes a paused player at the place", State::Stopped, 1, Length, true, {},
+     Move::Cue, 4'000'000, State::Paused, "b", {4'000'000}, 4'000'000, 1, {4'000'000}},
+    {"cue at 0 asks no seek", State::Stopped, 1, Length, true, {}, Move::Cue, 0, State::Paused,
+     "b", {}, 0, 1, {0}},
+    {"cue past the end starts at the top", State::Stopped, 1, Length, true, {}, Move::Cue,
+     Length + 1, State::Paused, "b", {}, 0, 1, {0}},
+    {"cue while playing another track lets it go", State::Playing, 2, Length, true, {}, Move::Cue,
+     3'000, State::Paused, "c", {3'000}, 3'000, 1, {3'000}},
+    {"cue of a missing file: stopped, no alert", State::Stopped, 1, Length, true, {"b"},
+     Move::Cue, 3'000, State::Stopped, "", {}, 0, 1, {}},
+};
+// clang-format on
+} // namespace
+
+TEST(Transport, SeeksAndCuesFollowTheirTable)
+{
+    for (const SeekCase& c : seekCases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.factory.defaultLength = c.length;
+        if (c.start != State::Stopped)
+            rig.transport.whip(nullptr);
+        if (c.start == State::Paused)
+            rig.transport.whip(nullptr);
+        if (rig.factory.last)
+            rig.factory.last->seekable = c.seekable;
+        ASSERT_EQ(rig.transport.state(), c.start);
+        rig.bank.setSelectionIndex(Index(c.select));
+        for (const char* name : c.missing)
+            rig.factory.missing.insert(trackPath(QLatin1String(name)));
+        rig.feed.shown.clear();
+        const qsizetype createdBefore = rig.factory.created.size();
+        std::vector<std::int64_t> jumps;
+        QObject::connect(&rig.transport, &Transport::positionJumped,
+                         [&](std::int64_t at) { jumps.push_back(at); });
+
+        if (c.move == Move::Seek) {
+            rig.transport.seek(c.at);
+        } else {
+            rig.transport.cueAt(c.at);
+        }
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(rig.transport.state(), c.state);
+        const AudioPlayer* player = rig.transport.sharedPlayer();
+        EXPECT_EQ(player ? player->path() : QString(),
+                  *c.playing ? trackPath(QLatin1String(c.playing)) : QString());
+        if (player) {
+            EXPECT_EQ(rig.factory.last->seeks, c.seeks);
+        }
+        EXPECT_EQ(rig.transport.position(), c.position);
+        EXPECT_EQ(rig.factory.created.size() - createdBefore, c.creates);
+        EXPECT_EQ(jumps, c.jumps);
+        EXPECT_TRUE(rig.feed.shown.isEmpty()) << "no feedback image for a seek or a cue";
+        EXPECT_EQ(rig.desktop.sheets.begun, 0);
+        EXPECT_EQ(rig.inhibitor.held, c.state == State::Playing);
+        EXPECT_EQ(rig.inhibitor.outOfTurn, 0);
+        EXPECT_EQ(rig.factory.alive.size(), player ? 1 : 0);
+    }
+}
+
+TEST(Transport, PlayAfterACueGoesOnWithTheCuedPlayer)
+{
+    Rig rig;
+    rig.bank.setSelectionIndex(1);
+    rig.transport.cueAt(4'000'000);
+    FakePlayer* cued = rig.factory.last;
+    ASSERT_NE(cued, nullptr);
+    EXPECT_EQ(cued->plays, 0) << "nothing heard";
+    EXPECT_EQ(cued->prepares, 1);
+    EXPECT_FALSE(rig.inhibitor.held);
+    EXPECT_EQ(rig.factory.nextPaths.last(), trackPath(QStringLiteral("c")));
+
+    rig.transport.whip(&rig.user);
+    EXPECT_EQ(rig.factory.last, cued) << "the same player, from its place";
+    EXPECT_EQ(cued->plays, 1);
+    EXPECT_EQ(rig.factory.created.size(), 1);
+    EXPECT_EQ(rig.transport.state(), State::Playing);
+    EXPECT_TRUE(rig.inhibitor.held);
+    EXPECT_EQ(rig.feed.shown, QStringList{QStringLiteral("play")});
+}
