@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,72 +18,102 @@
 namespace {
 constexpr int MaxWorkers = 4;
 
-// The tags of a drop's sorted paths, loaded by whichever thread claims each next path first.
-// The results are taken in path order by the interface thread, which helps while it waits.
-class LoadQueue {
-public:
-    LoadQueue(const QStringList& paths, const TrackMetadataReader& reader)
-        : paths_(paths), reader_(reader), loaded_(size_t(paths.size())),
-          done_(std::make_unique<std::atomic<bool>[]>(size_t(paths.size()))),
-          firstArtwork_(paths.size())
-    {
-    }
-
-    // Loads the next unclaimed path; false when every path has been claimed. Any thread.
-    bool work()
-    {
-        const qsizetype k = next_.fetch_add(1);
-        if (k >= paths_.size())
-            return false;
-        // Only the lowest-placed artwork can become the cover, so a path behind one already
-        // found need not fetch and decode its own.
-        TrackMetadataReader::Loaded loaded = reader_.load(paths_[k], k < firstArtwork_.load());
-        if (loaded.hasArtwork) {
-            qsizetype first = firstArtwork_.load();
-            while (k < first && !firstArtwork_.compare_exchange_weak(first, k)) {
-            }
-        }
-        loaded_[size_t(k)] = std::move(loaded);
-        done_[size_t(k)].store(true);
-        // Wakes the interface thread only when it sleeps, saving a system call per file.
-        if (waiting_.load()) {
-            std::lock_guard lock(mutex_);
-            ready_.notify_all();
-        }
-        return true;
-    }
-
-    // The result for path i, once loaded; the interface thread loads others meanwhile.
-    TrackMetadataReader::Loaded take(qsizetype i)
-    {
-        while (!done_[size_t(i)].load()) {
-            if (work())
-                continue;
-            std::unique_lock lock(mutex_);
-            waiting_.store(true);
-            ready_.wait(lock, [&] { return done_[size_t(i)].load(); });
-            waiting_.store(false);
-        }
-        return std::move(loaded_[size_t(i)]);
-    }
-
-private:
-    const QStringList& paths_;
-    const TrackMetadataReader& reader_;
-    std::vector<TrackMetadataReader::Loaded> loaded_;
-    std::unique_ptr<std::atomic<bool>[]> done_;
-    std::atomic<qsizetype> next_{0};
-    std::atomic<qsizetype> firstArtwork_; // lowest index known to hold artwork
-    std::atomic<bool> waiting_{false};    // the interface thread sleeps on ready_
-    std::mutex mutex_;
-    std::condition_variable ready_;
-};
-
 QString joined(const QString& folder, const QString& relative)
 {
     return folder.endsWith(u'/') ? folder + relative : folder + u'/' + relative;
 }
 } // namespace
+
+// The tags of a drop's paths, which come in sorted while the folders are still being walked,
+// loaded by whichever thread claims each next path first. The results are taken in path order
+// by the interface thread, which helps while it waits.
+class DropIntake::LoadQueue {
+public:
+    explicit LoadQueue(const TrackMetadataReader& reader) : reader_(reader) {}
+
+    // Interface thread: the next path, after every path added before.
+    void add(QString path)
+    {
+        std::lock_guard lock(mutex_);
+        paths_.push_back(std::move(path));
+        results_.emplace_back();
+        done_.push_back(false);
+        // Wakes a worker only when one sleeps, saving a system call per file.
+        if (idleWorkers_ > 0)
+            workReady_.notify_one();
+    }
+    // Interface thread: no more paths come.
+    void close()
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        workReady_.notify_all();
+    }
+    qsizetype size() const
+    {
+        std::lock_guard lock(mutex_);
+        return qsizetype(paths_.size());
+    }
+
+    // Loads the next unclaimed path, waiting for one while paths may still come; false once
+    // every path is claimed and no more come. Any thread.
+    bool work()
+    {
+        std::unique_lock lock(mutex_);
+        ++idleWorkers_;
+        workReady_.wait(lock, [&] { return next_ < paths_.size() || closed_; });
+        --idleWorkers_;
+        if (next_ >= paths_.size())
+            return false;
+        const std::size_t k = next_++;
+        const QString path = paths_[k];
+        // Only the lowest-placed artwork can become the cover, so a path behind one already
+        // found need not fetch and decode its own.
+        const bool wantArtwork = k < firstArtwork_;
+        lock.unlock();
+        TrackMetadataReader::Loaded loaded = reader_.load(path, wantArtwork);
+        lock.lock();
+        if (loaded.hasArtwork)
+            firstArtwork_ = std::min(firstArtwork_, k);
+        results_[k] = std::move(loaded);
+        done_[k] = true;
+        if (taking_)
+            ready_.notify_all();
+        return true;
+    }
+
+    // Interface thread, after close(): the result for path i; loads others meanwhile.
+    TrackMetadataReader::Loaded take(qsizetype i)
+    {
+        const auto k = std::size_t(i);
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            if (!done_[k] && next_ >= paths_.size()) {
+                taking_ = true;
+                ready_.wait(lock, [&] { return bool(done_[k]); });
+                taking_ = false;
+            }
+            if (done_[k])
+                return std::move(results_[k]);
+            lock.unlock();
+            work();
+        }
+    }
+
+private:
+    const TrackMetadataReader& reader_;
+    mutable std::mutex mutex_;
+    std::condition_variable workReady_; // a path to claim, or the end
+    std::condition_variable ready_;     // a result, for the interface thread
+    std::vector<QString> paths_;
+    std::vector<TrackMetadataReader::Loaded> results_;
+    std::vector<char> done_;
+    std::size_t next_ = 0;
+    std::size_t firstArtwork_ = SIZE_MAX; // lowest index known to hold artwork
+    int idleWorkers_ = 0;
+    bool closed_ = false;
+    bool taking_ = false; // the interface thread sleeps on ready_
+};
 
 DropIntake::DropIntake(AlbumList& bank, EventBus& bus, CoverView& pics, const QObject* sender,
                        const DropFileSystem& files, const MetadataSource& tags, int coverSide)
@@ -121,6 +152,18 @@ bool DropIntake::performDragOperation(const QStringList& paths)
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (paths.isEmpty())
         return false;
+    // One folder, the usual drop: its tags are read while the walk goes on, as the walk finds
+    // the files in their sorted order.
+    if (paths.size() == 1) {
+        const std::optional<QString> resolved = files_.resolve(paths.front());
+        if (resolved && files_.isDirectory(*resolved)) {
+            appendTracks([&](LoadQueue& queue) {
+                walkSorted(*resolved, [&queue](QString path) { queue.add(std::move(path)); });
+            });
+            bank_.setSelectionIndex(0);
+            return true;
+        }
+    }
     QStringList collected;
     for (const QString& path : paths)
         if (!examine(path, collected))
@@ -159,21 +202,45 @@ bool DropIntake::examine(const QString& dropped, QStringList& collected)
 
 void DropIntake::collectSubtree(const QString& folder, QStringList& collected) const
 {
+    walkSorted(folder, [&collected](QString path) { collected.append(std::move(path)); });
+}
+
+void DropIntake::walkSorted(const QString& folder, const std::function<void(QString)>& found) const
+{
+    // A folder's entries are taken in the order their paths sort in, a folder's name counted
+    // with its slash, so that the walk meets the files in the order of their whole paths.
     // Depth-first without recursion, so that no depth of folders can exhaust the stack.
-    QStringList pending{QString()};
-    while (!pending.isEmpty()) {
-        const QString relative = pending.takeLast();
-        const auto entries = files_.readDirectory(joined(folder, relative));
-        if (!entries)
+    struct Item {
+        QString key;      // the name, with a slash for a folder
+        QString relative; // to the dropped folder
+        bool folder;
+    };
+    std::vector<Item> pending{{QString(), QString(), true}};
+    std::vector<Item> entries;
+    while (!pending.empty()) {
+        const Item item = std::move(pending.back());
+        pending.pop_back();
+        if (!item.folder) {
+            found(joined(folder, item.relative));
+            continue;
+        }
+        const auto listed = files_.readDirectory(joined(folder, item.relative));
+        if (!listed)
             continue; // an unreadable folder is skipped, the rest of the drop goes on
-        for (const DropFileSystem::Entry& entry : *entries) {
-            const QString path = relative + entry.name;
+        entries.clear();
+        for (const DropFileSystem::Entry& entry : *listed) {
+            const QString path = item.relative + entry.name;
             // Exactly as written: "Song.MP3" inside a folder is not taken.
             if (audioExtensions().contains(pathExtension(entry.name)))
-                collected.append(joined(folder, path));
+                entries.push_back({entry.name, path, false});
             if (entry.descend)
-                pending.append(path + u'/');
+                entries.push_back({entry.name + u'/', path + u'/', true});
         }
+        // Last first onto the stack, so that the first comes off it next.
+        std::sort(entries.begin(), entries.end(),
+                  [](const Item& a, const Item& b) { return b.key < a.key; });
+        for (Item& entry : entries)
+            pending.push_back(std::move(entry));
     }
 }
 
@@ -187,20 +254,35 @@ void DropIntake::appendTracks(const QStringList& sorted)
 {
     if (sorted.isEmpty())
         return;
-    LoadQueue queue(sorted, reader_);
+    appendTracks([&sorted](LoadQueue& queue) {
+        for (const QString& path : sorted)
+            queue.add(path);
+    });
+}
+
+void DropIntake::appendTracks(const std::function<void(LoadQueue&)>& addPaths)
+{
+    LoadQueue queue(reader_);
     // The workers hold the queue: they are done before it goes, however this scope ends.
     struct Joined {
+        LoadQueue& queue;
         QThreadPool& pool;
-        ~Joined() { pool.waitForDone(); }
-    } joined{pool_};
-    const int workers = int(std::min<qsizetype>(pool_.maxThreadCount(), sorted.size() - 1));
-    for (int i = 0; i < workers; ++i)
+        ~Joined()
+        {
+            queue.close();
+            pool.waitForDone();
+        }
+    } joined{queue, pool_};
+    for (int i = 0; i < pool_.maxThreadCount(); ++i)
         pool_.start([&queue] {
             while (queue.work()) {
             }
         });
+    addPaths(queue);
+    queue.close();
     bool artworkFlag = false;
-    for (qsizetype i = 0; i < sorted.size(); ++i) {
+    const qsizetype count = queue.size();
+    for (qsizetype i = 0; i < count; ++i) {
         bank_.addObject(reader_.finish(queue.take(i), artworkFlag));
         bus_.post(Events::Move);
     }

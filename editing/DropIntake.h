@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QThreadPool>
+#include <functional>
 
 class AlbumList;
 class CoverView;
@@ -16,8 +17,9 @@ class QObject;
 // picture becomes the cover; a dropped album document is handed on with "open".
 //
 // Interface thread only. A drop is handled to its end before performDragOperation returns;
-// tags are read on a few worker threads meanwhile, and every effect (append, "move", cover)
-// happens on the calling thread in path order.
+// tags are read on a few worker threads meanwhile (for a dropped folder, while it is still
+// being walked), and every effect (append, "move", cover) happens on the calling thread in
+// path order.
 class DropIntake {
 public:
     enum DragOperation { DragOperationNone = 0, DragOperationCopy = 1 };
@@ -40,12 +42,18 @@ public:
     static QString pathExtension(const QString& path);
 
 private:
+    class LoadQueue;
     // Appends the audio entries of the folder's subtree; links in it are not followed.
     void collectSubtree(const QString& folder, QStringList& collected) const;
+    // Hands over the audio entries of the folder's subtree in the order of their paths.
+    void walkSorted(const QString& folder, const std::function<void(QString)>& found) const;
     // Whether further items are to be examined.
     bool examine(const QString& dropped, QStringList& collected);
     void showPicture(const QString& path);
     void appendTracks(const QStringList& sorted);
+    // Appends the tracks of the paths that addPaths gives the queue, in that order, reading
+    // their tags on the workers as the paths come.
+    void appendTracks(const std::function<void(LoadQueue&)>& addPaths);
 
     AlbumList& bank_;
     EventBus& bus_;

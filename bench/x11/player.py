@@ -12,7 +12,7 @@ session bus and sound server (bench/x11/run.sh makes private ones), and drives i
                 Ctrl+S with its Save panel; beside it, the plain TagLib loop over the same tree
   memory        PSS of the player's process tree and its CPU share while it plays an MP3 album
 
-  player.py [--build DIR] [--runs N] [--platform xcb|offscreen] MEASURE [ARG]
+  player.py [--build DIR] [--runs N] [--platform xcb|offscreen] [--peer PROGRAM] MEASURE [ARG]
 Prints one line per run and the median.
 """
 import argparse
@@ -111,25 +111,38 @@ def library(folder, files):
     return root
 
 
+def album_tracks(document):
+    with open(document) as f:
+        return [line.split("<string>")[1].split("</string>")[0]
+                for line in f if line.startswith("<dict><key>path</key>")]
+
+
+def start(args, display, album):
+    """The player with the album document, or the peer with the document's tracks."""
+    if args.peer:
+        return desktop.Player(display, args.peer, album_tracks(album))
+    return desktop.Player(display, args.player, [album], env={"QT_QPA_PLATFORM": args.platform})
+
+
 def measure_launch(args, display, album, sound=False):
-    # Space goes from the watcher itself the moment the window maps.
-    watch = Watch(args.build, display, "Platterly" if sound else None)
+    # Space goes from the watcher itself the moment the window maps; a peer plays by itself.
+    name = None if args.peer else "Platterly"
+    watch = Watch(args.build, display, name if sound and not args.peer else None)
     listener = None
     if sound:
         listener = subprocess.Popen([os.path.join(args.build, "bench", "platterly-first-sound")],
                                     stdout=subprocess.PIPE, text=True)
         assert listener.stdout.readline().strip() == "ready"
-    start = time.monotonic()
-    player = desktop.Player(display, args.player, [album],
-                            env={"QT_QPA_PLATFORM": args.platform})
+    started = time.monotonic()
+    player = start(args, display, album)
     try:
-        mapped, window = watch.next_map("Platterly")
+        mapped, window = watch.next_map(name)
         if not sound:
-            return (mapped - start) * 1000
+            return (mapped - started) * 1000
         heard = float(listener.stdout.readline())
         if args.verbose:
-            print(f"  mapped and Space at {(mapped - start) * 1000:.1f} ms")
-        return (heard - start) * 1000
+            print(f"  mapped at {(mapped - started) * 1000:.1f} ms")
+        return (heard - started) * 1000
     finally:
         watch.close()
         if listener:
@@ -184,11 +197,12 @@ def cpu_seconds(pid):
 
 
 def measure_memory(args, display, album):
-    player = desktop.Player(display, args.player, [album], env={"QT_QPA_PLATFORM": args.platform})
+    player = start(args, display, album)
     try:
-        window = player.window()
-        time.sleep(1)
-        display.key(window, "space")
+        if not args.peer:
+            window = player.window()
+            time.sleep(1)
+            display.key(window, "space")
         time.sleep(5)
         pss = tree_pss(player.process.pid)
         before, t0 = cpu_seconds(player.process.pid), time.monotonic()
@@ -207,6 +221,9 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--platform", default="xcb")
     parser.add_argument("--verbose", action="store_true", help="the steps of each run too")
+    parser.add_argument("--peer", help="another player to measure in the same way, started with "
+                        "the album's tracks, which it plays by itself (launch, first-sound, "
+                        "memory), e.g. audacious")
     parser.add_argument("--data", default=os.path.join(tempfile.gettempdir(), "platterly-bench"),
                         help="where generated albums and libraries are kept between runs")
     parser.add_argument("measure", choices=["launch", "first-sound", "drop", "memory"])
