@@ -72,6 +72,54 @@ class SoundServerRestart(unittest.TestCase):
                     os.environ["PULSE_SERVER"] = saved
                 server.stop()
 
+    def test_a_long_outage_pauses_with_one_alert_and_space_goes_on_from_the_place(self):
+        with tempfile.TemporaryDirectory() as scratch, desktop.Display() as display:
+            server = OwnServer(scratch)
+            server.start()
+            saved = os.environ.get("PULSE_SERVER")
+            os.environ["PULSE_SERVER"] = server.address
+            try:
+                self.outlast_the_grace_period(display, server, scratch)
+            finally:
+                if saved is None:
+                    os.environ.pop("PULSE_SERVER", None)
+                else:
+                    os.environ["PULSE_SERVER"] = saved
+                server.stop()
+
+    def outlast_the_grace_period(self, display, server, scratch):
+        folder = os.path.join(scratch, "Album")
+        os.mkdir(folder)
+        sweep(os.path.join(folder, "01 Sweep.wav"))
+        with desktop.Player(display, PLAYER, [os.path.join(folder, "01 Sweep.wav")]) as player:
+            window = player.window()
+            monitor = desktop.Monitor()
+            try:
+                display.key(window, "space")
+                self.assertTrue(monitor.wait_sound(5), "Space plays the album")
+                time.sleep(1)
+                server.stop()
+                heard = loud_seconds(monitor)
+            finally:
+                monitor.stop()
+            alert = player.alert(window, timeout=GRACE + 10)
+            time.sleep(3)
+            self.assertEqual(len(player.windows()), 2, "one alert, once")
+            self.assertIn("stayed away", player.output())
+            server.start()
+            display.key(alert, "Return")
+            display.wait_gone(alert)
+            monitor = desktop.Monitor()
+            try:
+                display.key(window, "space")
+                self.assertTrue(monitor.wait_sound(5), "Space plays again")
+                time.sleep(0.3)
+                resumed = position(monitor)
+            finally:
+                monitor.stop()
+            print(f"heard {heard:.2f} s before the server went; Space went on from {resumed:.2f} s")
+            self.assertAlmostEqual(resumed, heard, delta=0.3, msg="from the place kept")
+
     def play_through_a_restart(self, display, server, scratch):
         folder = os.path.join(scratch, "Album")
         os.mkdir(folder)
@@ -124,6 +172,8 @@ class SoundServerRestart(unittest.TestCase):
             self.assertNotIn("stayed away", player.output())
 
 
+GRACE = 30  # seconds the player waits for the server while it plays
+
 # The first track sweeps from 300 Hz up by 50 Hz a second, so its pitch tells the place.
 SWEEP = 6
 
@@ -135,14 +185,17 @@ def sweep(path):
 
 
 def position(monitor):
-    """Seconds into the sweep at the first loud 100 ms of the recording."""
+    """Seconds into the sweep where the recording's sound starts, read off the pitch of its
+    first whole 100 ms."""
     samples, window = monitor.samples(), monitor.rate // 10 * monitor.channels
-    for start in range(0, len(samples) - window + 1, window):
-        left = samples[start:start + window:monitor.channels]
-        if max(abs(s) for s in left) > 3000:
-            crossings = sum(1 for a, b in zip(left, left[1:]) if (a < 0) != (b < 0))
-            return (crossings / 2 / 0.1 - 300) / 50
-    raise AssertionError("nothing loud was recorded")
+    first = next((i for i in range(0, len(samples), monitor.channels) if abs(samples[i]) > 3000),
+                 None)
+    if first is None or first + window > len(samples):
+        raise AssertionError("nothing loud was recorded")
+    left = samples[first:first + window:monitor.channels]
+    crossings = sum(1 for a, b in zip(left, left[1:]) if (a < 0) != (b < 0))
+    # The pitch at the middle of the window.
+    return (crossings / 2 / 0.1 - 300) / 50 - 0.05
 
 
 def loud_seconds(monitor, threshold=0.05):
