@@ -1,6 +1,7 @@
-"""The sound server restarts while the player plays: the music comes back by itself, no key
-pressed and no alert shown. A server of the test's own, so that stopping it disturbs no other
-test."""
+"""The sound server restarts, stays away, or loses the device in use while the player plays:
+the music comes back by itself from the place it was at, no key pressed and no alert shown,
+unless the server stays away for long. A server of the test's own, so that stopping it disturbs
+no other test."""
 import math
 import os
 import subprocess
@@ -34,6 +35,10 @@ class OwnServer:
     def start(self):
         subprocess.run(["bash", START_PULSE, os.path.join(self.home, "pulse.log")],
                        env=self.env, check=True, timeout=30)
+
+    def pactl(self, *args):
+        return subprocess.run(["pactl", "-s", self.address, *args], capture_output=True,
+                              text=True, env=self.env, check=True).stdout.strip()
 
     def wait_playing(self, timeout):
         """Whether a stream plays (not corked) to the server within the timeout."""
@@ -86,6 +91,49 @@ class SoundServerRestart(unittest.TestCase):
                 else:
                     os.environ["PULSE_SERVER"] = saved
                 server.stop()
+
+    def test_an_unplugged_device_hands_the_music_to_the_next_one_in_place(self):
+        with tempfile.TemporaryDirectory() as scratch, desktop.Display() as display:
+            server = OwnServer(scratch)
+            server.start()
+            saved = os.environ.get("PULSE_SERVER")
+            os.environ["PULSE_SERVER"] = server.address
+            try:
+                self.unplug(display, server, scratch)
+            finally:
+                if saved is None:
+                    os.environ.pop("PULSE_SERVER", None)
+                else:
+                    os.environ["PULSE_SERVER"] = saved
+                server.stop()
+
+    def unplug(self, display, server, scratch):
+        folder = os.path.join(scratch, "Album")
+        os.mkdir(folder)
+        sweep(os.path.join(folder, "01 Sweep.wav"))
+        usb = server.pactl("load-module", "module-null-sink", "sink_name=usb", "rate=48000")
+        server.pactl("set-default-sink", "usb")
+        with desktop.Player(display, PLAYER, [os.path.join(folder, "01 Sweep.wav")]) as player:
+            window = player.window()
+            monitor = desktop.Monitor(device="usb.monitor")
+            try:
+                display.key(window, "space")
+                self.assertTrue(monitor.wait_sound(5), "Space plays on the device")
+                time.sleep(1)
+                ears = desktop.Monitor()  # the built-in sink, silent until the unplug
+                server.pactl("unload-module", usb)
+                heard = loud_seconds(monitor)
+            finally:
+                monitor.stop()
+            try:
+                self.assertTrue(ears.wait_sound(5), "the music goes on on the other sink")
+                time.sleep(0.3)
+                resumed = position(ears)
+            finally:
+                ears.stop()
+            print(f"heard {heard:.2f} s on the device; the next sink went on from {resumed:.2f} s")
+            self.assertAlmostEqual(resumed, heard, delta=0.3, msg="from the place kept")
+            self.assertEqual(len(player.windows()), 1, "no alert")
 
     def outlast_the_grace_period(self, display, server, scratch):
         folder = os.path.join(scratch, "Album")
