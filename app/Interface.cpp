@@ -6,6 +6,7 @@
 #include "audio/AudioEngineLoader.h"
 #include "documents/AlbumPopover.h"
 #include "editing/DropIntake.h"
+#include "editing/LengthReader.h"
 #include "editing/ListView.h"
 #include "editing/PosixDropFileSystem.h"
 #include "linux/DBusSleepInhibitor.h"
@@ -17,6 +18,7 @@
 #include "linux/ThemeFileIcons.h"
 #include "playback/CoverArtFile.h"
 #include "playback/MediaControls.h"
+#include "playback/NowPlaying.h"
 #include "playback/Transport.h"
 #include "updater/MendView.h"
 #include "window/Accessibility.h"
@@ -62,6 +64,7 @@ struct Interface::Services {
     PosixDropFileSystem files;
     TagLibMetadataSource tags;
     std::unique_ptr<DropIntake> drops;
+    std::unique_ptr<LengthReader> lengths;
     // Playback; the transport goes before them.
     AudioEngineLoader players;
     DBusSleepInhibitor sleep;
@@ -97,6 +100,7 @@ Interface::Interface()
     services_->drops = std::make_unique<DropIntake>(bank_, bus_, tuneView_->pics(), tuneView_,
                                                     services_->files, services_->tags, coverSide());
     tuneView_->setDropIntake(*services_->drops);
+    services_->lengths = std::make_unique<LengthReader>(bank_, services_->tags);
 
     helpWindow_ = std::make_unique<HelpWindow>(services_->text);
 
@@ -121,6 +125,9 @@ Interface::Interface()
     transport_ = std::make_unique<Transport>(bank_, services_->players, tuneView_->feed(),
                                              services_->sleep, services_->sheets, services_->text);
     tuneView_->setTransport(*transport_);
+    nowPlaying_ = std::make_unique<NowPlaying>(bank_, *transport_);
+    QObject::connect(nowPlaying_.get(), &NowPlaying::titleChanged, window_.get(),
+                     &CoverWindow::setTrackTitle);
     publishMediaControls();
 
     // Awake hooks, then the launch hook.

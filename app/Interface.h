@@ -11,6 +11,7 @@ class AlbumPopover;
 class CoverWindow;
 class HelpWindow;
 class ListView;
+class NowPlaying;
 class QWidget;
 class Transport;
 class TuneView;
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<AppDelegate> delegate_;
     // Plays through the services, shows its images in the window: goes before both.
     std::unique_ptr<Transport> transport_;
+    std::unique_ptr<NowPlaying> nowPlaying_; // follows the transport: goes before it
     std::unique_ptr<UpdaterParts> updater_;
     ListView* list_ = nullptr; // owned by pops_
     std::unique_ptr<AlbumPopover> pops_;

@@ -73,6 +73,7 @@ void AlbumList::addObjects(const TrackRecords& records)
     const int first = records_.size();
     beginInsertRows({}, first, first + records.size() - 1);
     records_.append(records);
+    markInserted(Index(first), Index(records.size()));
     endInsertRows();
     ensureSelection(0);
 }
@@ -85,6 +86,7 @@ void AlbumList::insertObject(const TrackRecord& record, Index at)
     const int row = int(at);
     beginInsertRows({}, row, row);
     records_.insert(row, record);
+    markInserted(at, 1);
     endInsertRows();
     ensureSelection(at);
 }
@@ -105,6 +107,7 @@ void AlbumList::removeObjectsAtArrangedObjectIndexes(const IndexSet& indexes)
             first = *it;
         beginRemoveRows({}, int(first), int(last));
         records_.remove(qsizetype(first), qsizetype(last - first + 1));
+        markRemoved(first, last - first + 1);
         endRemoveRows();
         firstRemoved = first;
     }
@@ -120,6 +123,9 @@ void AlbumList::removeObjects(const TrackRecords& records)
     if (records == records_) { // the usual caller: the whole list
         beginResetModel();
         records_.clear();
+        lengths_.clear();
+        markRow_ = NoIndex;
+        mark_ = PlayMark::None;
         endResetModel();
         selection_.clear();
         return;
@@ -145,11 +151,112 @@ QVariant AlbumList::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= records_.size())
         return {};
+    const int row = index.row();
+    const bool marked = Index(row) == markRow_ && mark_ != PlayMark::None;
+    switch (index.column()) {
+    case NumberColumn:
+        if (role == PlayMarkRole)
+            return int(marked ? mark_ : PlayMark::None);
+        if (role == Qt::AccessibleTextRole && marked)
+            return mark_ == PlayMark::Playing ? tr("%1, playing").arg(row + 1)
+                                              : tr("%1, paused").arg(row + 1);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::DisplayRole)
+            return row + 1;
+        return {};
+    case LengthColumn:
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::DisplayRole)
+            return lengthText(length(records_[row].value(TrackKey::Path)).value_or(-1));
+        return {};
+    default:
+        break;
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    static const QString* const keys[ColumnCount] = {&TrackKey::Title, &TrackKey::Artist,
-                                                     &TrackKey::Album};
-    return records_[index.row()].value(*keys[index.column()]);
+    static const QString* const keys[] = {&TrackKey::Title, &TrackKey::Artist, &TrackKey::Album};
+    return records_[row].value(*keys[index.column() - TitleColumn]);
+}
+
+std::optional<std::int64_t> AlbumList::length(const QString& path) const
+{
+    const auto found = lengths_.constFind(path);
+    if (found == lengths_.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void AlbumList::setLength(const QString& path, std::int64_t microseconds, Index row)
+{
+    lengths_.insert(path, microseconds);
+    if (row == NoIndex || records_.isEmpty())
+        return;
+    if (row < count() && records_[qsizetype(row)].value(TrackKey::Path) == path) {
+        const QModelIndex cell = index(int(row), LengthColumn);
+        Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+        return;
+    }
+    Q_EMIT dataChanged(index(0, LengthColumn), index(int(count()) - 1, LengthColumn),
+                       {Qt::DisplayRole});
+}
+
+QString AlbumList::lengthText(std::int64_t microseconds)
+{
+    if (microseconds < 0)
+        return {};
+    const std::int64_t seconds = microseconds / 1'000'000;
+    const QChar zero(u'0');
+    const QString secs = QStringLiteral("%1").arg(seconds % 60, 2, 10, zero);
+    if (seconds < 3600)
+        return QStringLiteral("%1:%2").arg(seconds / 60).arg(secs);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, zero)
+        .arg(secs);
+}
+
+void AlbumList::setPlayMark(Index row, PlayMark mark)
+{
+    if (row >= count() || mark == PlayMark::None) {
+        row = NoIndex;
+        mark = PlayMark::None;
+    }
+    if (row == markRow_ && mark == mark_)
+        return;
+    const Index was = markRow_;
+    markRow_ = row;
+    mark_ = mark;
+    markChanged(was);
+    if (row != was)
+        markChanged(row);
+}
+
+void AlbumList::markChanged(Index row)
+{
+    if (row >= count())
+        return;
+    const QModelIndex cell = index(int(row), NumberColumn);
+    Q_EMIT dataChanged(cell, cell, {PlayMarkRole, Qt::AccessibleTextRole});
+}
+
+void AlbumList::markInserted(Index first, Index count)
+{
+    if (markRow_ != NoIndex && first <= markRow_)
+        markRow_ += count;
+}
+
+void AlbumList::markRemoved(Index first, Index count)
+{
+    if (markRow_ == NoIndex || markRow_ < first)
+        return;
+    if (markRow_ < first + count) {
+        markRow_ = NoIndex;
+        mark_ = PlayMark::None;
+        return;
+    }
+    markRow_ -= count;
 }
 
 Qt::ItemFlags AlbumList::flags(const QModelIndex& index) const
@@ -167,12 +274,16 @@ QVariant AlbumList::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Vertical) // read out by screen readers; the table hides it
         return tr("Track %1").arg(section + 1);
     switch (section) {
+    case NumberColumn:
+        return tr("#");
     case TitleColumn:
         return tr("Title");
     case ArtistColumn:
         return tr("Artist");
     case AlbumColumn:
         return tr("Album");
+    case LengthColumn:
+        return tr("Time");
     default:
         return {};
     }

@@ -9,7 +9,36 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <algorithm>
+
+namespace {
+// The play or pause symbol beside the number of the row the player holds.
+class PlayMarkDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != AlbumList::NumberColumn)
+            return;
+        const auto mark = AlbumList::PlayMark(index.data(AlbumList::PlayMarkRole).toInt());
+        if (mark == AlbumList::PlayMark::None)
+            return;
+        const QStyle* style = option->widget ? option->widget->style() : nullptr;
+        if (!style)
+            return;
+        option->icon = style->standardIcon(
+            mark == AlbumList::PlayMark::Playing ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause,
+            nullptr, option->widget);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        const int side = option->fontMetrics.height() * 3 / 4;
+        option->decorationSize = QSize(side, side);
+    }
+};
+} // namespace
 
 ListView::ListView(AlbumList& bank, EventBus& bus, QWidget* parent)
     : QTableView(parent), bank_(bank), bus_(bus)
@@ -27,6 +56,9 @@ ListView::ListView(AlbumList& bank, EventBus& bus, QWidget* parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
+    setItemDelegate(new PlayMarkDelegate(this));
+    // A narrow table squeezes the tags rather than push a column out of view.
+    horizontalHeader()->setMinimumSectionSize(12);
 }
 
 void ListView::awakeFromNib()
@@ -154,17 +186,26 @@ void ListView::resizeEvent(QResizeEvent* event)
 void ListView::fitColumns()
 {
     const int width = viewport()->width();
-    const int preferred = preferredWidth();
     QHeaderView* header = horizontalHeader();
-    // Every column in view: the last takes what the others leave, however little.
-    int left = width;
-    for (int column = 0; column + 1 < AlbumList::ColumnCount; ++column) {
-        const int share = width >= preferred ? PreferredColumnWidths[column]
-                                             : width * PreferredColumnWidths[column] / preferred;
+    const int number = PreferredColumnWidths[AlbumList::NumberColumn];
+    const int length = PreferredColumnWidths[AlbumList::LengthColumn];
+    header->resizeSection(AlbumList::NumberColumn, number);
+    header->resizeSection(AlbumList::LengthColumn, length);
+    // Every column in view: the tags share what the number and the length leave, the album
+    // taking the rest, however little.
+    const int room = width - number - length;
+    int preferred = 0;
+    for (int column = AlbumList::TitleColumn; column <= AlbumList::AlbumColumn; ++column)
+        preferred += PreferredColumnWidths[column];
+    int left = room;
+    for (int column = AlbumList::TitleColumn; column < AlbumList::AlbumColumn; ++column) {
+        const int share = room >= preferred
+                              ? PreferredColumnWidths[column]
+                              : std::max(0, room) * PreferredColumnWidths[column] / preferred;
         header->resizeSection(column, share);
         left -= share;
     }
-    header->resizeSection(AlbumList::ColumnCount - 1, std::max(left, header->minimumSectionSize()));
+    header->resizeSection(AlbumList::AlbumColumn, std::max(left, header->minimumSectionSize()));
 }
 
 Index ListView::proposedRow(QPoint position) const

@@ -7,9 +7,9 @@
 class AlbumList;
 class EventBus;
 
-// The track table: title, artist and album of every track. Its selection is the album's
-// selection. Rows are reordered by dragging, removed with Backspace or Delete; Space toggles
-// playback.
+// The track table: number, title, artist, album and length of every track, with a play or
+// pause symbol on the row the player holds. Its selection is the album's selection. Rows are
+// reordered by dragging, removed with Backspace or Delete; Space toggles playback.
 class ListView : public QTableView {
     Q_OBJECT
 public:
@@ -24,9 +24,10 @@ public:
     // at once.
     void focusSelection();
 
-    // The widths the columns take when there is room; a narrower table shares its width in
-    // the same proportions, so every column stays in view.
-    static constexpr int PreferredColumnWidths[] = {200, 130, 150};
+    // The widths the columns take when there is room; a narrower table keeps the number and
+    // the length and shares the rest among the tags in the same proportions, so every column
+    // stays in view.
+    static constexpr int PreferredColumnWidths[] = {40, 180, 110, 130, 48};
     static int preferredWidth();
 
 protected:

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 // The common tags of one audio file, as the tag library finds them. It exists so that the rules
@@ -18,8 +19,9 @@ public:
     };
 
     struct Tags {
-        QList<Item> items;                 // in the format's own order; a later item wins
-        std::optional<QByteArray> artwork; // the first embedded picture's data, when asked for
+        QList<Item> items;                    // in the format's own order; a later item wins
+        std::optional<QByteArray> artwork;    // the first embedded picture's data, when asked for
+        std::int64_t lengthMicroseconds = -1; // from the headers, never decoded; -1: unknown
     };
 
     virtual ~MetadataSource() = default;

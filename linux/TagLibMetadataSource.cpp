@@ -27,6 +27,8 @@
 
 namespace {
 using Key = MetadataSource::CommonKey;
+// Lengths from the headers only: no file is scanned frame by frame.
+constexpr auto Headers = TagLib::AudioProperties::Fast;
 
 // TagLib would otherwise write its complaints about damaged files to the terminal.
 class SilentListener : public TagLib::DebugListener {
@@ -69,6 +71,12 @@ public:
     Collector(MetadataSource::Tags& tags, bool wantArtwork) : tags_(tags), want_(wantArtwork) {}
 
     void add(Key key, const TagLib::String& value) { tags_.items.append({key, text(value)}); }
+    // The length from the headers alone; TagLib answers 0 where they do not tell.
+    void length(const TagLib::AudioProperties* properties)
+    {
+        if (properties && properties->lengthInMilliseconds() > 0)
+            tags_.lengthMicroseconds = std::int64_t(properties->lengthInMilliseconds()) * 1000;
+    }
     void picture(const TagLib::ByteVector& data)
     {
         if (want_ && !tags_.artwork)
@@ -161,18 +169,20 @@ private:
 
 void readMpeg(TagLib::IOStream* stream, Collector& out)
 {
-    TagLib::MPEG::File file(stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    TagLib::MPEG::File file(stream, TagLib::ID3v2::FrameFactory::instance(), true, Headers);
     if (!file.isValid())
         return;
+    out.length(file.audioProperties());
     out.id3(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr,
             file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr);
 }
 
 void readFlac(TagLib::IOStream* stream, Collector& out)
 {
-    TagLib::FLAC::File file(stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    TagLib::FLAC::File file(stream, TagLib::ID3v2::FrameFactory::instance(), true, Headers);
     if (!file.isValid())
         return;
+    out.length(file.audioProperties());
     // Its own picture blocks come first; a picture inside the comments only without them.
     const TagLib::List<TagLib::FLAC::Picture*> pictures = file.pictureList();
     if (!pictures.isEmpty())
@@ -188,8 +198,9 @@ void readFlac(TagLib::IOStream* stream, Collector& out)
 void readOgg(TagLib::IOStream* stream, Collector& out)
 {
     {
-        TagLib::Ogg::Vorbis::File file(stream, false);
+        TagLib::Ogg::Vorbis::File file(stream, true, Headers);
         if (file.isValid()) {
+            out.length(file.audioProperties());
             if (file.tag())
                 out.xiph(*file.tag());
             return;
@@ -197,15 +208,18 @@ void readOgg(TagLib::IOStream* stream, Collector& out)
     }
     stream->seek(0);
     {
-        TagLib::Ogg::Opus::File file(stream, false);
+        TagLib::Ogg::Opus::File file(stream, true, Headers);
         if (file.isValid()) {
+            out.length(file.audioProperties());
             if (file.tag())
                 out.xiph(*file.tag());
             return;
         }
     }
     stream->seek(0);
-    TagLib::Ogg::FLAC::File file(stream, false);
+    TagLib::Ogg::FLAC::File file(stream, true, Headers);
+    if (file.isValid())
+        out.length(file.audioProperties());
     if (file.isValid() && file.hasXiphComment())
         out.xiph(*file.tag());
 }
@@ -213,9 +227,10 @@ void readOgg(TagLib::IOStream* stream, Collector& out)
 // WavPack and Monkey's Audio: an APE tag, else ID3v1.
 template <typename ApeFamilyFile> void readApeFamily(TagLib::IOStream* stream, Collector& out)
 {
-    ApeFamilyFile file(stream, false);
+    ApeFamilyFile file(stream, true, Headers);
     if (!file.isValid())
         return;
+    out.length(file.audioProperties());
     if (file.hasAPETag())
         out.ape(*file.APETag());
     else if (file.hasID3v1Tag())
@@ -224,7 +239,9 @@ template <typename ApeFamilyFile> void readApeFamily(TagLib::IOStream* stream, C
 
 void readMp4(TagLib::IOStream* stream, Collector& out)
 {
-    TagLib::MP4::File file(stream, false);
+    TagLib::MP4::File file(stream, true, Headers);
+    if (file.isValid())
+        out.length(file.audioProperties());
     const TagLib::MP4::Tag* tag = file.isValid() ? file.tag() : nullptr;
     if (!tag)
         return;
@@ -246,9 +263,10 @@ void readMp4(TagLib::IOStream* stream, Collector& out)
 
 void readWav(TagLib::IOStream* stream, Collector& out)
 {
-    TagLib::RIFF::WAV::File file(stream, false);
+    TagLib::RIFF::WAV::File file(stream, true, Headers);
     if (!file.isValid())
         return;
+    out.length(file.audioProperties());
     if (file.hasInfoTag()) {
         const TagLib::RIFF::Info::FieldListMap fields = file.InfoTag()->fieldListMap();
         static const std::pair<const char*, Key> ids[] = {
@@ -264,7 +282,9 @@ void readWav(TagLib::IOStream* stream, Collector& out)
 
 void readAiff(TagLib::IOStream* stream, Collector& out)
 {
-    TagLib::RIFF::AIFF::File file(stream, false);
+    TagLib::RIFF::AIFF::File file(stream, true, Headers);
+    if (file.isValid())
+        out.length(file.audioProperties());
     bool seen[3] = {false, false, false};
     if (file.isValid() && file.hasID3v2Tag())
         out.id3v2(*file.tag(), seen);

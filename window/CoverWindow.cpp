@@ -17,7 +17,9 @@ const int MinimumCover = 128;
 
 CoverWindow::CoverWindow(QWidget* parent) : QWidget(parent), squaring_(new QTimer(this))
 {
-    setWindowTitle(QStringLiteral("%1[*]").arg(QCoreApplication::applicationName()));
+    setTrackTitle({});
+    // Found by the role among the player's windows, whatever its title says.
+    setWindowRole(QStringLiteral("main"));
     resize(360, 360);
     systemMove_ = QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
     // Squared once the user lets go: answering every step of a resize fights the window
@@ -63,6 +65,14 @@ void CoverWindow::setDocumentEdited(bool edited)
     // display server each time.
     if (edited != isWindowModified())
         setWindowModified(edited);
+}
+
+void CoverWindow::setTrackTitle(const QString& title)
+{
+    QString text = title.isEmpty() ? QCoreApplication::applicationName() : title;
+    // "[*]" in a tag would be taken for the marker's place; doubled it shows as written.
+    text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(text + QStringLiteral("[*]"));
 }
 
 bool CoverWindow::isDocumentEdited() const

@@ -7,8 +7,9 @@
 #include <QWidget>
 #include <functional>
 
-// The main window. Its title carries the desktop's modified marker while the album has
-// unsaved edits; closing it is a quit request, which the application may refuse.
+// The main window. Its title names the current track and carries the desktop's modified
+// marker while the album has unsaved edits; closing it is a quit request, which the application may
+// refuse.
 class CoverWindow : public QWidget, public DocumentWindow {
     Q_OBJECT
 public:
@@ -16,6 +17,10 @@ public:
 
     void setDocumentEdited(bool edited) override;
     bool isDocumentEdited() const override;
+
+    // The window title names the current track, which the desktop shows in its task list;
+    // the application's name for an empty album. The edited marker stays.
+    void setTrackTitle(const QString& title);
 
     // Called instead of closing; quitting closes the window for good.
     void setCloseRequest(std::function<void()> request) { closeRequest_ = std::move(request); }

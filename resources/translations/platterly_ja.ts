@@ -4,22 +4,42 @@
 <context>
     <name>AlbumList</name>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="171"/>
+        <location filename="../../core/AlbumList.cpp" line="161"/>
+        <source>%1, playing</source>
+        <translation>%1、再生中</translation>
+    </message>
+    <message>
+        <location filename="../../core/AlbumList.cpp" line="162"/>
+        <source>%1, paused</source>
+        <translation>%1、一時停止中</translation>
+    </message>
+    <message>
+        <location filename="../../core/AlbumList.cpp" line="278"/>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <location filename="../../core/AlbumList.cpp" line="280"/>
         <source>Title</source>
         <translation>タイトル</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="173"/>
+        <location filename="../../core/AlbumList.cpp" line="282"/>
         <source>Artist</source>
         <translation>アーティスト</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="175"/>
+        <location filename="../../core/AlbumList.cpp" line="284"/>
         <source>Album</source>
         <translation>アルバム</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="168"/>
+        <location filename="../../core/AlbumList.cpp" line="286"/>
+        <source>Time</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <location filename="../../core/AlbumList.cpp" line="275"/>
         <source>Track %1</source>
         <translation>トラック %1</translation>
     </message>
@@ -27,7 +47,7 @@
 <context>
     <name>ListView</name>
     <message>
-        <location filename="../../editing/ListView.cpp" line="38"/>
+        <location filename="../../editing/ListView.cpp" line="70"/>
         <source>Tracks</source>
         <translation>トラック一覧</translation>
     </message>
@@ -41,28 +61,28 @@
         <translation>Platterly ヘルプ</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="183"/>
+        <location filename="../../playback/Transport.cpp" line="195"/>
         <source>No Sound Output</source>
         <translation>サウンド出力がありません</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="184"/>
+        <location filename="../../playback/Transport.cpp" line="196"/>
         <source>No sound output is available. Platterly can not reach a sound server.</source>
         <translation>使用できるサウンド出力がありません。Platterly はサウンドサーバに接続できません。</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="187"/>
+        <location filename="../../playback/Transport.cpp" line="199"/>
         <source>Missing Audio Files</source>
         <translation>オーディオファイルが見つかりません</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="189"/>
+        <location filename="../../playback/Transport.cpp" line="201"/>
         <source>Audio files might be deleted, moved or renamed. Platterly can not play this album.</source>
         <translation>オーディオファイルが削除、移動、または名前変更された可能性があります。Platterly はこのアルバムを再生できません。</translation>
     </message>
     <message>
         <location filename="../../documents/DocumentControl.cpp" line="83"/>
-        <location filename="../../playback/Transport.cpp" line="193"/>
+        <location filename="../../playback/Transport.cpp" line="205"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>

@@ -239,3 +239,93 @@ TEST(AlbumList, MakeTrackRecordFillsMissingTags)
     EXPECT_EQ(r.size(), 4);
 }
 } // namespace
+
+TEST(AlbumList, NumbersRowsByTheirPlaceInTheAlbum)
+{
+    std::unique_ptr<AlbumList> list(makeList(QStringLiteral("WXYZ"), {0}));
+    list->removeObjectsAtArrangedObjectIndexes({0});
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(list->data(list->index(row, AlbumList::NumberColumn), Qt::DisplayRole).toInt(),
+                  row + 1);
+}
+
+TEST(AlbumList, LengthTextReadsAsMinutesAndSeconds)
+{
+    const struct {
+        std::int64_t microseconds;
+        const char* text;
+    } cases[] = {
+        {-1, ""},
+        {0, "0:00"},
+        {999'999, "0:00"},
+        {59'999'999, "0:59"},
+        {61'000'000, "1:01"},
+        {600'000'000, "10:00"},
+        {3'599'000'000, "59:59"},
+        {3'600'000'000, "1:00:00"},
+        {36'061'000'000, "10:01:01"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AlbumList::lengthText(c.microseconds), QString::fromUtf8(c.text))
+            << c.microseconds;
+}
+
+TEST(AlbumList, LengthsFollowThePathAndGoWithTheAlbum)
+{
+    std::unique_ptr<AlbumList> list(makeList(QStringLiteral("WX"), {0}));
+    QSignalSpy changed(list.get(), &QAbstractItemModel::dataChanged);
+    auto shown = [&](int row) {
+        return list->data(list->index(row, AlbumList::LengthColumn), Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(list->length(QStringLiteral("/m/X")), std::nullopt) << "not looked for yet";
+    list->setLength(QStringLiteral("/m/X"), 61'000'000, 1);
+    EXPECT_EQ(shown(1), QStringLiteral("1:01"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), list->index(1, AlbumList::LengthColumn));
+
+    list->setLength(QStringLiteral("/m/W"), -1, 1); // the row has since moved
+    EXPECT_EQ(list->length(QStringLiteral("/m/W")), -1);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[1][0].toModelIndex().row(), 0) << "the whole column is redrawn";
+    EXPECT_EQ(changed[1][1].toModelIndex().row(), 1);
+
+    // Moved rows keep their length; an emptied album forgets them.
+    list->removeObjectsAtArrangedObjectIndexes({1});
+    list->insertObject(rec(QStringLiteral("X")), 0);
+    EXPECT_EQ(shown(0), QStringLiteral("1:01"));
+    list->removeObjects(list->arrangedObjects());
+    EXPECT_EQ(list->length(QStringLiteral("/m/X")), std::nullopt);
+}
+
+TEST(AlbumList, PlayMarkStaysOnItsTrackWhileRowsComeAndGo)
+{
+    using Mark = AlbumList::PlayMark;
+    std::unique_ptr<AlbumList> list(makeList(QStringLiteral("WXYZ"), {0}));
+    QSignalSpy changed(list.get(), &QAbstractItemModel::dataChanged);
+    auto markOf = [&](int row) {
+        return Mark(
+            list->data(list->index(row, AlbumList::NumberColumn), AlbumList::PlayMarkRole).toInt());
+    };
+    list->setPlayMark(2, Mark::Playing);
+    EXPECT_EQ(markOf(2), Mark::Playing);
+    EXPECT_EQ(markOf(1), Mark::None);
+    EXPECT_EQ(list->data(list->index(2, AlbumList::NumberColumn), Qt::AccessibleTextRole),
+              QStringLiteral("3, playing"));
+    list->setPlayMark(2, Mark::Paused);
+    EXPECT_EQ(list->data(list->index(2, AlbumList::NumberColumn), Qt::AccessibleTextRole),
+              QStringLiteral("3, paused"));
+    EXPECT_EQ(changed.count(), 2) << "one cell each time";
+
+    list->insertObject(rec(QStringLiteral("V")), 0); // above: the mark moves down with Y
+    EXPECT_EQ(list->playMarkRow(), 3u);
+    list->addObject(rec(QStringLiteral("A"))); // below: it stays
+    list->removeObjectsAtArrangedObjectIndexes({0, 1});
+    EXPECT_EQ(list->playMarkRow(), 1u);
+    EXPECT_EQ(list->arrangedObjects().at(1).value(TrackKey::Title), QStringLiteral("Y"));
+    list->removeObjectsAtArrangedObjectIndexes({1}); // its own row goes
+    EXPECT_EQ(list->playMarkRow(), NoIndex);
+    EXPECT_EQ(list->playMark(), Mark::None);
+
+    list->setPlayMark(9, Mark::Playing); // past the end: no mark
+    EXPECT_EQ(list->playMarkRow(), NoIndex);
+}

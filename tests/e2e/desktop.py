@@ -167,6 +167,33 @@ class Display:
         finally:
             self.xdotool("mouseup", 1)
 
+    def property(self, window, name):
+        """A text property of the window (xprop), or None where it has none."""
+        out = _run("xprop", "-id", str(window), name, env=self.env(), check=False).stdout
+        m = re.match(r'^[^=]*= "(.*)"\s*$', out, re.S)
+        if not m:
+            return None
+        return re.sub(r'\\(.)', r'\1', m.group(1))
+
+    def title(self, window):
+        """The window's title as the desktop reads it (_NET_WM_NAME)."""
+        return self.property(window, "_NET_WM_NAME")
+
+    def wait_title(self, window, pattern, timeout=15):
+        """Waits until the window's title matches the regular expression; returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            title = self.title(window)
+            if title is not None and re.search(pattern, title):
+                return title
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"the title is {title!r}, not {pattern!r}")
+            time.sleep(0.05)
+
+    def wait_edited(self, window, edited=True, timeout=15):
+        """Waits for the edited marker ("*" at the end of the title) to show or go."""
+        return self.wait_title(window, r"\*$" if edited else r"[^*]$", timeout)
+
     def screenshot(self, path):
         """The whole screen as a PNG (needs imagemagick's import)."""
         _run("import", "-window", "root", path, env=self.env())
@@ -247,11 +274,15 @@ class Player:
                                         stdout=self.log, stderr=subprocess.STDOUT)
 
     def window(self, timeout=30):
-        try:
-            return self.display.wait_window(r"^Platterly\*?$|— Platterly|Platterly$", timeout)
-        except TimeoutError as e:
-            raise TimeoutError(f"{e}; the player's exit status {self.process.poll()}, its "
-                               f"output: {self.output()[-2000:]!r}") from None
+        """The main window, found by its role: its title names the current track."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for window in self.windows():
+                if self.display.property(window, "WM_WINDOW_ROLE") == "main":
+                    return window
+            time.sleep(0.05)
+        raise TimeoutError(f"no main window; the player's exit status {self.process.poll()}, "
+                           f"its output: {self.output()[-2000:]!r}")
 
     def windows(self):
         """Ids of the player's mapped windows."""
@@ -414,18 +445,36 @@ class Monitor:
             os.unlink(self.path)
 
 
-def tone(path, seconds=2.0, frequency=440, rate=44100, channels=2, volume=0.5):
-    """A WAV file holding a sine tone."""
+def tone(path, seconds=2.0, frequency=440, rate=44100, channels=2, volume=0.5, tags=None):
+    """A WAV file holding a sine tone; tags (title, artist, album) go into its RIFF INFO list.
+    frequency may be a function of the time in seconds, for a tone that tells where it is."""
     import wave
+    pitch = frequency if callable(frequency) else (lambda t: frequency)
     with wave.open(str(path), "wb") as w:
         w.setnchannels(channels)
         w.setsampwidth(2)
         w.setframerate(rate)
         frames = array.array("h")
+        phase = 0.0
         for i in range(int(seconds * rate)):
-            v = int(volume * 32767 * math.sin(2 * math.pi * frequency * i / rate))
+            phase += 2 * math.pi * pitch(i / rate) / rate
+            v = int(volume * 32767 * math.sin(phase))
             frames.extend([v] * channels)
         w.writeframes(frames.tobytes())
+    if tags:
+        ids = {"title": b"INAM", "artist": b"IART", "album": b"IPRD"}
+        items = b""
+        for key, value in tags.items():
+            data = value.encode() + b"\0"
+            data += b"\0" * (len(data) % 2)
+            items += ids[key] + struct.pack("<I", len(data)) + data
+        chunk = b"LIST" + struct.pack("<I", 4 + len(items)) + b"INFO" + items
+        with open(path, "r+b") as f:
+            f.seek(0, os.SEEK_END)
+            f.write(chunk)
+            size = f.tell() - 8
+            f.seek(4)
+            f.write(struct.pack("<I", size))
 
 
 def album_document(path, tracks):

@@ -32,7 +32,8 @@ class ScreenReader(unittest.TestCase):
         with desktop.AccessibilityBus(), desktop.Display() as display, \
                 desktop.Player(display, PLAYER, [self.document]) as player:
             window = player.window()
-            frame = desktop.wait_accessible("frame", "^Platterly")
+            # The window is named by its current track.
+            frame = desktop.wait_accessible("frame", "^Tone 440 — Tones$")
             self.assertTrue(desktop.accessibles(frame, "image", "^Album Cover$"), frame)
             desktop.wait_accessible("panel", "^Stopped: Tone 440 — Tones$")
             display.key(window, "space")
@@ -42,7 +43,7 @@ class ScreenReader(unittest.TestCase):
 
             display.key(window, "ctrl+i")
             desktop.wait_accessible("dialog", "^Album Info$")
-            frame = desktop.wait_accessible("frame", "^Platterly")
+            frame = desktop.wait_accessible("frame", "^Tone 440 — Tones$")
             dialogs = desktop.accessibles(frame, "dialog", "^Album Info$")
             self.assertEqual(len(dialogs), 1, "the popover is found inside the main window")
             tables = desktop.accessibles(dialogs[0], "table", "^Tracks$")
@@ -50,12 +51,13 @@ class ScreenReader(unittest.TestCase):
             table = tables[0]
             self.assertEqual(table["rows"], 2)
             self.assertEqual([h["name"] for h in table["column_headers"]],
-                             ["Title", "Artist", "Album"])
+                             ["#", "Title", "Artist", "Album", "Time"])
             self.assertEqual({h["role"] for h in table["column_headers"]},
                              {"table column header"})
             self.assertEqual(table["row_descriptions"], ["Track 1", "Track 2"])
-            self.assertEqual(table["cells"], [["Tone 440", "Tones", "Pitches"],
-                                              ["Tone 660", "Tones", "Pitches"]])
+            # The paused track's number says so; the lengths come from the files' headers.
+            self.assertEqual(table["cells"], [["1, paused", "Tone 440", "Tones", "Pitches", "0:20"],
+                                              ["2", "Tone 660", "Tones", "Pitches", "0:20"]])
 
     def test_player_stays_off_the_bus_until_a_screen_reader_asks(self):
         """Drives: the player started beside an accessibility bus that no screen reader has

@@ -48,7 +48,7 @@ class ReopenedCoverIsSharp(unittest.TestCase):
                 source = desktop.DragSource(display, DRAG_SOURCE, [track, cover])
                 dropped, _ = source.drop_on(x + w // 2, y + h // 2)
                 self.assertTrue(dropped, "the player took the drop")
-                display.wait_window(r"^Platterly\*$")
+                display.wait_edited(window)
                 source.close()
                 time.sleep(0.5)
                 before = cover_middle(display, window)
@@ -58,7 +58,7 @@ class ReopenedCoverIsSharp(unittest.TestCase):
                 display.key(panel, "ctrl+a")
                 display.xdotool("type", "--delay", 20, doc)
                 display.key(panel, "Return")
-                display.wait_window(r"^Platterly$")  # saved: no longer edited
+                display.wait_edited(window, False)  # saved: no longer edited
                 self.assertTrue(os.path.exists(doc))
                 display.key(window, "ctrl+q")
                 player.process.wait(10)

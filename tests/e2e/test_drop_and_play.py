@@ -25,7 +25,7 @@ class DropAndPlay(unittest.TestCase):
                 source = desktop.DragSource(display, DRAG_SOURCE, [folder])
                 dropped, _ = source.drop_on(x + w // 2, y + h // 2)
                 self.assertTrue(dropped, "the player took the drop")
-                display.wait_window(r"^Platterly\*$")  # the drop is an edit
+                display.wait_edited(window)  # the drop is an edit
                 source.close()
                 monitor = desktop.Monitor()
                 try:

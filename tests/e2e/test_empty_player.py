@@ -71,7 +71,7 @@ class EmptyPlayer(unittest.TestCase):
             source = desktop.DragSource(display, DRAG_SOURCE, [track])
             dropped, _ = source.drop_on(x + w // 2, y + h // 2)
             self.assertTrue(dropped, "the player took the drop")
-            display.wait_window(r"^Platterly\*$")
+            display.wait_edited(window)
             source.close()
             time.sleep(0.5)
             self.assertLess(hint_pixels(player, window), 10, "the line goes with the first track")

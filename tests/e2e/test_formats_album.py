@@ -87,7 +87,7 @@ class FormatsAlbum(unittest.TestCase):
                 source = desktop.DragSource(display, DRAG_SOURCE, [folder])
                 dropped, _ = source.drop_on(x + w // 2, y + h // 2)
                 self.assertTrue(dropped, "the player took the drop")
-                display.wait_window(r"^Platterly\*$")  # the drop is an edit
+                display.wait_edited(window)  # the drop is an edit
                 source.close()
                 self.play_through(display, window, expected)
 

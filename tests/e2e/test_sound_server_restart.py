@@ -179,7 +179,7 @@ class SoundServerRestart(unittest.TestCase):
             source = desktop.DragSource(display, DRAG_SOURCE, [folder])
             dropped, _ = source.drop_on(x + w // 2, y + h // 2)
             self.assertTrue(dropped, "the player took the drop")
-            display.wait_window(r"^Platterly\*$")
+            display.wait_edited(window)
             source.close()
             windows = len(display.xdotool("search", "--onlyvisible", "--pid",
                                           player.process.pid, check=False).split())

@@ -88,7 +88,7 @@ class TrackListCase(unittest.TestCase):
         """Closes the popover with Esc, saves with Ctrl+S, and reads the document back."""
         display.key(None, "Escape")
         display.key(window, "ctrl+s")
-        display.wait_window(r"^Platterly$")  # saved: the edited marker is gone
+        display.wait_edited(window, False)  # saved: the edited marker is gone
         return "".join(desktop.document_titles(self.document))
 
 
@@ -170,7 +170,7 @@ class PopoverOnTheScreen(TrackListCase):
                 dialog = desktop.wait_accessible("dialog", "^Album Info$")
                 dx, dy, dw, dh = dialog["extents"]
                 names = [h["name"] for h in table["column_headers"]]
-                self.assertEqual(names, ["Title", "Artist", "Album"])
+                self.assertEqual(names, ["#", "Title", "Artist", "Album", "Time"])
                 for header in table["column_headers"]:
                     x, y, w, h = header["extents"]
                     self.assertGreaterEqual(w, 40, f"{header['name']} is wide enough to read")

@@ -173,13 +173,19 @@ TEST_F(Table, ColumnsShareANarrowTableAndKeepTheirWidthsInAWideOne)
             total += header->sectionSize(column);
         }
         EXPECT_EQ(total, inside) << "every column in view at " << width;
-        if (inside >= ListView::preferredWidth()) {
-            EXPECT_EQ(header->sectionSize(0), ListView::PreferredColumnWidths[0]);
-        } else {
-            EXPECT_NEAR(header->sectionSize(0) * 1.0 / inside,
-                        ListView::PreferredColumnWidths[0] * 1.0 / ListView::preferredWidth(),
-                        0.02);
-        }
+        // The number and the length keep theirs; the tags share the rest.
+        const auto& preferred = ListView::PreferredColumnWidths;
+        EXPECT_EQ(header->sectionSize(AlbumList::NumberColumn), preferred[AlbumList::NumberColumn]);
+        EXPECT_EQ(header->sectionSize(AlbumList::LengthColumn), preferred[AlbumList::LengthColumn]);
+        const int room =
+            inside - preferred[AlbumList::NumberColumn] - preferred[AlbumList::LengthColumn];
+        const int tags = preferred[AlbumList::TitleColumn] + preferred[AlbumList::ArtistColumn] +
+                         preferred[AlbumList::AlbumColumn];
+        const int title = header->sectionSize(AlbumList::TitleColumn);
+        if (room >= tags)
+            EXPECT_EQ(title, preferred[AlbumList::TitleColumn]);
+        else
+            EXPECT_NEAR(title * 1.0 / room, preferred[AlbumList::TitleColumn] * 1.0 / tags, 0.02);
     }
 }
 
@@ -187,8 +193,9 @@ TEST_F(Table, RowsAreNamedForScreenReaders)
 {
     EXPECT_EQ(album.bank.headerData(1, Qt::Vertical, Qt::DisplayRole).toString(),
               QStringLiteral("Track 2"));
-    EXPECT_EQ(album.bank.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
-              QStringLiteral("Album"));
+    EXPECT_EQ(
+        album.bank.headerData(AlbumList::AlbumColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+        QStringLiteral("Album"));
     EXPECT_EQ(view.accessibleName(), QStringLiteral("Tracks"));
 }
 

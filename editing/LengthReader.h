@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/IndexSet.h"
+#include "core/Mailbox.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <utility>
+
+class AlbumList;
+class MetadataSource;
+
+// Finds the lengths of tracks that came into the album without one (an opened document, a
+// resumed album) in their files' headers, on a thread of its own, and notes each in the album
+// as it comes: the table fills in while the user may already play. A drop notes its own
+// lengths as it reads the tags, so its rows are passed over here at the cost of a lookup.
+//
+// Made, used and destroyed on the interface thread; the files are read on the worker.
+class LengthReader : public QObject {
+    Q_OBJECT
+public:
+    // Nothing is owned; tags must be safe to call from another thread.
+    LengthReader(AlbumList& bank, const MetadataSource& tags, QObject* parent = nullptr);
+    // Stops the worker after the file it reads, and waits for it.
+    ~LengthReader() override;
+
+    // Waits until every length asked for so far has been read and noted (for tests).
+    void waitForIdle();
+
+private:
+    using Job = QList<std::pair<Index, QString>>; // row and path
+
+    void rowsCameIn(int first, int last);
+    void dispatch();
+    void run(unsigned request, const Job& job);
+
+    AlbumList& bank_;
+    const MetadataSource& tags_;
+    Mailbox mailbox_; // results of the current album only: renewed when it empties
+    Job pending_;
+    bool dispatchQueued_ = false;
+    QThreadPool pool_; // one worker; joined before the mailbox goes
+};
