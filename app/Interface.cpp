@@ -5,6 +5,7 @@
 #include "app/UpdaterParts.h"
 #include "audio/AudioEngineLoader.h"
 #include "documents/AlbumPopover.h"
+#include "editing/AddMusic.h"
 #include "editing/DropIntake.h"
 #include "editing/LengthReader.h"
 #include "editing/ListView.h"
@@ -65,6 +66,7 @@ struct Interface::Services {
     TagLibMetadataSource tags;
     std::unique_ptr<DropIntake> drops;
     std::unique_ptr<LengthReader> lengths;
+    std::unique_ptr<AddMusic> adder;
     // Playback; the transport goes before them.
     AudioEngineLoader players;
     DBusSleepInhibitor sleep;
@@ -101,12 +103,16 @@ Interface::Interface()
                                                     services_->files, services_->tags, coverSide());
     tuneView_->setDropIntake(*services_->drops);
     services_->lengths = std::make_unique<LengthReader>(bank_, services_->tags);
+    services_->adder =
+        std::make_unique<AddMusic>(services_->sheets, *services_->drops, services_->text,
+                                   QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
 
     helpWindow_ = std::make_unique<HelpWindow>(services_->text);
 
     Commands commands;
     commands.newAlbum = [this] { delegate_->wipe(); };
     commands.open = [this] { delegate_->roll(); };
+    commands.addMusic = [this] { services_->adder->begin(); };
     commands.save = [this] { delegate_->save(); };
     commands.info = [this] { info(); };
     commands.help = [this] { showHelp(); };

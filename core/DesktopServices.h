@@ -40,6 +40,13 @@ struct OpenPanel {
     QString accessoryText; // a hint shown with the panel, when not empty
 };
 
+// A panel that chooses any number of files and folders at once.
+struct AddPanel {
+    QStringList allowedFileTypes; // of the files shown; folders always show
+    QString directory;            // where it starts
+    QString message;
+};
+
 // Window-modal sheets on the main window. Each begin returns at once; the completion runs
 // later, once, on the interface thread, after the user has answered.
 class Sheets {
@@ -51,6 +58,10 @@ public:
                                 std::function<void(int code, const QString& path)> completion) = 0;
     virtual void beginOpenPanel(const OpenPanel& panel,
                                 std::function<void(int code, const QString& path)> completion) = 0;
+    // On ModalResponseOK the chosen files and folders, in the order the panel gives them.
+    virtual void
+    beginAddPanel(const AddPanel& panel,
+                  std::function<void(int code, const QStringList& paths)> completion) = 0;
 };
 
 // The main window's edited flag: the album's only record of unsaved edits.

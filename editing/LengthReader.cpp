@@ -90,7 +90,7 @@ void LengthReader::run(unsigned request, const Job& job)
     for (const auto& [row, path] : job) {
         if (mailbox_.current() != request)
             return; // the album these rows were in has gone
-        found->append({row, path, tags_.read(path, false).lengthMicroseconds});
+        found->append({row, path, tags_.length(path)});
         if (found->size() >= BatchSize || sinceSent.elapsed() >= BatchMilliseconds)
             send();
     }

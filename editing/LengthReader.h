@@ -12,10 +12,11 @@
 class AlbumList;
 class MetadataSource;
 
-// Finds the lengths of tracks that came into the album without one (an opened document, a
+// Finds the lengths of the tracks that come into the album (a drop, an opened document, a
 // resumed album) in their files' headers, on a thread of its own, and notes each in the album
-// as it comes: the table fills in while the user may already play. A drop notes its own
-// lengths as it reads the tags, so its rows are passed over here at the cost of a lookup.
+// as it comes: the table fills in while the user may already play, and a drop, which waits
+// for the tags of every file, does not wait for their lengths too. A track whose length is
+// known already (a row moved, a file added twice) is not read again.
 //
 // Made, used and destroyed on the interface thread; the files are read on the worker.
 class LengthReader : public QObject {

@@ -19,9 +19,8 @@ public:
     };
 
     struct Tags {
-        QList<Item> items;                    // in the format's own order; a later item wins
-        std::optional<QByteArray> artwork;    // the first embedded picture's data, when asked for
-        std::int64_t lengthMicroseconds = -1; // from the headers, never decoded; -1: unknown
+        QList<Item> items;                 // in the format's own order; a later item wins
+        std::optional<QByteArray> artwork; // the first embedded picture's data, when asked for
     };
 
     virtual ~MetadataSource() = default;
@@ -30,4 +29,12 @@ public:
     // format, gives no items; never throws. The picture is looked for only when wantArtwork.
     // Thread-safe: called from several worker threads at once, for different files.
     virtual Tags read(const QString& path, bool wantArtwork) const = 0;
+    // The track's length in microseconds as the file's headers give it, nothing decoded; -1
+    // when they do not tell or the file cannot be read. Thread-safe as read() is. Apart from
+    // read() so that a drop, which waits for every file's tags, does not wait for this too.
+    virtual std::int64_t length(const QString& path) const
+    {
+        (void)path;
+        return -1;
+    }
 };

@@ -26,7 +26,7 @@ TrackRecord TrackMetadataReader::recordFor(const QString& path,
 TrackMetadataReader::Loaded TrackMetadataReader::load(const QString& path, bool wantArtwork) const
 {
     MetadataSource::Tags tags = source_.read(path, wantArtwork);
-    Loaded loaded{recordFor(path, tags.items), false, {}, tags.lengthMicroseconds};
+    Loaded loaded{recordFor(path, tags.items), false, {}};
     if (wantArtwork && tags.artwork) {
         loaded.hasArtwork = true;
         // Data that is not a picture decodes to a null image, which empties the cover.

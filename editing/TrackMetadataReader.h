@@ -15,9 +15,8 @@ class TrackMetadataReader {
 public:
     struct Loaded {
         TrackRecord record;
-        bool hasArtwork = false;  // an artwork item was looked for and found
-        QImage artwork;           // decoded; null when the data does not decode
-        std::int64_t length = -1; // microseconds, from the headers; -1: unknown
+        bool hasArtwork = false; // an artwork item was looked for and found
+        QImage artwork;          // decoded; null when the data does not decode
     };
 
     // Artwork is decoded no larger than coverSide on a side (0: at its own size): the cover

@@ -66,16 +66,31 @@ std::unique_ptr<TagLib::FileStream> openStream(const QString& path)
     return stream;
 }
 
-class Collector {
+} // namespace
+
+class TagLibMetadataSource::Collector {
 public:
-    Collector(MetadataSource::Tags& tags, bool wantArtwork) : tags_(tags), want_(wantArtwork) {}
+    Collector(MetadataSource::Tags& tags, bool wantArtwork, bool wantLength = false)
+        : tags_(tags), want_(wantArtwork), wantLength_(wantLength)
+    {
+    }
+
+    // Whether the file's audio properties are to be read.
+    bool wantLength() const { return wantLength_; }
+    std::int64_t lengthMicroseconds() const { return length_; }
+    // Forgets what a damaged file gave before it failed.
+    void clear()
+    {
+        tags_ = {};
+        length_ = -1;
+    }
 
     void add(Key key, const TagLib::String& value) { tags_.items.append({key, text(value)}); }
     // The length from the headers alone; TagLib answers 0 where they do not tell.
     void length(const TagLib::AudioProperties* properties)
     {
         if (properties && properties->lengthInMilliseconds() > 0)
-            tags_.lengthMicroseconds = std::int64_t(properties->lengthInMilliseconds()) * 1000;
+            length_ = std::int64_t(properties->lengthInMilliseconds()) * 1000;
     }
     void picture(const TagLib::ByteVector& data)
     {
@@ -165,11 +180,17 @@ public:
 private:
     MetadataSource::Tags& tags_;
     bool want_;
+    bool wantLength_;
+    std::int64_t length_ = -1;
 };
+
+namespace {
+using Collector = TagLibMetadataSource::Collector;
 
 void readMpeg(TagLib::IOStream* stream, Collector& out)
 {
-    TagLib::MPEG::File file(stream, TagLib::ID3v2::FrameFactory::instance(), true, Headers);
+    TagLib::MPEG::File file(stream, TagLib::ID3v2::FrameFactory::instance(), out.wantLength(),
+                            Headers);
     if (!file.isValid())
         return;
     out.length(file.audioProperties());
@@ -179,7 +200,8 @@ void readMpeg(TagLib::IOStream* stream, Collector& out)
 
 void readFlac(TagLib::IOStream* stream, Collector& out)
 {
-    TagLib::FLAC::File file(stream, TagLib::ID3v2::FrameFactory::instance(), true, Headers);
+    TagLib::FLAC::File file(stream, TagLib::ID3v2::FrameFactory::instance(), out.wantLength(),
+                            Headers);
     if (!file.isValid())
         return;
     out.length(file.audioProperties());
@@ -198,7 +220,7 @@ void readFlac(TagLib::IOStream* stream, Collector& out)
 void readOgg(TagLib::IOStream* stream, Collector& out)
 {
     {
-        TagLib::Ogg::Vorbis::File file(stream, true, Headers);
+        TagLib::Ogg::Vorbis::File file(stream, out.wantLength(), Headers);
         if (file.isValid()) {
             out.length(file.audioProperties());
             if (file.tag())
@@ -208,7 +230,7 @@ void readOgg(TagLib::IOStream* stream, Collector& out)
     }
     stream->seek(0);
     {
-        TagLib::Ogg::Opus::File file(stream, true, Headers);
+        TagLib::Ogg::Opus::File file(stream, out.wantLength(), Headers);
         if (file.isValid()) {
             out.length(file.audioProperties());
             if (file.tag())
@@ -217,7 +239,7 @@ void readOgg(TagLib::IOStream* stream, Collector& out)
         }
     }
     stream->seek(0);
-    TagLib::Ogg::FLAC::File file(stream, true, Headers);
+    TagLib::Ogg::FLAC::File file(stream, out.wantLength(), Headers);
     if (file.isValid())
         out.length(file.audioProperties());
     if (file.isValid() && file.hasXiphComment())
@@ -227,7 +249,7 @@ void readOgg(TagLib::IOStream* stream, Collector& out)
 // WavPack and Monkey's Audio: an APE tag, else ID3v1.
 template <typename ApeFamilyFile> void readApeFamily(TagLib::IOStream* stream, Collector& out)
 {
-    ApeFamilyFile file(stream, true, Headers);
+    ApeFamilyFile file(stream, out.wantLength(), Headers);
     if (!file.isValid())
         return;
     out.length(file.audioProperties());
@@ -239,7 +261,7 @@ template <typename ApeFamilyFile> void readApeFamily(TagLib::IOStream* stream, C
 
 void readMp4(TagLib::IOStream* stream, Collector& out)
 {
-    TagLib::MP4::File file(stream, true, Headers);
+    TagLib::MP4::File file(stream, out.wantLength(), Headers);
     if (file.isValid())
         out.length(file.audioProperties());
     const TagLib::MP4::Tag* tag = file.isValid() ? file.tag() : nullptr;
@@ -263,7 +285,7 @@ void readMp4(TagLib::IOStream* stream, Collector& out)
 
 void readWav(TagLib::IOStream* stream, Collector& out)
 {
-    TagLib::RIFF::WAV::File file(stream, true, Headers);
+    TagLib::RIFF::WAV::File file(stream, out.wantLength(), Headers);
     if (!file.isValid())
         return;
     out.length(file.audioProperties());
@@ -282,7 +304,7 @@ void readWav(TagLib::IOStream* stream, Collector& out)
 
 void readAiff(TagLib::IOStream* stream, Collector& out)
 {
-    TagLib::RIFF::AIFF::File file(stream, true, Headers);
+    TagLib::RIFF::AIFF::File file(stream, out.wantLength(), Headers);
     if (file.isValid())
         out.length(file.audioProperties());
     bool seen[3] = {false, false, false};
@@ -300,6 +322,21 @@ TagLibMetadataSource::TagLibMetadataSource()
 MetadataSource::Tags TagLibMetadataSource::read(const QString& path, bool wantArtwork) const
 {
     Tags tags;
+    Collector out(tags, wantArtwork);
+    readFile(path, out);
+    return tags;
+}
+
+std::int64_t TagLibMetadataSource::length(const QString& path) const
+{
+    Tags tags;
+    Collector out(tags, false, true);
+    readFile(path, out);
+    return out.lengthMicroseconds();
+}
+
+void TagLibMetadataSource::readFile(const QString& path, Collector& out)
+{
     const qsizetype dot = path.lastIndexOf(u'.');
     const QString extension =
         dot > path.lastIndexOf(u'/') ? path.mid(dot + 1).toLower() : QString();
@@ -321,16 +358,13 @@ MetadataSource::Tags TagLibMetadataSource::read(const QString& path, bool wantAr
     else if (extension == u"ape")
         reader = readApeFamily<TagLib::APE::File>;
     if (!reader)
-        return tags;
+        return;
     try {
         const std::unique_ptr<TagLib::FileStream> stream = openStream(path);
-        if (!stream)
-            return tags;
-        Collector out(tags, wantArtwork);
-        reader(stream.get(), out);
+        if (stream)
+            reader(stream.get(), out);
     } catch (...) {
         // A damaged file may ask for more memory than there is; it reads as untagged.
-        return {};
+        out.clear();
     }
-    return tags;
 }

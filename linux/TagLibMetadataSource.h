@@ -9,4 +9,10 @@ class TagLibMetadataSource : public MetadataSource {
 public:
     TagLibMetadataSource();
     Tags read(const QString& path, bool wantArtwork) const override;
+    std::int64_t length(const QString& path) const override;
+
+    class Collector; // what one read gathers
+
+private:
+    static void readFile(const QString& path, Collector& out);
 };

@@ -50,6 +50,8 @@ AlbumCommands installMenus(QWidget& window, QWidget& cover, const Commands& comm
                                 QKeySequence::New, commands.newAlbum);
     QAction* open = command(window, say(QT_TRANSLATE_NOOP("Platterly", "Open…")),
                             QKeySequence::Open, commands.open);
+    QAction* addMusic = command(window, say(QT_TRANSLATE_NOOP("Platterly", "Add Music…")),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), commands.addMusic);
     QAction* save = command(window, say(QT_TRANSLATE_NOOP("Platterly", "Save")), QKeySequence::Save,
                             commands.save);
     QAction* quit = command(window, say(QT_TRANSLATE_NOOP("Platterly", "Quit")),
@@ -71,6 +73,7 @@ AlbumCommands installMenus(QWidget& window, QWidget& cover, const Commands& comm
     file->addAction(newAlbum);
     file->addAction(open);
     file->addMenu(recent);
+    file->addAction(addMusic);
     file->addAction(save);
     file->addSeparator();
     file->addAction(info);
@@ -97,6 +100,7 @@ AlbumCommands installMenus(QWidget& window, QWidget& cover, const Commands& comm
     context->addAction(newAlbum);
     context->addAction(open);
     context->addMenu(recent);
+    context->addAction(addMusic);
     context->addAction(save);
     context->addSeparator();
     context->addAction(help);

@@ -10,7 +10,7 @@ class Localizer;
 
 // What the menus can do; each command is given by whoever owns it.
 struct Commands {
-    std::function<void()> newAlbum, open, save, info, help, quit;
+    std::function<void()> newAlbum, open, addMusic, save, info, help, quit;
     std::function<QStringList()> recentDocuments; // newest first
     std::function<void(const QString&)> openRecent;
     QAction* playPause = nullptr; // owned by the main view

@@ -1,6 +1,8 @@
 #include "window/QtSheets.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -26,6 +28,24 @@ QFileDialog* makePanel(QWidget* window, const QStringList& types)
         dialog->setNameFilter(nameFilter(types));
     return dialog;
 }
+
+// Takes what is chosen, folders too, where Qt's dialog would open a chosen folder instead.
+class AddDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.isEmpty())
+            return;
+        // A name that is not there: Qt's own answer (it says so, and stays open).
+        for (const QString& path : chosen)
+            if (!QFileInfo::exists(path))
+                return QFileDialog::accept();
+        QDialog::accept();
+    }
+};
 
 void addNote(QFileDialog* dialog, const QString& text)
 {
@@ -106,6 +126,31 @@ void QtSheets::beginOpenPanel(const OpenPanel& panel,
         const QStringList files = dialog->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty())
             completion(ModalResponseOK, files.first());
+        else
+            completion(ModalResponseCancel, {});
+    });
+    dialog->open();
+}
+
+void QtSheets::beginAddPanel(const AddPanel& panel,
+                             std::function<void(int, const QStringList&)> completion)
+{
+    auto* dialog = new AddDialog(window_);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setWindowTitle(QCoreApplication::translate("Platterly", "Add Music"));
+    dialog->setLabelText(QFileDialog::Accept, QCoreApplication::translate("Platterly", "Add"));
+    if (!panel.allowedFileTypes.isEmpty())
+        dialog->setNameFilter(nameFilter(panel.allowedFileTypes));
+    dialog->setDirectory(panel.directory);
+    addNote(dialog, panel.message);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion](int result) {
+        const QStringList chosen = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !chosen.isEmpty())
+            completion(ModalResponseOK, chosen);
         else
             completion(ModalResponseCancel, {});
     });

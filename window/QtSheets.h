@@ -16,6 +16,11 @@ public:
                         std::function<void(int, const QString&)> completion) override;
     void beginOpenPanel(const OpenPanel& panel,
                         std::function<void(int, const QString&)> completion) override;
+    // Qt's own panel chooses files or a folder, never both: this one takes the selected files
+    // and folders on Add (or Enter in the name field, also for a typed path), while a double
+    // click or Enter in the list still opens a folder.
+    void beginAddPanel(const AddPanel& panel,
+                       std::function<void(int, const QStringList&)> completion) override;
 
 private:
     QPointer<QWidget> window_; // not owned

@@ -56,7 +56,7 @@
     <name>Platterly</name>
     <message>
         <location filename="../../window/HelpWindow.cpp" line="12"/>
-        <location filename="../../window/Menus.cpp" line="59"/>
+        <location filename="../../window/Menus.cpp" line="61"/>
         <source>Platterly Help</source>
         <translation>Platterly ヘルプ</translation>
     </message>
@@ -158,7 +158,7 @@
     </message>
     <message>
         <location filename="../../documents/DocumentControl.cpp" line="16"/>
-        <location filename="../../window/Menus.cpp" line="53"/>
+        <location filename="../../window/Menus.cpp" line="55"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
@@ -279,33 +279,38 @@
         <translation>開く…</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="55"/>
+        <location filename="../../window/Menus.cpp" line="53"/>
+        <source>Add Music…</source>
+        <translation>ミュージックを追加…</translation>
+    </message>
+    <message>
+        <location filename="../../window/Menus.cpp" line="57"/>
         <source>Quit</source>
         <translation>終了</translation>
     </message>
     <message>
         <location filename="../../documents/AlbumPopover.cpp" line="20"/>
-        <location filename="../../window/Menus.cpp" line="57"/>
+        <location filename="../../window/Menus.cpp" line="59"/>
         <source>Album Info</source>
         <translation>アルバム情報</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="65"/>
+        <location filename="../../window/Menus.cpp" line="67"/>
         <source>Open Recent</source>
         <translation>最近使った項目を開く</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="70"/>
+        <location filename="../../window/Menus.cpp" line="72"/>
         <source>&amp;Album</source>
         <translation>アルバム(&amp;A)</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="79"/>
+        <location filename="../../window/Menus.cpp" line="82"/>
         <source>&amp;Controls</source>
         <translation>コントロール(&amp;C)</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="83"/>
+        <location filename="../../window/Menus.cpp" line="86"/>
         <source>&amp;Help</source>
         <translation>ヘルプ(&amp;H)</translation>
     </message>
@@ -395,6 +400,21 @@
         <location filename="../../window/TuneView.cpp" line="132"/>
         <source>Stopped: %1 — %2</source>
         <translation>停止中: %1 — %2</translation>
+    </message>
+    <message>
+        <location filename="../../editing/AddMusic.cpp" line="24"/>
+        <source>Choose audio files or folders: they join the album as if dropped on it.</source>
+        <translation>オーディオファイルまたはフォルダを選んでください。アルバムにドロップしたときと同じように追加されます。</translation>
+    </message>
+    <message>
+        <location filename="../../window/QtSheets.cpp" line="144"/>
+        <source>Add Music</source>
+        <translation>ミュージックを追加</translation>
+    </message>
+    <message>
+        <location filename="../../window/QtSheets.cpp" line="145"/>
+        <source>Add</source>
+        <translation>追加</translation>
     </message>
 </context>
 </TS>

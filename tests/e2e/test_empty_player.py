@@ -60,9 +60,10 @@ class EmptyPlayer(unittest.TestCase):
             window = player.window()
             time.sleep(1)
             self.assertGreater(hint_pixels(player, window), 60, "a line of text under the picture")
-            # New Album, Open…, Open Recent, Save, Album Info, Quit; Play/Pause, Previous, Next.
+            # New Album, Open…, Open Recent, Add Music…, Save, Album Info, Quit; Play/Pause,
+            # Previous, Next.
             self.assertEqual(menu_items(player, window, 28),
-                             [True, True, True, False, False, True])
+                             [True, True, True, True, False, False, True])
             self.assertEqual(menu_items(player, window, 88), [False, False, False])
 
             track = os.path.join(music, "01 Track.wav")
@@ -75,7 +76,7 @@ class EmptyPlayer(unittest.TestCase):
             source.close()
             time.sleep(0.5)
             self.assertLess(hint_pixels(player, window), 10, "the line goes with the first track")
-            self.assertEqual(menu_items(player, window, 28), [True] * 6)
+            self.assertEqual(menu_items(player, window, 28), [True] * 7)
             self.assertEqual(menu_items(player, window, 88), [True] * 3)
 
 

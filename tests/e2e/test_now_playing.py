@@ -33,9 +33,9 @@ class NowPlaying(unittest.TestCase):
                 source = desktop.DragSource(display, DRAG_SOURCE, [folder])
                 dropped, _ = source.drop_on(x + w // 2, y + h // 2)
                 self.assertTrue(dropped, "the player took the drop")
-                source.close()
                 # The drop is an edit: the marker stays at the end.
                 display.wait_title(window, r"^Blue — Ann\*$")
+                source.close()  # once the player has taken the data
 
                 monitor = desktop.Monitor()
                 try:

@@ -1,6 +1,5 @@
 // Track lengths from the files' headers: every format the player takes, through TagLib; the
-// drop notes them as it reads the tags, and the length reader finds those of rows that came
-// in without one, off the interface thread.
+// length reader finds those of the rows that come in, off the interface thread.
 #include "TagFixtures.h"
 #include "core/AlbumList.h"
 #include "core/EventBus.h"
@@ -28,7 +27,7 @@ TEST(TrackLength, EveryFormatTellsItsLengthFromTheHeaders)
         double seconds;
         int rate;
     } cases[] = {
-        {"a.mp3", 3.5, 44100}, {"a.m4a", 3.5, 44100},  {"a.wav", 3.5, 44100},
+        {"a.mp3", 3.5, 44100},  {"a.m4a", 3.5, 44100},  {"a.wav", 3.5, 44100},
         {"a.aiff", 3.5, 44100}, {"a.flac", 3.5, 44100}, {"a.ogg", 3.5, 44100},
         {"a.opus", 3.5, 48000}, {"a.wv", 3.5, 44100},
     };
@@ -38,29 +37,27 @@ TEST(TrackLength, EveryFormatTellsItsLengthFromTheHeaders)
         spec.seconds = c.seconds;
         spec.sampleRate = c.rate;
         ASSERT_TRUE(makeTone(path, spec)) << c.name;
-        const std::int64_t length = source.read(path, false).lengthMicroseconds;
+        const std::int64_t length = source.length(path);
         EXPECT_NEAR(double(length), c.seconds * 1e6, 60'000) << c.name;
     }
     // Not audio at all, and no file: unknown, never an error.
     const QString junk = dir.filePath(QStringLiteral("junk.mp3"));
     ASSERT_TRUE(writeBytes(junk, QByteArray(4096, 'x')));
-    EXPECT_EQ(source.read(junk, false).lengthMicroseconds, -1);
-    EXPECT_EQ(source.read(dir.filePath(QStringLiteral("gone.flac")), false).lengthMicroseconds,
-              -1);
+    EXPECT_EQ(source.length(junk), -1);
+    EXPECT_EQ(source.length(dir.filePath(QStringLiteral("gone.flac"))), -1);
 }
 
 // Lengths by path, read on whichever thread asks, counted; a gate holds the reads back.
 class CountingSource : public MetadataSource {
 public:
-    Tags read(const QString& path, bool) const override
+    Tags read(const QString&, bool) const override { return {}; }
+    std::int64_t length(const QString& path) const override
     {
         while (held.load())
             QThread::msleep(1);
         threads.fetch_add(QThread::currentThread() == mainThread ? 0 : 1);
         ++reads;
-        Tags tags;
-        tags.lengthMicroseconds = path.endsWith(u"unknown") ? -1 : path.size() * 1'000'000;
-        return tags;
+        return path.endsWith(u"unknown") ? -1 : path.size() * 1'000'000;
     }
     QThread* mainThread = QThread::currentThread();
     mutable std::atomic<int> reads{0}, threads{0};
@@ -78,7 +75,7 @@ TEST(LengthReader, FindsTheLengthsOfRowsThatCameWithoutOneOffTheInterfaceThread)
     CountingSource source;
     LengthReader reader(bank, source);
     QSignalSpy changed(&bank, &QAbstractItemModel::dataChanged);
-    bank.setLength(QStringLiteral("/known"), 5'000'000); // a drop noted this one
+    bank.setLength(QStringLiteral("/known"), 5'000'000); // read for a row before
     bank.addObjects({track(QStringLiteral("/a")), track(QStringLiteral("/known")),
                      track(QStringLiteral("/unknown"))});
     bank.addObject(track(QStringLiteral("/abc")));
@@ -112,7 +109,7 @@ TEST(LengthReader, LengthsOfAnAlbumThatWentAreDropped)
     EXPECT_LE(source.reads.load(), 2) << "the old job stops after the file it reads";
 }
 
-TEST(LengthReader, ADropNotesItsOwnLengthsAndNothingIsReadTwice)
+TEST(LengthReader, ADropsTracksGetTheirLengthsAfterIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("f")));
@@ -128,12 +125,10 @@ TEST(LengthReader, ADropNotesItsOwnLengthsAndNothingIsReadTwice)
     FakeCoverView pics;
     PosixDropFileSystem files;
     TagLibMetadataSource tags;
-    CountingSource counted;
-    LengthReader reader(bank, counted);
+    LengthReader reader(bank, tags);
     DropIntake intake(bank, bus, pics, nullptr, files, tags);
     ASSERT_TRUE(intake.performDragOperation({dir.filePath(QStringLiteral("f"))}));
     reader.waitForIdle();
-    EXPECT_EQ(counted.reads.load(), 0);
     auto shown = [&](int row) {
         return bank.data(bank.index(row, AlbumList::LengthColumn), Qt::DisplayRole).toString();
     };

@@ -32,8 +32,7 @@ TEST(NowPlaying, TitleOfATrack)
         {"neither", makeTrackRecord(QStringLiteral("/m/x.y.wav"), {}, {}, {}), "x.y"},
         {"a record from a document with keys missing",
          TrackRecord{{TrackKey::Path, QStringLiteral("/m/Song.mp3")}}, "Song"},
-        {"no path and no title",
-         TrackRecord{{TrackKey::Artist, QStringLiteral("Ann")}}, "Ann"},
+        {"no path and no title", TrackRecord{{TrackKey::Artist, QStringLiteral("Ann")}}, "Ann"},
         {"text as written", makeTrackRecord({}, QStringLiteral("日本 ☃"), QStringLiteral("—"), {}),
          "日本 ☃ — —"},
     };

@@ -20,6 +20,13 @@ void FakeSheets::beginOpenPanel(const OpenPanel& panel,
     open_.append({panel, std::move(completion)});
 }
 
+void FakeSheets::beginAddPanel(const AddPanel& panel,
+                               std::function<void(int, const QStringList&)> completion)
+{
+    ++begun;
+    open_.append({panel, {}, std::move(completion)});
+}
+
 const Alert* FakeSheets::alert() const
 {
     return open_.isEmpty() ? nullptr : std::get_if<Alert>(&open_.last().sheet);
@@ -39,7 +46,22 @@ void FakeSheets::finish(int code, const QString& path)
 {
     Q_ASSERT(!open_.isEmpty());
     const Open sheet = open_.takeLast();
-    sheet.completion(code, path);
+    if (sheet.addCompletion)
+        sheet.addCompletion(code, path.isEmpty() ? QStringList() : QStringList{path});
+    else
+        sheet.completion(code, path);
+}
+
+void FakeSheets::finishAdd(int code, const QStringList& paths)
+{
+    Q_ASSERT(!open_.isEmpty() && open_.last().addCompletion);
+    const Open sheet = open_.takeLast();
+    sheet.addCompletion(code, paths);
+}
+
+const AddPanel* FakeSheets::addPanel() const
+{
+    return open_.isEmpty() ? nullptr : std::get_if<AddPanel>(&open_.last().sheet);
 }
 
 QString FakeLocalizer::text(const char* english) const

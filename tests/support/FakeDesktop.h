@@ -12,8 +12,9 @@
 class FakeSheets : public Sheets {
 public:
     struct Open {
-        std::variant<Alert, SavePanel, OpenPanel> sheet;
+        std::variant<Alert, SavePanel, OpenPanel, AddPanel> sheet;
         std::function<void(int, const QString&)> completion;
+        std::function<void(int, const QStringList&)> addCompletion; // for an AddPanel
     };
 
     void beginAlert(const Alert& alert, std::function<void(int)> completion) override;
@@ -21,6 +22,8 @@ public:
                         std::function<void(int, const QString&)> completion) override;
     void beginOpenPanel(const OpenPanel& panel,
                         std::function<void(int, const QString&)> completion) override;
+    void beginAddPanel(const AddPanel& panel,
+                       std::function<void(int, const QStringList&)> completion) override;
 
     bool isOpen() const { return !open_.isEmpty(); }
     qsizetype openCount() const { return open_.size(); }
@@ -28,8 +31,11 @@ public:
     const Alert* alert() const;
     const SavePanel* savePanel() const;
     const OpenPanel* openPanel() const;
+    const AddPanel* addPanel() const;
     // Finishes the last open sheet with the code (and, for a panel, the chosen path).
     void finish(int code, const QString& path = {});
+    // Finishes the last open sheet, an add panel, with the code and the chosen paths.
+    void finishAdd(int code, const QStringList& paths);
 
     int begun = 0; // sheets begun so far
 

@@ -1,0 +1,58 @@
+"""Album ▸ Add Music… from the keyboard alone: Ctrl+Shift+O opens a panel in the music folder,
+names typed into it and Enter append those files and folders as a drop of them would."""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import desktop  # noqa: E402
+
+PLAYER = os.environ["PLATTERLY_BINARY"]
+DRAG_SOURCE = os.environ["PLATTERLY_DRAG_SOURCE"]
+
+
+class AddMusic(unittest.TestCase):
+    def test_typed_files_and_folders_join_the_album_as_a_drop_would(self):
+        """Drives: an XDND drop of one track, then Ctrl+Shift+O, two names typed into the
+        panel's name field (a folder and a file of the music folder) and Enter, all through
+        XTest; then Ctrl+S into a document, which it reads back."""
+        with tempfile.TemporaryDirectory() as home, desktop.Display() as display:
+            music = os.path.join(home, "Music")
+            os.makedirs(os.path.join(music, "Album B"))
+            first = os.path.join(home, "first.wav")
+            desktop.tone(first, 1, tags={"title": "First"})
+            # Written out of path order: the album takes them in path order.
+            desktop.tone(os.path.join(music, "z.wav"), 1, tags={"title": "Zed"})
+            desktop.tone(os.path.join(music, "Album B", "02.wav"), 1, tags={"title": "B2"})
+            desktop.tone(os.path.join(music, "Album B", "01.wav"), 1, tags={"title": "B1"})
+            with open(os.path.join(music, "Album B", "notes.txt"), "w") as f:
+                f.write("not audio")
+            document = os.path.join(home, "Built.album")
+
+            with desktop.Player(display, PLAYER, env={"HOME": home}) as player:
+                window = player.window()
+                x, y, w, h = display.geometry(window)
+                source = desktop.DragSource(display, DRAG_SOURCE, [first])
+                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
+                self.assertTrue(dropped, "the player took the drop")
+                display.wait_title(window, r"^First\*$")
+                source.close()  # once the player has taken the data
+
+                display.key(window, "ctrl+shift+o")
+                panel = display.wait_window("^Add Music$")
+                display.xdotool("type", "--delay", 20, '"Album B" "z.wav"')
+                display.key(panel, "Return")
+                display.wait_gone(panel)
+
+                display.key(window, "ctrl+s")
+                save = display.wait_window("^Save As$")
+                display.key(save, "ctrl+a")
+                display.xdotool("type", "--delay", 20, document)
+                display.key(save, "Return")
+                display.wait_edited(window, False)
+            self.assertEqual(desktop.document_titles(document), ["First", "B1", "B2", "Zed"])
+
+
+if __name__ == "__main__":
+    unittest.main()

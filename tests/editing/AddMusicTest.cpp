@@ -1,0 +1,82 @@
+// Album ▸ Add Music… over real files: the panel starts in the music folder (or home), and what
+// it returns joins the album exactly as a drop of the same items.
+#include "editing/AddMusic.h"
+
+#include "TagFixtures.h"
+#include "core/AlbumList.h"
+#include "core/EventBus.h"
+#include "editing/DropIntake.h"
+#include "editing/PosixDropFileSystem.h"
+#include "linux/TagLibMetadataSource.h"
+#include "support/FakeDesktop.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+// One album with its own intake, as the window has.
+struct Album {
+    AlbumList bank;
+    EventBus bus;
+    FakeCoverView pics;
+    PosixDropFileSystem files;
+    TagLibMetadataSource tags;
+    DropIntake intake{bank, bus, pics, nullptr, files, tags};
+    int moves = 0;
+    Album()
+    {
+        bus.addObserver(Events::Move, [this](const Event&) { ++moves; });
+    }
+};
+
+TEST(AddMusic, StartsInTheMusicFolderOrHomeWhereItIsMissing)
+{
+    QTemporaryDir dir;
+    const QString music = dir.filePath(QStringLiteral("Music"));
+    EXPECT_EQ(AddMusic::startFolder(music, dir.path()), dir.path());
+    EXPECT_EQ(AddMusic::startFolder({}, dir.path()), dir.path());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Music")));
+    EXPECT_EQ(AddMusic::startFolder(music, dir.path()), music);
+
+    Album album;
+    FakeDesktop desktop;
+    AddMusic adder(desktop.sheets, album.intake, desktop.text, music);
+    adder.begin();
+    ASSERT_NE(desktop.sheets.addPanel(), nullptr);
+    EXPECT_EQ(desktop.sheets.addPanel()->directory, music);
+    EXPECT_EQ(desktop.sheets.addPanel()->allowedFileTypes, DropIntake::audioExtensions());
+    desktop.sheets.finishAdd(ModalResponseCancel, {music});
+    EXPECT_EQ(album.bank.count(), 0u) << "a cancelled panel adds nothing";
+}
+
+TEST(AddMusic, ChosenFilesAndFoldersJoinAsTheSameDropWould)
+{
+    QTemporaryDir dir;
+    auto at = [&](const char* relative) { return dir.filePath(QString::fromUtf8(relative)); };
+    const QByteArray red = pngData(0xff0000), blue = pngData(0x0000ff);
+    ASSERT_TRUE(writeMp3(at("B/2.mp3"), {{{"TIT2", QStringLiteral("Two")}}, {blue}}));
+    ASSERT_TRUE(writeMp3(at("B/1.mp3"), {{{"TIT2", QStringLiteral("One")}}, {red}}));
+    ASSERT_TRUE(writeMp3(at("A.mp3"), {{{"TIT2", QStringLiteral("Single")}}, {}}));
+    ASSERT_TRUE(writeBytes(at("B/notes.txt"), "x"));
+    const QStringList chosen{at("B"), at("A.mp3")}; // in the panel's order, not the path order
+
+    Album dropped, added;
+    const TrackRecord existing = makeTrackRecord(QStringLiteral("/old.mp3"), {}, {}, {});
+    dropped.bank.addObject(existing);
+    added.bank.addObject(existing);
+    ASSERT_TRUE(dropped.intake.performDragOperation(chosen));
+
+    FakeDesktop desktop;
+    AddMusic adder(desktop.sheets, added.intake, desktop.text, dir.path());
+    adder.begin();
+    desktop.sheets.finishAdd(ModalResponseOK, chosen);
+
+    EXPECT_EQ(added.bank.arrangedObjects(), dropped.bank.arrangedObjects());
+    ASSERT_EQ(added.bank.count(), 4u);
+    EXPECT_EQ(added.bank.arrangedObjects()[1].value(TrackKey::Title), QStringLiteral("Single"));
+    EXPECT_EQ(centreColour(added.pics.image()), 0xff0000u) << "the first artwork in path order";
+    EXPECT_EQ(added.moves, dropped.moves);
+    EXPECT_EQ(added.bank.selectionIndex(), dropped.bank.selectionIndex());
+}
+} // namespace
