@@ -5,6 +5,7 @@
 #include "app/UpdaterParts.h"
 #include "audio/AudioEngineLoader.h"
 #include "documents/AlbumPopover.h"
+#include "documents/Resume.h"
 #include "editing/AddMusic.h"
 #include "editing/DropIntake.h"
 #include "editing/LengthReader.h"
@@ -17,6 +18,7 @@
 #include "linux/RecentAlbums.h"
 #include "linux/TagLibMetadataSource.h"
 #include "linux/ThemeFileIcons.h"
+#include "linux/XdgStateStore.h"
 #include "playback/CoverArtFile.h"
 #include "playback/MediaControls.h"
 #include "playback/NowPlaying.h"
@@ -35,6 +37,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,6 +70,7 @@ struct Interface::Services {
     std::unique_ptr<DropIntake> drops;
     std::unique_ptr<LengthReader> lengths;
     std::unique_ptr<AddMusic> adder;
+    XdgStateStore state;
     // Playback; the transport goes before them.
     AudioEngineLoader players;
     DBusSleepInhibitor sleep;
@@ -135,6 +139,7 @@ Interface::Interface()
     QObject::connect(nowPlaying_.get(), &NowPlaying::titleChanged, window_.get(),
                      &CoverWindow::setTrackTitle);
     publishMediaControls();
+    followResume();
 
     // Awake hooks, then the launch hook.
     tuneView_->awakeFromNib();
@@ -157,6 +162,8 @@ void Interface::show()
     QTimer::singleShot(0, window_.get(), [this] {
         services_->players.startLoading([this] {
             QTimer::singleShot(0, &updater_->view(), [this] { updater_->view().awakeFromNib(); });
+            if (resume_)
+                resume_->playerReady();
             if (auto loaded = std::move(audioLoaded_))
                 loaded();
         });
@@ -169,6 +176,28 @@ void Interface::openFile(const QString& path)
         services_->drops->performDragOperation({path});
     else
         delegate_->openFile(path);
+}
+
+void Interface::reopen()
+{
+    if (resume_)
+        resume_->reopen();
+}
+
+void Interface::followResume()
+{
+    // "Resume=false" in Platterly.conf switches it off: nothing is read or written.
+    if (!QSettings().value(QStringLiteral("Resume"), true).toBool())
+        return;
+    resume_ = std::make_unique<Resume>(bank_, *transport_, delegate_->documents(),
+                                       tuneView_->pics(), services_->state);
+    Resume* resume = resume_.get();
+    delegate_->documents().setAlbumHooks(
+        [resume] { resume->albumWillGo(); },
+        [resume](const QString& path) { resume->documentOpened(path); });
+    // Every way out passes here: Quit, the window closed, the media controls' Quit.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, resume,
+                     &Resume::record);
 }
 
 void Interface::info()

@@ -12,6 +12,7 @@ class CoverWindow;
 class HelpWindow;
 class ListView;
 class NowPlaying;
+class Resume;
 class QWidget;
 class Transport;
 class TuneView;
@@ -35,6 +36,9 @@ public:
     // A file the desktop asks the player to open ("Open With", a launch with files): audio
     // joins the album as if dropped on the window, anything else opens as an album document.
     void openFile(const QString& path);
+    // A launch without documents: the album of the last session, at its place (unless the
+    // setting Resume is off).
+    void reopen();
     CoverWindow& window() { return *window_; }
     TuneView& tuneView() { return *tuneView_; }
     AlbumList& bank() { return bank_; }
@@ -54,6 +58,8 @@ private:
 
     // Media keys and the desktop's media widgets, over the session bus.
     void publishMediaControls();
+    // Records the album and its place, and comes back to them.
+    void followResume();
 
     EventBus bus_;
     AlbumList bank_;
@@ -65,6 +71,7 @@ private:
     // Plays through the services, shows its images in the window: goes before both.
     std::unique_ptr<Transport> transport_;
     std::unique_ptr<NowPlaying> nowPlaying_; // follows the transport: goes before it
+    std::unique_ptr<Resume> resume_;         // the same
     std::unique_ptr<UpdaterParts> updater_;
     ListView* list_ = nullptr; // owned by pops_
     std::unique_ptr<AlbumPopover> pops_;

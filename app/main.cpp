@@ -88,6 +88,8 @@ int main(int argc, char* argv[])
         });
     }
     ui.show();
+    if (documents.isEmpty())
+        ui.reopen();
     for (const QString& path : documents)
         ui.openFile(path);
     if (timed) {

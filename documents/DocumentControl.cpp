@@ -196,6 +196,8 @@ void DocumentControl::load(const Event& event)
 void DocumentControl::show(const QString& path)
 {
     const DocumentContent content = readAlbumDocument(path);
+    if (willGo_)
+        willGo_();
     const TrackRecords all = bank_.arrangedObjects();
     bank_.removeObjects(all);
     bank_.addObjects(content.records);
@@ -220,10 +222,14 @@ void DocumentControl::show(const QString& path)
     if (content.failure)
         tell(QT_TRANSLATE_NOOP("Platterly", "The album could not be opened."), path,
              content.failure);
+    else if (opened_)
+        opened_(path);
 }
 
 void DocumentControl::kill()
 {
+    if (willGo_)
+        willGo_();
     const TrackRecords all = bank_.arrangedObjects();
     bank_.removeObjects(all);
     desktop_.pics.setImageNamed(EmptyPicture);

@@ -40,6 +40,14 @@ public:
     // Cancel while edits are unsaved: the alert's completion decides, and quits itself.
     TerminateReply applicationShouldTerminate();
 
+    // willGo runs before the album is replaced or cleared, opened once a document has been
+    // opened (not when it could not be).
+    void setAlbumHooks(std::function<void()> willGo, std::function<void(const QString&)> opened)
+    {
+        willGo_ = std::move(willGo);
+        opened_ = std::move(opened);
+    }
+
     const std::optional<QString>& currentAlbumPath() const { return currentAlbumPath_; }
     const std::optional<QString>& pendingOpenPath() const { return pendingOpenPath_; }
     void clearPendingOpenPath() { pendingOpenPath_.reset(); }
@@ -67,4 +75,6 @@ private:
     std::optional<QString> currentAlbumPath_;
     std::optional<QString> pendingOpenPath_;
     bool quitAlertUp_ = false;
+    std::function<void()> willGo_;
+    std::function<void(const QString&)> opened_;
 };

@@ -269,6 +269,13 @@ class Player:
         lines = ["[General]"] + [f"{k}={v}" for k, v in {"VQ": 1, **(settings or {})}.items()]
         with open(os.path.join(config, "Platterly", "Platterly.conf"), "w") as f:
             f.write("\n".join(lines) + "\n")
+        # A state folder of its own unless the test gives one: a player comes back to the album
+        # its predecessor left, and tests running side by side would meet each other's.
+        env = dict(env or {})
+        self.state = None
+        if "XDG_STATE_HOME" not in env:
+            self.state = tempfile.TemporaryDirectory()
+            env["XDG_STATE_HOME"] = self.state.name
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen([binary, *map(str, args)], env=display.env(env),
                                         stdout=self.log, stderr=subprocess.STDOUT)
@@ -331,6 +338,8 @@ class Player:
 
     def __exit__(self, *exc):
         self.quit()
+        if self.state:
+            self.state.cleanup()
 
 
 class DragSource:
