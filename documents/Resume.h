@@ -54,9 +54,9 @@ private:
     CoverView& pics_;
     StateStore& store_;
     ResumeState state_;
-    QByteArray written_;       // what the store holds, as far as this session knows
+    QByteArray written_;        // what the store holds, as far as this session knows
     bool tracksChanged_ = true; // the album's tracks since they were last saved
-    QTimer ticker_;      // records while a track plays
-    bool ready_ = false; // the player can play
+    QTimer ticker_;             // records while a track plays
+    bool ready_ = false;        // the player can play
     std::optional<ResumePlace> pending_;
 };

@@ -28,7 +28,8 @@ TrackRecord track(const QString& path, const char* title)
 TEST(ResumeState, EveryKindOfStateComesBackAsItWasWritten)
 {
     ResumeState document;
-    document.album = ResumeState::Album{QStringLiteral("/a/B.album"), {}, {2, QStringLiteral("/m/3.mp3"), 61'500'000}};
+    document.album = ResumeState::Album{
+        QStringLiteral("/a/B.album"), {}, {2, QStringLiteral("/m/3.mp3"), 61'500'000}};
     document.remember(QStringLiteral("/a/B.album"), document.album->place);
     document.remember(QStringLiteral("/a/Ä ☃.album"), {0, QStringLiteral("/m/x.flac"), 0});
 
@@ -53,10 +54,10 @@ TEST(ResumeState, AnythingButAStateOfThisVersionIsRefused)
         "{",
         "[]",
         "null",
-        R"({"documents":[]})",                // no version
-        R"({"version":2,"documents":[]})",    // another version
-        R"({"version":"1","documents":[]})",  // the version as text
-        R"({"version":1})",                   // no documents
+        R"({"documents":[]})",               // no version
+        R"({"version":2,"documents":[]})",   // another version
+        R"({"version":"1","documents":[]})", // the version as text
+        R"({"version":1})",                  // no documents
         R"({"version":1,"documents":[{"document":"/a","track":0,"path":"/m"}]})", // no position
         R"({"version":1,"documents":[{"document":"/a","track":-1,"path":"/m","position":0}]})",
         R"({"version":1,"documents":[{"document":"/a","track":0.5,"path":"/m","position":0}]})",
@@ -94,7 +95,8 @@ TEST(ResumeState, KeepsTheHundredDocumentsOpenedLast)
 
 TEST(ResumeState, APlaceNamesItsTrackWhereverTheRowWent)
 {
-    const TrackRecords records{track(QStringLiteral("/m/a"), "A"), track(QStringLiteral("/m/b"), "B"),
+    const TrackRecords records{track(QStringLiteral("/m/a"), "A"),
+                               track(QStringLiteral("/m/b"), "B"),
                                track(QStringLiteral("/m/b"), "B again")};
     EXPECT_EQ(resumeRow(records, {2, QStringLiteral("/m/b"), 0}), 2) << "its own row";
     EXPECT_EQ(resumeRow(records, {0, QStringLiteral("/m/b"), 0}), 1) << "the first that holds it";
@@ -126,7 +128,8 @@ struct Session {
     explicit Session(MemoryStore& store) : resume(bank, transport, documents, desktop.pics, store)
     {
         bus.addObserver(Events::Read, [this](const Event&) { transport.dead(); });
-        bus.addObserver(Events::Move, [this](const Event&) { desktop.window.setDocumentEdited(true); });
+        bus.addObserver(Events::Move,
+                        [this](const Event&) { desktop.window.setDocumentEdited(true); });
         documents.setAlbumHooks([this] { resume.albumWillGo(); },
                                 [this](const QString& path) { resume.documentOpened(path); });
     }
@@ -255,7 +258,8 @@ TEST_F(Resuming, AGoneOrUnreadableDocumentIsForgottenSilently)
             EXPECT_EQ(next.bank.count(), 0u);
             EXPECT_FALSE(next.desktop.sheets.isOpen()) << "no alert";
         }
-        const std::optional<ResumeState> state = decodeResumeState(store.files.value(QStringLiteral("resume")));
+        const std::optional<ResumeState> state =
+            decodeResumeState(store.files.value(QStringLiteral("resume")));
         ASSERT_TRUE(state);
         EXPECT_FALSE(state->album);
         EXPECT_EQ(state->placeIn(path), std::nullopt);

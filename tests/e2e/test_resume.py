@@ -1,0 +1,95 @@
+"""Quit and come back to the same place: the player records the album, the track and the place
+in its XDG state folder, and a launch without documents reopens them paused, so that Space goes
+on from there. Heard at the sound server's monitor: the second track is a rising sweep, whose
+pitch tells where in it the player is."""
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import desktop  # noqa: E402
+
+PLAYER = os.environ["PLATTERLY_BINARY"]
+
+
+def sweep(t):
+    return 300 + 40 * t  # Hz at t seconds: 0.5 s is 20 Hz
+
+
+class Resume(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.state = os.path.join(self.folder.name, "state")
+        constant = os.path.join(self.folder.name, "01.wav")
+        rising = os.path.join(self.folder.name, "02.wav")
+        desktop.tone(constant, 3, 1000, rate=22050, channels=1)
+        desktop.tone(rising, 20, sweep, rate=22050, channels=1)
+        self.document = os.path.join(self.folder.name, "Tones.album")
+        desktop.album_document(self.document, [(constant, "Constant", "Tones", "Pitches"),
+                                               (rising, "Sweep", "Tones", "Pitches")])
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def player(self, display, args=(), settings=None):
+        return desktop.Player(display, PLAYER, args, settings=settings,
+                              env={"XDG_STATE_HOME": self.state})
+
+    def play_and_quit(self, display, settings=None):
+        """Opens the document, plays the second track for a few seconds and quits with Ctrl+Q;
+        returns the pitch heard last."""
+        with self.player(display, [self.document], settings) as player:
+            window = player.window()
+            display.wait_title(window, "^Constant — Tones$")
+            monitor = desktop.Monitor()
+            try:
+                display.key(window, "ctrl+Right")
+                display.wait_title(window, "^Sweep — Tones$")
+                self.assertTrue(monitor.wait_frequency(290, 340), "the sweep starts")
+                time.sleep(4)
+                heard = monitor.frequency(0.2)
+                display.key(window, "ctrl+q")
+                player.process.wait(10)
+            finally:
+                monitor.stop()
+        self.assertGreater(heard, sweep(3))
+        return heard
+
+    def test_relaunch_plays_the_same_track_from_the_same_place(self):
+        """Drives: the player launched with an album document, Ctrl+Right, Ctrl+Q; launched again
+        without documents, Space (XTest); reads the title with xprop and the pitch at the
+        monitor."""
+        with desktop.Display() as display:
+            heard = self.play_and_quit(display)
+            with self.player(display) as player:
+                window = player.window()
+                display.wait_title(window, "^Sweep — Tones$")  # the album and its track, unedited
+                monitor = desktop.Monitor()
+                try:
+                    time.sleep(1)
+                    self.assertLess(monitor.level(0.5), 0.005, "paused until Space")
+                    display.key(window, "space")
+                    self.assertTrue(monitor.wait_sound(5), "Space goes on")
+                    time.sleep(0.3)
+                    again = monitor.frequency(0.2)
+                finally:
+                    monitor.stop()
+            # Within a second of where it stopped (the sweep rises 40 Hz a second).
+            self.assertLess(abs(again - heard), 45, f"stopped at {heard:.0f} Hz, went on at "
+                                                    f"{again:.0f} Hz")
+
+    def test_the_setting_switches_it_off(self):
+        """Drives: as above with Resume=false in Platterly.conf; the second launch is empty."""
+        with desktop.Display() as display:
+            self.play_and_quit(display, {"Resume": "false"})
+            self.assertFalse(os.path.exists(os.path.join(self.state, "platterly")))
+            with self.player(display, settings={"Resume": "false"}) as player:
+                window = player.window()
+                time.sleep(1)
+                self.assertEqual(display.title(window), "Platterly")
+
+
+if __name__ == "__main__":
+    unittest.main()
