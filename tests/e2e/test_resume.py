@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import desktop  # noqa: E402
 
 PLAYER = os.environ["PLATTERLY_BINARY"]
+DRAG_SOURCE = os.environ["PLATTERLY_DRAG_SOURCE"]
 
 
 def sweep(t):
@@ -24,8 +25,10 @@ class Resume(unittest.TestCase):
         self.state = os.path.join(self.folder.name, "state")
         constant = os.path.join(self.folder.name, "01.wav")
         rising = os.path.join(self.folder.name, "02.wav")
-        desktop.tone(constant, 3, 1000, rate=22050, channels=1)
-        desktop.tone(rising, 20, sweep, rate=22050, channels=1)
+        tags = {"artist": "Tones", "album": "Pitches"}
+        desktop.tone(constant, 3, 1000, rate=22050, channels=1, tags={"title": "Constant", **tags})
+        desktop.tone(rising, 20, sweep, rate=22050, channels=1, tags={"title": "Sweep", **tags})
+        self.tracks = [constant, rising]
         self.document = os.path.join(self.folder.name, "Tones.album")
         desktop.album_document(self.document, [(constant, "Constant", "Tones", "Pitches"),
                                                (rising, "Sweep", "Tones", "Pitches")])
@@ -79,6 +82,44 @@ class Resume(unittest.TestCase):
             # Within a second of where it stopped (the sweep rises 40 Hz a second).
             self.assertLess(abs(again - heard), 45, f"stopped at {heard:.0f} Hz, went on at "
                                                     f"{again:.0f} Hz")
+
+    def test_a_dropped_album_comes_back_untitled_after_a_crash(self):
+        """Drives: the two tracks dropped by XDND on an empty player, Ctrl+Right, seven seconds
+        of play, then the player killed (SIGKILL); launched again without documents, Space."""
+        with desktop.Display() as display:
+            with self.player(display) as player:
+                window = player.window()
+                x, y, w, h = display.geometry(window)
+                source = desktop.DragSource(display, DRAG_SOURCE, self.tracks)
+                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
+                self.assertTrue(dropped, "the player took the drop")
+                display.wait_title(window, r"^Constant — Tones\*$")
+                source.close()
+                monitor = desktop.Monitor()
+                try:
+                    display.key(window, "ctrl+Right")
+                    self.assertTrue(monitor.wait_frequency(290, 340), "the sweep starts")
+                    time.sleep(7)
+                    heard = monitor.frequency(0.2)
+                finally:
+                    monitor.stop()
+                player.process.kill()
+                player.process.wait(10)
+            with self.player(display) as player:
+                window = player.window()
+                # Untitled and unedited: no marker claims edits, none is claimed saved.
+                display.wait_title(window, "^Sweep — Tones$")
+                monitor = desktop.Monitor()
+                try:
+                    display.key(window, "space")
+                    self.assertTrue(monitor.wait_sound(5), "Space goes on")
+                    time.sleep(0.3)
+                    again = monitor.frequency(0.2)
+                finally:
+                    monitor.stop()
+            # Recorded every five seconds while it played: it goes on from the last record.
+            self.assertTrue(sweep(4) < again < heard + 25, f"killed at {heard:.0f} Hz, went on "
+                                                           f"at {again:.0f} Hz")
 
     def test_the_setting_switches_it_off(self):
         """Drives: as above with Resume=false in Platterly.conf; the second launch is empty."""
