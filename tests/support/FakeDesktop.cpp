@@ -3,21 +3,21 @@
 void FakeSheets::beginAlert(const Alert& alert, std::function<void(int)> completion)
 {
     ++begun;
-    open_.append({alert, [completion](int code, const QString&) { completion(code); }});
+    open_.append({alert, [completion](int code, const QString&) { completion(code); }, {}});
 }
 
 void FakeSheets::beginSavePanel(const SavePanel& panel,
                                 std::function<void(int, const QString&)> completion)
 {
     ++begun;
-    open_.append({panel, std::move(completion)});
+    open_.append({panel, std::move(completion), {}});
 }
 
 void FakeSheets::beginOpenPanel(const OpenPanel& panel,
                                 std::function<void(int, const QString&)> completion)
 {
     ++begun;
-    open_.append({panel, std::move(completion)});
+    open_.append({panel, std::move(completion), {}});
 }
 
 void FakeSheets::beginAddPanel(const AddPanel& panel,
