@@ -16,9 +16,10 @@ const char* const helpTexts[] = {
     QT_TRANSLATE_NOOP("Platterly",
                       "Drop audio files (MP3, AAC/M4A, WAV, AIFF, FLAC, Ogg Vorbis, Opus, WavPack "
                       "and Monkey's Audio) or folders with audio inside onto the window to add "
-                      "tracks to the album. You can drop them from the file manager. Artwork "
-                      "embedded in an audio file is displayed automatically. To change it, drop a "
-                      "PNG or JPEG image onto the main window."),
+                      "tracks to the album. You can drop them from the file manager, or choose "
+                      "them with Add Music in the Album menu (Ctrl+Shift+O). Artwork embedded in "
+                      "an audio file is displayed automatically. To change it, drop a PNG or JPEG "
+                      "image onto the main window."),
     QT_TRANSLATE_NOOP("Platterly",
                       "You can control playback with the keyboard: Space to play/pause, Ctrl+Left "
                       "for the previous track and Ctrl+Right for the next track."),

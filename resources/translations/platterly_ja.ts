@@ -235,8 +235,8 @@
     </message>
     <message>
         <location filename="../../window/HelpText.cpp" line="16"/>
-        <source>Drop audio files (MP3, AAC/M4A, WAV, AIFF, FLAC, Ogg Vorbis, Opus, WavPack and Monkey&apos;s Audio) or folders with audio inside onto the window to add tracks to the album. You can drop them from the file manager. Artwork embedded in an audio file is displayed automatically. To change it, drop a PNG or JPEG image onto the main window.</source>
-        <translation>オーディオファイル（MP3、AAC/M4A、WAV、AIFF、FLAC、Ogg Vorbis、Opus、WavPack、Monkey&apos;s Audio）またはオーディオの入ったフォルダをウインドウにドロップすると、アルバムにトラックが加わります。ファイルマネージャからドロップできます。オーディオファイルに埋め込まれたアートワークは自動的に表示されます。変えるには、PNG または JPEG の画像をメインウインドウにドロップしてください。</translation>
+        <source>Drop audio files (MP3, AAC/M4A, WAV, AIFF, FLAC, Ogg Vorbis, Opus, WavPack and Monkey&apos;s Audio) or folders with audio inside onto the window to add tracks to the album. You can drop them from the file manager, or choose them with Add Music in the Album menu (Ctrl+Shift+O). Artwork embedded in an audio file is displayed automatically. To change it, drop a PNG or JPEG image onto the main window.</source>
+        <translation>オーディオファイル（MP3、AAC/M4A、WAV、AIFF、FLAC、Ogg Vorbis、Opus、WavPack、Monkey&apos;s Audio）またはオーディオの入ったフォルダをウインドウにドロップすると、アルバムにトラックが加わります。ファイルマネージャからドロップするか、アルバムメニューの「ミュージックを追加」（Ctrl+Shift+O）で選ぶこともできます。オーディオファイルに埋め込まれたアートワークは自動的に表示されます。変えるには、PNG または JPEG の画像をメインウインドウにドロップしてください。</translation>
     </message>
     <message>
         <location filename="../../window/HelpText.cpp" line="22"/>
