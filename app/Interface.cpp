@@ -138,6 +138,10 @@ Interface::Interface()
     nowPlaying_ = std::make_unique<NowPlaying>(bank_, *transport_);
     QObject::connect(nowPlaying_.get(), &NowPlaying::titleChanged, window_.get(),
                      &CoverWindow::setTrackTitle);
+    // The player's own volume, as the user last set it from the desktop's controls.
+    transport_->setVolume(QSettings().value(QStringLiteral("Volume"), 1.0).toDouble());
+    QObject::connect(transport_.get(), &Transport::volumeChanged,
+                     [](double volume) { QSettings().setValue(QStringLiteral("Volume"), volume); });
     publishMediaControls();
     followResume();
 
@@ -221,6 +225,13 @@ void Interface::publishMediaControls()
             window_->activateWindow();
         },
         [this] { delegate_->terminate(); });
+    services_->mpris->setOpener([this](const QString& path) {
+        const QString extension = DropIntake::pathExtension(path).toLower();
+        if (extension != u"album" && !DropIntake::audioExtensions().contains(extension))
+            return false;
+        QTimer::singleShot(0, window_.get(), [this, path] { openFile(path); });
+        return true;
+    });
     // Without a session bus the player goes without media controls, and writes no cover file.
     if (!services_->mpris->publish())
         return;

@@ -78,6 +78,8 @@ void AudioEngineLoader::settle()
             engine_->prepareFor(std::exchange(prepared_, {}));
         if (!nextPath_.isEmpty())
             engine_->setNextPath(nextPath_);
+        if (volume_)
+            engine_->setVolume(*volume_);
     } else {
         qWarning("Platterly: the audio engine could not be loaded: %s", qPrintable(error_));
     }
@@ -108,6 +110,13 @@ void AudioEngineLoader::setNextPath(const QString& path)
     nextPath_ = path;
     if (state_ == State::Loaded)
         engine_->setNextPath(path);
+}
+
+void AudioEngineLoader::setVolume(double volume)
+{
+    volume_ = volume;
+    if (state_ == State::Loaded)
+        engine_->setVolume(volume);
 }
 
 void AudioEngineLoader::prepareFor(const QStringList& paths)

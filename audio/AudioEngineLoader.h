@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 // The audio engine (the decoders and the sound server client) is a module of its own, loaded on
@@ -37,6 +38,7 @@ public:
     std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) override;
     void setNextPath(const QString& path) override;
     void prepareFor(const QStringList& paths) override;
+    void setVolume(double volume) override;
 
 private:
     enum class State { Idle, Loading, Loaded, Failed };
@@ -55,4 +57,5 @@ private:
     std::unique_ptr<AudioPlayerFactory> engine_;
     QString nextPath_;
     QStringList prepared_;
+    std::optional<double> volume_; // set before the engine was in
 };

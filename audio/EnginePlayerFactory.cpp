@@ -8,6 +8,7 @@
 #include "audio/pcm/Decoder.h"
 #include "audio/pulse/PulseConnection.h"
 #include "audio/pulse/PulseSink.h"
+#include "audio/pulse/PulseVolume.h"
 
 #include <algorithm>
 
@@ -16,9 +17,10 @@ EnginePlayerFactory::EnginePlayerFactory(Output output, Pace pace, GainMode mode
     : output_(output), pace_(pace), mode_(mode), outputGrace_(outputGrace),
       next_(std::make_shared<NextTrack>(mode))
 {
-    if (output_ == Output::Pulse)
+    if (output_ == Output::Pulse) {
         connection_ = std::make_shared<PulseConnection>();
-    else if (output_ == Output::Capture)
+        volume_ = std::make_shared<PulseVolume>(connection_);
+    } else if (output_ == Output::Capture)
         capture_ = std::make_shared<CaptureLog>();
 }
 
@@ -61,6 +63,12 @@ void EnginePlayerFactory::prepareFor(const QStringList& paths)
     }
 }
 
+void EnginePlayerFactory::setVolume(double volume)
+{
+    if (volume_)
+        volume_->set(volume);
+}
+
 std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const QString& path, Failure* failure)
 {
     if (failure)
@@ -91,8 +99,8 @@ EnginePlayer::SinkMaker EnginePlayerFactory::sinkMaker() const
         pace_ == Pace::RealTime ? PacedSink::Pace::RealTime : PacedSink::Pace::AsFastAsPossible;
     switch (output_) {
     case Output::Pulse:
-        makeSink = [connection = connection_, grace = outputGrace_] {
-            return std::make_unique<PulseSink>(connection, grace);
+        makeSink = [connection = connection_, grace = outputGrace_, volume = volume_] {
+            return std::make_unique<PulseSink>(connection, grace, volume);
         };
         break;
     case Output::Capture:

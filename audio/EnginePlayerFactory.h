@@ -13,6 +13,7 @@
 class AudioSink;
 class NextTrack;
 class PulseConnection;
+class PulseVolume;
 
 // Makes players that decode (audio/pcm/Decoder.h) and play through one kind of output, chosen
 // when the factory is made: the sound server (the application's), a capture that keeps the exact
@@ -53,6 +54,8 @@ public:
     // Loads FFmpeg on a thread of its own when a path is not MPEG audio by its name. The
     // factory waits for that thread when it goes.
     void prepareFor(const QStringList& paths) override;
+    // The sound server's streams only: the capture and null outputs keep every sample as it is.
+    void setVolume(double volume) override;
 
     // What the capture output played; null for the other outputs.
     std::shared_ptr<CaptureLog> capture() const { return capture_; }
@@ -66,6 +69,7 @@ private:
     const GainMode mode_;
     const std::chrono::milliseconds outputGrace_;
     std::shared_ptr<PulseConnection> connection_;
+    std::shared_ptr<PulseVolume> volume_; // with the connection
     std::shared_ptr<CaptureLog> capture_;
     std::shared_ptr<NextTrack> next_; // shared with the players
     // Loads FFmpeg, once; joined when the factory goes (FFmpeg may not unload under it).

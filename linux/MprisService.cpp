@@ -1,9 +1,12 @@
 #include "linux/MprisService.h"
 
+#include "linux/FileUri.h"
 #include "playback/MediaControls.h"
 
 #include <QCoreApplication>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -16,8 +19,10 @@ MprisService::MprisService(MediaControls& controls, std::function<void()> raise,
       bus_(QString())
 {
     new MprisRootAdaptor(this);
-    new MprisPlayerAdaptor(this);
+    auto* player = new MprisPlayerAdaptor(this);
     connect(&controls_, &MediaControls::changed, this, &MprisService::sendChanged);
+    connect(&controls_, &MediaControls::seeked, player,
+            [player](std::int64_t position) { Q_EMIT player->Seeked(qlonglong(position)); });
 }
 
 MprisService::~MprisService()
@@ -80,6 +85,7 @@ QVariantMap MprisService::metadata() const
         map.insert(QStringLiteral("mpris:artUrl"), m.artUrl);
     if (m.length >= 0)
         map.insert(QStringLiteral("mpris:length"), qlonglong(m.length));
+    map.insert(QStringLiteral("xesam:trackNumber"), m.trackNumber);
     return map;
 }
 
@@ -98,7 +104,32 @@ QVariant MprisService::propertyValue(const QString& name) const
         return status.canPlay;
     if (name == MediaProperty::CanPause)
         return status.canPause;
+    if (name == MediaProperty::CanSeek)
+        return status.canSeek;
+    if (name == MediaProperty::Volume)
+        return status.volume;
     return {};
+}
+
+std::optional<std::pair<QString, QString>> MprisService::openUri(const QString& uri)
+{
+    const QString path = pathOfFileUri(uri.toUtf8());
+    if (path.isEmpty())
+        return std::pair(QDBusError::errorString(QDBusError::InvalidArgs),
+                         QStringLiteral("Only file:// URIs are opened"));
+    if (!QFileInfo(path).isFile())
+        return std::pair(QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"),
+                         QStringLiteral("No such file: %1").arg(path));
+    if (!open_ || !open_(path))
+        return std::pair(QStringLiteral("org.mpris.MediaPlayer2.Error.NotSupported"),
+                         QStringLiteral("Not an album document or audio file: %1").arg(path));
+    return std::nullopt;
+}
+
+void MprisService::replyError(const QDBusMessage& call, const QString& name, const QString& text)
+{
+    call.setDelayedReply(true);
+    bus_.send(call.createErrorReply(name, text));
 }
 
 void MprisService::sendChanged(const QStringList& names)
@@ -123,6 +154,11 @@ MprisRootAdaptor::MprisRootAdaptor(MprisService* service)
 QString MprisRootAdaptor::identity() const
 {
     return QStringLiteral(PLATTERLY_NAME);
+}
+
+QStringList MprisRootAdaptor::supportedMimeTypes() const
+{
+    return QStringLiteral(PLATTERLY_MIME_TYPES).split(u',', Qt::SkipEmptyParts);
 }
 
 QString MprisRootAdaptor::desktopEntry() const
@@ -154,6 +190,26 @@ QString MprisPlayerAdaptor::playbackStatus() const
 QVariantMap MprisPlayerAdaptor::metadata() const
 {
     return service_->metadata();
+}
+
+double MprisPlayerAdaptor::volume() const
+{
+    return service_->controls().volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    service_->controls().setVolume(volume);
+}
+
+qlonglong MprisPlayerAdaptor::position() const
+{
+    return service_->controls().position();
+}
+
+bool MprisPlayerAdaptor::canSeek() const
+{
+    return service_->controls().status().canSeek;
 }
 
 bool MprisPlayerAdaptor::canGoNext() const
@@ -208,16 +264,16 @@ void MprisPlayerAdaptor::Play()
 
 void MprisPlayerAdaptor::Seek(qlonglong offset)
 {
-    Q_UNUSED(offset);
+    service_->controls().seek(offset);
 }
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position)
 {
-    Q_UNUSED(trackId);
-    Q_UNUSED(position);
+    service_->controls().setPosition(trackId.path(), position);
 }
 
-void MprisPlayerAdaptor::OpenUri(const QString& uri)
+void MprisPlayerAdaptor::OpenUri(const QString& uri, const QDBusMessage& message)
 {
-    Q_UNUSED(uri);
+    if (const auto failure = service_->openUri(uri))
+        service_->replyError(message, failure->first, failure->second);
 }

@@ -2,11 +2,14 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class MediaControls;
 
@@ -15,7 +18,9 @@ class MediaControls;
 // drive it and read what plays. The decisions are the MediaControls'; this is only their
 // face on the bus, and it sends PropertiesChanged, which QtDBus never does by itself.
 //
-// Callers are the processes of the user's session; no method takes a path or a command.
+// Callers are the processes of the user's session. OpenUri takes a file:// URI only, of a file
+// that is there, and hands its path to the opener, which opens it as a file opened from the
+// file manager is; anything else is answered with an error.
 // Interface thread only: every method answers at once.
 class MprisService : public QObject {
     Q_OBJECT
@@ -35,6 +40,14 @@ public:
     QString serviceName() const { return serviceName_; }
 
     MediaControls& controls() { return controls_; }
+    // Opens a local file as the file manager's open does, from the event loop; false for a kind
+    // of file the player does not open.
+    void setOpener(std::function<bool(const QString& path)> open) { open_ = std::move(open); }
+    // Why the URI cannot be opened (a D-Bus error name and message), or nothing when it is
+    // being opened.
+    std::optional<std::pair<QString, QString>> openUri(const QString& uri);
+    // Sends an error as the answer to a call.
+    void replyError(const QDBusMessage& call, const QString& name, const QString& text);
     // Run from the event loop, after the call that asked has been answered.
     void raise();
     void quit();
@@ -49,6 +62,7 @@ private:
     MediaControls& controls_;
     std::function<void()> raise_;
     std::function<void()> quit_;
+    std::function<bool(const QString&)> open_;
     QDBusConnection bus_;
     QString serviceName_;
 };
@@ -72,9 +86,10 @@ public:
     bool hasTrackList() const { return false; }
     QString identity() const;
     QString desktopEntry() const;
-    // Nothing is opened on request: OpenUri is not offered.
-    QStringList supportedUriSchemes() const { return {}; }
-    QStringList supportedMimeTypes() const { return {}; }
+    // Local files only: album documents and the audio files a drop takes.
+    QStringList supportedUriSchemes() const { return {QStringLiteral("file")}; }
+    // The desktop entry's.
+    QStringList supportedMimeTypes() const;
 
 public Q_SLOTS:
     void Raise();
@@ -92,7 +107,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(double Rate READ rate)
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
-    Q_PROPERTY(double Volume READ volume)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ canGoNext)
@@ -106,15 +121,16 @@ public:
 
     QString playbackStatus() const;
     double rate() const { return 1.0; }
-    double volume() const { return 1.0; }
+    double volume() const;
+    void setVolume(double volume);
     QVariantMap metadata() const;
-    // The transport keeps no position; controls that cannot seek do not ask for one.
-    qlonglong position() const { return 0; }
+    // Read when asked, never signalled: controllers move it on by the clock.
+    qlonglong position() const;
     bool canGoNext() const;
     bool canGoPrevious() const;
     bool canPlay() const;
     bool canPause() const;
-    bool canSeek() const { return false; }
+    bool canSeek() const;
     bool canControl() const { return true; }
 
 public Q_SLOTS:
@@ -124,10 +140,9 @@ public Q_SLOTS:
     void PlayPause();
     void Stop();
     void Play();
-    // No seeking: these do nothing, and their arguments go nowhere.
     void Seek(qlonglong offset);
     void SetPosition(const QDBusObjectPath& trackId, qlonglong position);
-    void OpenUri(const QString& uri);
+    void OpenUri(const QString& uri, const QDBusMessage& message);
 
 Q_SIGNALS:
     void Seeked(qlonglong position);

@@ -71,4 +71,7 @@ public:
     // for them off the interface thread, so that the first play does not wait for it. Called
     // once per burst of edits with the paths that came in; cheap per path.
     virtual void prepareFor(const QStringList& paths) { (void)paths; }
+    // The volume of the players' own sound streams (not the device's), 0 to 1: every stream
+    // plays at it from its start, and a change reaches the streams playing at once.
+    virtual void setVolume(double volume) { (void)volume; }
 };

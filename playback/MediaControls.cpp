@@ -3,6 +3,7 @@
 #include "core/AlbumList.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 
 QString mediaTrackId(Index index, const QString& path)
 {
@@ -13,9 +14,11 @@ QString mediaTrackId(Index index, const QString& path)
 }
 
 MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QString& artUrl,
-                        const AudioPlayer* player)
+                        const AudioPlayer* player, double volume)
 {
     MediaStatus status;
+    status.volume = volume;
+    status.canSeek = player != nullptr;
     switch (state) {
     case Transport::State::Playing:
         status.playbackStatus = QStringLiteral("Playing");
@@ -39,6 +42,7 @@ MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QSt
     const TrackRecord& record = bank.arrangedObjects().at(qsizetype(selected));
     MediaMetadata& metadata = status.metadata;
     metadata.trackId = mediaTrackId(selected, record.value(TrackKey::Path));
+    metadata.trackNumber = int(selected) + 1;
     metadata.title = record.value(TrackKey::Title);
     const QString artist = record.value(TrackKey::Artist);
     if (!artist.isEmpty())
@@ -65,6 +69,10 @@ QStringList changedMediaProperties(const MediaStatus& before, const MediaStatus&
         names << MediaProperty::CanPlay;
     if (before.canPause != after.canPause)
         names << MediaProperty::CanPause;
+    if (before.canSeek != after.canSeek)
+        names << MediaProperty::CanSeek;
+    if (before.volume != after.volume)
+        names << MediaProperty::Volume;
     return names;
 }
 
@@ -73,6 +81,8 @@ MediaControls::MediaControls(AlbumList& bank, Transport& transport, QObject* par
 {
     reported_ = status();
     connect(&transport_, &Transport::stateChanged, this, &MediaControls::touch);
+    connect(&transport_, &Transport::volumeChanged, this, &MediaControls::touch);
+    connect(&transport_, &Transport::positionJumped, this, &MediaControls::seeked);
     connect(&bank_, &QAbstractItemModel::rowsInserted, this, &MediaControls::touch);
     connect(&bank_, &QAbstractItemModel::rowsRemoved, this, &MediaControls::touch);
     connect(&bank_, &QAbstractItemModel::rowsMoved, this, &MediaControls::touch);
@@ -116,6 +126,39 @@ void MediaControls::stop()
     transport_.dead();
 }
 
+std::int64_t MediaControls::position() const
+{
+    return std::max<std::int64_t>(transport_.position(), 0);
+}
+
+void MediaControls::seek(std::int64_t offset)
+{
+    if (transport_.state() == Transport::State::Stopped)
+        return;
+    transport_.seek(position() + offset);
+}
+
+void MediaControls::setPosition(const QString& trackId, std::int64_t position)
+{
+    const MediaStatus now = status();
+    const AudioPlayer* player = transport_.sharedPlayer();
+    // The track shown is the selection; it must be the one the player holds.
+    if (!player || trackId != now.metadata.trackId || now.metadata.length < 0 || position < 0 ||
+        position > now.metadata.length)
+        return;
+    transport_.seek(position);
+}
+
+double MediaControls::volume() const
+{
+    return transport_.volume();
+}
+
+void MediaControls::setVolume(double volume)
+{
+    transport_.setVolume(volume);
+}
+
 void MediaControls::setArtUrl(const QString& url)
 {
     if (url == artUrl_)
@@ -126,7 +169,8 @@ void MediaControls::setArtUrl(const QString& url)
 
 MediaStatus MediaControls::status() const
 {
-    return mediaStatus(bank_, transport_.state(), artUrl_, transport_.sharedPlayer());
+    return mediaStatus(bank_, transport_.state(), artUrl_, transport_.sharedPlayer(),
+                       transport_.volume());
 }
 
 void MediaControls::touch()

@@ -18,6 +18,7 @@ struct MediaMetadata {
     QString album;
     QString artUrl;           // file URL of the cover; empty without one
     std::int64_t length = -1; // microseconds; known only for the track the player holds
+    int trackNumber = 0;      // the row's place in the album, from 1: the order it plays in
 
     bool operator==(const MediaMetadata&) const = default;
 };
@@ -30,6 +31,8 @@ struct MediaStatus {
     bool canGoPrevious = false;
     bool canPlay = false;
     bool canPause = false;
+    bool canSeek = false; // while the transport holds a player
+    double volume = 1.0;
 
     bool operator==(const MediaStatus&) const = default;
 };
@@ -42,6 +45,8 @@ inline const QString CanGoNext = QStringLiteral("CanGoNext");
 inline const QString CanGoPrevious = QStringLiteral("CanGoPrevious");
 inline const QString CanPlay = QStringLiteral("CanPlay");
 inline const QString CanPause = QStringLiteral("CanPause");
+inline const QString CanSeek = QStringLiteral("CanSeek");
+inline const QString Volume = QStringLiteral("Volume");
 } // namespace MediaProperty
 
 // The track id when nothing is selected.
@@ -49,10 +54,10 @@ inline const QString NoTrackId = QStringLiteral("/org/mpris/MediaPlayer2/TrackLi
 
 // The track id of the record at that index with that path.
 QString mediaTrackId(Index index, const QString& path);
-// What the controls show for the album, the transport's state, the cover's URL and the player
-// the transport holds, if any.
+// What the controls show for the album, the transport's state, the cover's URL, the player
+// the transport holds, if any, and the volume.
 MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QString& artUrl,
-                        const AudioPlayer* player = nullptr);
+                        const AudioPlayer* player = nullptr, double volume = 1.0);
 // The names of the properties that differ, in MediaStatus order.
 QStringList changedMediaProperties(const MediaStatus& before, const MediaStatus& after);
 
@@ -75,6 +80,18 @@ public:
     void previous();
     void stop();
 
+    // Where the listener is in the player's track, in microseconds; 0 when stopped or unknown.
+    std::int64_t position() const;
+    // Moves by `offset` microseconds from the position: before the start is the start, past the
+    // end is the next track, as at the end of a track. Stopped, nothing.
+    void seek(std::int64_t offset);
+    // Moves to `position` in the track `trackId` names. Ignored, as the media-player interface
+    // asks, when that is not the track the player holds or the position is outside it.
+    void setPosition(const QString& trackId, std::int64_t position);
+    // The volume of the player's own sound stream, 0 to 1.
+    double volume() const;
+    void setVolume(double volume);
+
     // The cover's file URL, empty for none.
     void setArtUrl(const QString& url);
 
@@ -85,6 +102,8 @@ Q_SIGNALS:
     // The properties that changed since the last report. Changes made in one go (a next
     // moves the selection and starts a player) come as one report, on the event loop.
     void changed(const QStringList& names);
+    // The position jumped other than by playing on (a seek, a cue): where it is now.
+    void seeked(std::int64_t position);
 
 private:
     void touch();

@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Images {
@@ -184,6 +185,19 @@ void Transport::cueAt(std::int64_t microseconds)
     Q_EMIT stateChanged();
     if (player_)
         Q_EMIT positionJumped(player_->positionMicroseconds());
+}
+
+void Transport::setVolume(double volume)
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (std::isnan(volume))
+        return;
+    volume = std::clamp(volume, 0.0, 1.0);
+    if (volume == volume_)
+        return;
+    volume_ = volume;
+    factory_.setVolume(volume_);
+    Q_EMIT volumeChanged(volume_);
 }
 
 void Transport::audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully)

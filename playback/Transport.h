@@ -50,6 +50,10 @@ public:
     // open the transport stays stopped, silently: play says why.
     void cueAt(std::int64_t microseconds);
 
+    // The volume of the player's own sound stream, 0 to 1 (clamped), for every track from now on.
+    double volume() const { return volume_; }
+    void setVolume(double volume);
+
     void audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully) override;
     // The sound output stayed away while playing: paused at the place, with the alert.
     void audioPlayerLostOutput(AudioPlayer& player) override;
@@ -70,6 +74,7 @@ Q_SIGNALS:
     void stateChanged();
     // The position moved other than by playing on (a seek, a cue): where it is now.
     void positionJumped(std::int64_t microseconds);
+    void volumeChanged(double volume);
 
 private:
     QString selectedPath() const;
@@ -98,4 +103,5 @@ private:
     bool nextPathQueued_ = false;
     QStringList albumPaths_; // came in since the factory was last told
     bool albumPathsQueued_ = false;
+    double volume_ = 1.0;
 };

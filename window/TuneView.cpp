@@ -46,6 +46,9 @@ TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
     previous_->setText(QCoreApplication::translate("Platterly", "Previous Track"));
     next_ = windowAction(this, QKeySequence(Qt::CTRL | Qt::Key_Right), &TuneView::skip);
     next_->setText(QCoreApplication::translate("Platterly", "Next Track"));
+    // Plain arrows move within the track; with Ctrl they change tracks.
+    QAction* back = windowAction(this, QKeySequence(Qt::Key_Left), &TuneView::seekBack);
+    QAction* ahead = windowAction(this, QKeySequence(Qt::Key_Right), &TuneView::seekAhead);
 
     // The keyboard's media keys give the same commands, in any window of the player. Play
     // toggles, as the desktops make it do; Pause only pauses.
@@ -68,7 +71,7 @@ TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
     hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     hint_->stackUnder(feed_);
 
-    needTracks_ = {playPause_, previous_, next_};
+    needTracks_ = {playPause_, previous_, next_, back, ahead};
     connect(&bank_, &QAbstractItemModel::rowsInserted, this, &TuneView::followAlbum);
     connect(&bank_, &QAbstractItemModel::rowsRemoved, this, &TuneView::followAlbum);
     connect(&bank_, &QAbstractItemModel::modelReset, this, &TuneView::followAlbum);
@@ -164,6 +167,26 @@ void TuneView::past(const void* sender)
 {
     if (transport_)
         transport_->past(sender);
+}
+
+void TuneView::seekBack(const void*)
+{
+    seekBy(-SeekStep);
+}
+
+void TuneView::seekAhead(const void*)
+{
+    seekBy(SeekStep);
+}
+
+// No feedback image: the sound itself shows the move.
+void TuneView::seekBy(std::int64_t offset)
+{
+    if (!transport_ || transport_->state() == Transport::State::Stopped)
+        return;
+    const std::int64_t position = transport_->position();
+    if (position >= 0)
+        transport_->seek(position + offset);
 }
 
 void TuneView::pause(const void* sender)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 class AlbumList;
@@ -53,6 +54,10 @@ public:
     // Next and previous track.
     void skip(const void* sender);
     void past(const void* sender);
+    // Left and Right: 5 s back and ahead in the track that plays or is paused.
+    void seekBack(const void* sender);
+    void seekAhead(const void* sender);
+    static constexpr std::int64_t SeekStep = 5'000'000; // microseconds
     // Stop, first track selected.
     void dead();
     // The media keys' Pause and Stop: pause only while playing; stop.
@@ -69,6 +74,7 @@ protected:
 private:
     void playStateChanged();
     void followAlbum();
+    void seekBy(std::int64_t offset);
     void placeHint();
 
     AlbumList& bank_;

@@ -100,8 +100,9 @@ pa_sample_spec sampleSpec(const PcmFormat& format)
 
 } // namespace
 
-PulseSink::PulseSink(std::shared_ptr<PulseConnection> connection, std::chrono::milliseconds grace)
-    : connection_(std::move(connection)), grace_(grace)
+PulseSink::PulseSink(std::shared_ptr<PulseConnection> connection, std::chrono::milliseconds grace,
+                     std::shared_ptr<PulseVolume> volume)
+    : connection_(std::move(connection)), grace_(grace), volume_(std::move(volume))
 {
 }
 
@@ -112,6 +113,8 @@ PulseSink::~PulseSink()
     pulse::MainloopLock lock(connection_->mainloop());
     if (listener_ != 0)
         connection_->removeListener(listener_);
+    if (volumeWatch_ != 0)
+        volume_->unwatch(volumeWatch_);
     tick_.reset();
     retry_.reset();
     graceTimer_.reset();
@@ -153,6 +156,8 @@ void PulseSink::start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, 
         else if (state == PulseConnection::State::Failed)
             fail();
     });
+    if (volume_)
+        volumeWatch_ = volume_->watch([this] { applyVolume(); });
     connectStream();
 }
 
@@ -161,6 +166,8 @@ void PulseSink::setPlaying(bool playing)
     pulse::MainloopLock lock(connection_->mainloop());
     playing_ = playing;
     if (streamIsReady() && corked_ == playing) {
+        if (!playing)
+            samplePosition(); // where it stops, from the stream's timing while that runs
         corked_ = !playing;
         pulse::forget(pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr));
         // The play position stands still from here while corked, and moves on after.
@@ -255,10 +262,25 @@ void PulseSink::connectStream()
         flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
     // The client's own choice (PULSE_SINK) first; after its device went, the server's default.
     const char* device = followDefault_ ? "@DEFAULT_SINK@" : nullptr;
-    if (pa_stream_connect_playback(stream_.get(), device, &attr, flags, nullptr, nullptr) < 0) {
+    // The player's own volume from the stream's first sample: a new stream after a seek or a
+    // reconnection keeps it.
+    pa_cvolume volume;
+    if (volume_)
+        volume = volume_->forChannels(format_.channels);
+    if (pa_stream_connect_playback(stream_.get(), device, &attr, flags, volume_ ? &volume : nullptr,
+                                   nullptr) < 0) {
         stream_.reset();
         retryStream();
     }
+}
+
+void PulseSink::applyVolume()
+{
+    if (!streamIsReady())
+        return; // a stream still connecting takes it once it is ready
+    const pa_cvolume volume = volume_->forChannels(format_.channels);
+    pulse::forget(pa_context_set_sink_input_volume(
+        connection_->context(), pa_stream_get_index(stream_.get()), &volume, nullptr, nullptr));
 }
 
 void PulseSink::streamChanged(pa_stream* stream, void* data)
@@ -285,6 +307,8 @@ void PulseSink::streamReady()
         corked_ = !playing_;
         pulse::forget(pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr));
     }
+    if (volume_)
+        applyVolume(); // it may have changed while the stream was set up
     played_ = base_;
     playedAt_ = pa_rtclock_now();
     running_ = !corked_;
@@ -452,13 +476,15 @@ std::int64_t PulseSink::bytes(pa_usec_t usec) const
     return static_cast<std::int64_t>(pa_usec_to_bytes(usec, &spec_));
 }
 
-// The first byte not yet played: from the stream's timing while it has some, else from the
-// position last seen and the time since.
+// The first byte not yet played: from the stream's timing while it plays and has some, else
+// from the position last seen and the time since. A corked stream's timing does not leave out
+// the server's latency (and one made corked may count what the server took in): it stands
+// where it was last seen.
 std::int64_t PulseSink::playedNow() const
 {
     std::int64_t played = played_;
     pa_usec_t usec = 0;
-    if (streamIsReady() && pa_stream_get_time(stream_.get(), &usec) == 0)
+    if (streamIsReady() && !corked_ && pa_stream_get_time(stream_.get(), &usec) == 0)
         played = base_ + bytes(usec);
     else if (running_)
         played += bytes(pa_rtclock_now() - playedAt_);

@@ -2,6 +2,7 @@
 
 #include "audio/pcm/AudioSink.h"
 #include "audio/pulse/PulseConnection.h"
+#include "audio/pulse/PulseVolume.h"
 
 #include <chrono>
 #include <cstdint>
@@ -29,7 +30,9 @@
 // without a stream for the grace period, the sink pauses itself and reports the interruption.
 class PulseSink final : public AudioSink {
 public:
-    PulseSink(std::shared_ptr<PulseConnection> connection, std::chrono::milliseconds grace);
+    // Each stream plays at `volume` when one is given, else at whatever the server chooses.
+    PulseSink(std::shared_ptr<PulseConnection> connection, std::chrono::milliseconds grace,
+              std::shared_ptr<PulseVolume> volume = nullptr);
     ~PulseSink() override;
 
     PcmFormat accept(const PcmFormat& wanted) const override;
@@ -44,6 +47,7 @@ public:
 private:
     // All below run under the main loop's lock.
     void connectStream();
+    void applyVolume();
     void streamReady();
     void fail();
     void retryStream();
@@ -71,6 +75,8 @@ private:
 
     const std::shared_ptr<PulseConnection> connection_;
     const std::chrono::milliseconds grace_;
+    const std::shared_ptr<PulseVolume> volume_;
+    int volumeWatch_ = 0;
     std::shared_ptr<PcmChain> chain_;
     PcmFormat format_;
     pa_sample_spec spec_{};

@@ -262,13 +262,15 @@ class Player:
     """The player binary on a display, with its own settings (no update check unless they
     give VQ=0)."""
 
-    def __init__(self, display, binary, args=(), settings=None, env=None):
+    def __init__(self, display, binary, args=(), settings=None, env=None, keep_settings=False):
+        """keep_settings: start with the settings the last player left, as a relaunch does."""
         self.display = display
         config = os.environ.get("XDG_CONFIG_HOME", os.path.expanduser("~/.config"))
         os.makedirs(os.path.join(config, "Platterly"), exist_ok=True)
         lines = ["[General]"] + [f"{k}={v}" for k, v in {"VQ": 1, **(settings or {})}.items()]
-        with open(os.path.join(config, "Platterly", "Platterly.conf"), "w") as f:
-            f.write("\n".join(lines) + "\n")
+        if not keep_settings:
+            with open(os.path.join(config, "Platterly", "Platterly.conf"), "w") as f:
+                f.write("\n".join(lines) + "\n")
         # A state folder of its own unless the test gives one: a player comes back to the album
         # its predecessor left, and tests running side by side would meet each other's.
         env = dict(env or {})
@@ -375,7 +377,12 @@ class DragSource:
 class Monitor:
     """Records the sound server's monitor of the "ci" sink: what a listener would hear."""
 
-    def __init__(self, rate=48000, channels=2, device="ci.monitor"):
+    def __init__(self, rate=48000, channels=2, device="ci.monitor", latency_ms=10):
+        """latency_ms: how long the server holds recorded sound before handing it over. When
+        a stream starts or is rewritten the sink mixes again over what it had rendered
+        ahead, and what the monitor had handed over by then is not recorded again: a
+        recording that must hold the first samples of a new stream exactly needs a latency
+        longer than that (a second), and shows them that much later."""
         self.rate, self.channels = rate, channels
         self.path = tempfile.mktemp(suffix=".raw")
         # Raw to stdout: parec writes each block as it comes, where a named file is written
@@ -383,7 +390,7 @@ class Monitor:
         with open(self.path, "wb") as out:
             self.process = subprocess.Popen(
                 ["parec", "--raw", f"--device={device}", "--format=s16le", f"--rate={rate}",
-                 f"--channels={channels}", "--latency-msec=10"],
+                 f"--channels={channels}", f"--latency-msec={latency_ms}"],
                 stdout=out, stderr=subprocess.DEVNULL)
         # A new recording gets its first samples only a second or two later (a null sink
         # renders ahead while idle): wait for them, so that a sound started before is not cut.
@@ -452,6 +459,52 @@ class Monitor:
         self.process.wait(10)
         with contextlib.suppress(FileNotFoundError):
             os.unlink(self.path)
+
+
+class Mpris:
+    """The player's media controls on the session bus, as a desktop widget reaches them
+    (busctl, a process of its own)."""
+
+    DEST = "org.mpris.MediaPlayer2.platterly"
+    PATH = "/org/mpris/MediaPlayer2"
+    PLAYER = "org.mpris.MediaPlayer2.Player"
+
+    def _busctl(self, *args, check=True):
+        return _run("busctl", "--user", *map(str, args), check=check, timeout=10)
+
+    def wait(self, timeout=15):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self._busctl("status", self.DEST, check=False).returncode == 0:
+                return
+            time.sleep(0.1)
+        raise TimeoutError("the player's media controls are not on the bus")
+
+    def get(self, name, interface=PLAYER):
+        """A property's value, as JSON gives it (a{sv} as a dict of {"type", "data"})."""
+        out = self._busctl("--json=short", "get-property", self.DEST, self.PATH, interface,
+                           name).stdout
+        return json.loads(out)["data"]
+
+    def track_id(self):
+        return self.get("Metadata")["mpris:trackid"]["data"]
+
+    def call(self, method, signature="", *args):
+        """Calls a Player method; answers the completed process (returncode, stderr)."""
+        extra = [signature, *args] if signature else []
+        # "--": a negative number is an argument, not an option.
+        return self._busctl("call", "--", self.DEST, self.PATH, self.PLAYER, method, *extra,
+                            check=False)
+
+    def set(self, name, signature, value):
+        return self._busctl("set-property", "--", self.DEST, self.PATH, self.PLAYER, name,
+                            signature, value, check=False)
+
+
+def sink_input_volumes():
+    """The volume of each playback stream at the sound server, in percent of full."""
+    out = _run("pactl", "list", "sink-inputs").stdout
+    return [int(v) for v in re.findall(r"^\s*Volume:.*?(\d+)%", out, re.M)]
 
 
 def tone(path, seconds=2.0, frequency=440, rate=44100, channels=2, volume=0.5, tags=None):

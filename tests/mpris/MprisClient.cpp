@@ -30,6 +30,15 @@ MprisClient::MprisClient(const QDBusConnection& bus, const QString& service)
 {
     bus_.connect(service_, Path, Properties, QStringLiteral("PropertiesChanged"), this,
                  SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    bus_.connect(service_, Path, Player, QStringLiteral("Seeked"), this, SLOT(seekedTo(qlonglong)));
+}
+
+QDBusMessage MprisClient::set(const QString& name, const QVariant& value)
+{
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service_, Path, Properties, QStringLiteral("Set"));
+    message << Player << name << QVariant::fromValue(QDBusVariant(value));
+    return wait(message);
 }
 
 QDBusMessage MprisClient::wait(const QDBusMessage& message)

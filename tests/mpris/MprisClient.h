@@ -28,14 +28,18 @@ public:
     // A property's value, unwrapped; Metadata comes as a QVariantMap.
     QVariant get(const QString& name, bool root = false);
     QVariantMap metadata() { return get(QStringLiteral("Metadata")).toMap(); }
+    // Sets a property of the Player interface; answers the reply.
+    QDBusMessage set(const QString& name, const QVariant& value);
     // Waits until every signal the service sent before now has arrived: a round trip to it.
     void sync();
 
     QList<Change> changes;
+    QList<qlonglong> seeked; // the Seeked signals' positions
 
 public Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed,
                            const QStringList& invalidated);
+    void seekedTo(qlonglong position) { seeked << position; }
 
 private:
     QDBusMessage wait(const QDBusMessage& message);

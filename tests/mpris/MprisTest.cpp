@@ -10,6 +10,10 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -97,9 +101,9 @@ const MethodCase methodCases[] = {
     {"previous on the first does nothing", 3, State::Playing, 0, "Previous", State::Playing, 0, {}},
     {"stop", 3, State::Playing, 2, "Stop", State::Stopped, 0, {}},
     {"stop while paused", 3, State::Paused, 1, "Stop", State::Stopped, 0, {}},
-    {"seek does nothing", 3, State::Playing, 1, "Seek", State::Playing, 1, {}},
-    {"set position does nothing", 3, State::Playing, 1, "SetPosition", State::Playing, 1, {}},
-    {"open uri does nothing", 3, State::Paused, 1, "OpenUri", State::Paused, 1, {}},
+    {"seek keeps playing, without feedback", 3, State::Playing, 1, "Seek", State::Playing, 1, {}},
+    {"set position keeps playing", 3, State::Playing, 1, "SetPosition", State::Playing, 1, {}},
+    {"seek while stopped does nothing", 3, State::Stopped, 1, "Seek", State::Stopped, 1, {}},
     {"empty album: play/pause", 0, State::Stopped, 0, "PlayPause", State::Stopped, -1, {}},
     {"empty album: play", 0, State::Stopped, 0, "Play", State::Stopped, -1, {}},
     {"empty album: next", 0, State::Stopped, 0, "Next", State::Stopped, -1, {}},
@@ -113,8 +117,6 @@ QVariantList argumentsFor(const QString& method)
     if (method == u"SetPosition")
         return {QVariant::fromValue(QDBusObjectPath(mediaTrackId(1, trackPath(1)))),
                 qlonglong(5'000'000)};
-    if (method == u"OpenUri")
-        return {QStringLiteral("file:///music/other.mp3")};
     return {};
 }
 } // namespace
@@ -144,7 +146,7 @@ TEST(Mpris, MethodsFollowTheTransportsStateTable)
         EXPECT_EQ(rig.feed.shown, images);
         EXPECT_EQ(rig.inhibitor.held, c.state == State::Playing);
         EXPECT_TRUE(rig.desktop.sheets.begun == 0);
-        if (method == u"Seek" || method == u"SetPosition" || method == u"OpenUri") {
+        if (method == u"Seek" || method == u"SetPosition") {
             EXPECT_EQ(rig.factory.created.size(), created) << "no player for outside arguments";
         }
     }
@@ -177,9 +179,14 @@ TEST(Mpris, ApplicationPropertiesAndRaiseAndQuit)
     EXPECT_TRUE(rig.client->get(QStringLiteral("CanQuit"), true).toBool());
     EXPECT_TRUE(rig.client->get(QStringLiteral("CanRaise"), true).toBool());
     EXPECT_FALSE(rig.client->get(QStringLiteral("HasTrackList"), true).toBool());
-    EXPECT_TRUE(
-        rig.client->get(QStringLiteral("SupportedUriSchemes"), true).toStringList().isEmpty());
-    EXPECT_FALSE(rig.client->get(QStringLiteral("CanSeek")).toBool());
+    EXPECT_EQ(rig.client->get(QStringLiteral("SupportedUriSchemes"), true).toStringList(),
+              QStringList{QStringLiteral("file")});
+    const QStringList types =
+        rig.client->get(QStringLiteral("SupportedMimeTypes"), true).toStringList();
+    EXPECT_TRUE(types.contains(QStringLiteral("application/x-platterly-album")));
+    EXPECT_TRUE(types.contains(QStringLiteral("audio/mpeg")));
+    EXPECT_TRUE(types.contains(QStringLiteral("audio/x-ape")));
+    EXPECT_FALSE(rig.client->get(QStringLiteral("CanSeek")).toBool()) << "nothing to seek in";
     EXPECT_TRUE(rig.client->get(QStringLiteral("CanControl")).toBool());
     EXPECT_TRUE(rig.client->get(QStringLiteral("CanPlay")).toBool());
     EXPECT_TRUE(rig.client->get(QStringLiteral("CanPause")).toBool());
@@ -233,12 +240,13 @@ TEST(Mpris, FollowsAnAlbumPlayedThroughWithOneSignalPerChange)
         QStringList changed; // the properties signalled, in one PropertiesChanged; empty: none
     };
     const QString S = MediaProperty::PlaybackStatus, M = MediaProperty::Metadata,
-                  N = MediaProperty::CanGoNext, P = MediaProperty::CanGoPrevious;
+                  N = MediaProperty::CanGoNext, P = MediaProperty::CanGoPrevious,
+                  K = MediaProperty::CanSeek;
     auto call = [](const char* method) {
         return [method](Rig& r) { r.client->call(QLatin1String(method)); };
     };
     const std::vector<Step> steps = {
-        {"play", call("PlayPause"), QStringLiteral("Playing"), 0, true, false, {S}},
+        {"play", call("PlayPause"), QStringLiteral("Playing"), 0, true, false, {S, K}},
         {"play again while playing", call("Play"), QStringLiteral("Playing"), 0, true, false, {}},
         {"pause", call("Pause"), QStringLiteral("Paused"), 0, true, false, {S}},
         {"next from paused plays",
@@ -256,7 +264,7 @@ TEST(Mpris, FollowsAnAlbumPlayedThroughWithOneSignalPerChange)
          0,
          true,
          false,
-         {S, M, N, P}},
+         {S, M, N, P, K}},
         {"stop while stopped", call("Stop"), QStringLiteral("Stopped"), 0, true, false, {}},
     };
     for (const Step& step : steps) {
@@ -274,6 +282,8 @@ TEST(Mpris, FollowsAnAlbumPlayedThroughWithOneSignalPerChange)
         EXPECT_EQ(m.value(QStringLiteral("xesam:artist")).toStringList(),
                   QStringList{QStringLiteral("Artist %1").arg(step.track)});
         EXPECT_EQ(m.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Album"));
+        EXPECT_EQ(m.value(QStringLiteral("xesam:trackNumber")).toInt(), step.track + 1)
+            << "the row's place in the album, which is the order it plays in";
         EXPECT_FALSE(m.contains(QStringLiteral("mpris:length"))) << "no length is known";
         EXPECT_FALSE(m.contains(QStringLiteral("mpris:artUrl"))) << "no cover";
         EXPECT_EQ(rig.client->get(N).toBool(), step.canNext);
@@ -374,4 +384,212 @@ TEST(Mpris, WithoutABusNothingIsPublished)
     MprisService service{controls, {}, {}};
     EXPECT_FALSE(service.publish(QDBusConnection(QStringLiteral("no-such-connection"))));
     EXPECT_TRUE(service.serviceName().isEmpty());
+}
+
+namespace {
+constexpr qlonglong Second = 1'000'000;
+constexpr qlonglong Length = 60 * Second;
+
+struct SeekCase {
+    const char* name;
+    State start; // on track 1, 10 s in
+    int select;  // the selection when the call comes
+    const char* method;
+    int idOf; // SetPosition: the track whose id is given
+    qlonglong argument;
+    // Expected
+    State state;
+    int playing;                     // the track the player holds; -1 none
+    std::vector<std::int64_t> seeks; // what that player was asked
+    QList<qlonglong> seeked;         // the Seeked signals
+};
+
+// clang-format off
+const SeekCase seekCases[] = {
+    {"seek ahead", State::Playing, 1, "Seek", 0, 5 * Second, State::Playing, 1, {15 * Second},
+     {15 * Second}},
+    {"seek back before the start: the start", State::Playing, 1, "Seek", 0, -20 * Second,
+     State::Playing, 1, {0}, {0}},
+    {"seek while paused stays paused", State::Paused, 1, "Seek", 0, -Second, State::Paused, 1,
+     {9 * Second}, {9 * Second}},
+    {"seek past the end: the next track, as at the end of a track", State::Playing, 1, "Seek", 0,
+     Length, State::Playing, 2, {}, {}},
+    {"seek while stopped: nothing", State::Stopped, 1, "Seek", 0, 5 * Second, State::Stopped, -1,
+     {}, {}},
+    {"set position in the current track", State::Playing, 1, "SetPosition", 1, 30 * Second,
+     State::Playing, 1, {30 * Second}, {30 * Second}},
+    {"set position at 0", State::Paused, 1, "SetPosition", 1, 0, State::Paused, 1, {0}, {0}},
+    {"set position of a stale track id: ignored", State::Playing, 1, "SetPosition", 2,
+     30 * Second, State::Playing, 1, {}, {}},
+    {"set position negative: ignored", State::Playing, 1, "SetPosition", 1, -1, State::Playing, 1,
+     {}, {}},
+    {"set position past the length: ignored", State::Playing, 1, "SetPosition", 1, Length + 1,
+     State::Playing, 1, {}, {}},
+    {"set position at the length: the next track", State::Playing, 1, "SetPosition", 1, Length,
+     State::Playing, 2, {}, {}},
+    {"set position for the selection the player does not hold: ignored", State::Paused, 2,
+     "SetPosition", 2, 30 * Second, State::Paused, 1, {}, {}},
+    {"set position while stopped: ignored", State::Stopped, 1, "SetPosition", 1, 30 * Second,
+     State::Stopped, -1, {}, {}},
+};
+// clang-format on
+} // namespace
+
+TEST(Mpris, SeekAndSetPositionCheckTheirArguments)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    for (const SeekCase& c : seekCases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(daemon);
+        rig.factory.defaultLength = Length;
+        rig.reach(c.start, 1);
+        if (rig.factory.last)
+            rig.factory.last->position = 10 * Second;
+        rig.bank.setSelectionIndex(Index(c.select));
+        rig.settle();
+
+        QVariantList arguments;
+        if (QLatin1String(c.method) == u"SetPosition")
+            arguments << QVariant::fromValue(
+                QDBusObjectPath(mediaTrackId(c.idOf, trackPath(c.idOf))));
+        arguments << c.argument;
+        const QDBusMessage reply = rig.client->call(QLatin1String(c.method), arguments);
+        rig.client->sync();
+
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << "never an error: ignored at most";
+        EXPECT_EQ(rig.transport.state(), c.state);
+        const AudioPlayer* player = rig.transport.sharedPlayer();
+        EXPECT_EQ(player ? player->path() : QString(),
+                  c.playing < 0 ? QString() : trackPath(c.playing));
+        if (player && c.playing == 1) {
+            EXPECT_EQ(rig.factory.last->seeks, c.seeks);
+        }
+        EXPECT_EQ(rig.client->seeked, c.seeked);
+        EXPECT_TRUE(rig.feed.shown.isEmpty()) << "no feedback image for a seek";
+    }
+}
+
+TEST(Mpris, PositionIsReadLiveAndNeverSignalled)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    Rig rig(daemon);
+    EXPECT_EQ(rig.client->get(QStringLiteral("Position")).toLongLong(), 0) << "stopped";
+    rig.reach(State::Playing, 0);
+    EXPECT_TRUE(rig.client->get(QStringLiteral("CanSeek")).toBool());
+    for (const qlonglong at : {qlonglong(1'234'567), qlonglong(2'000'000)}) {
+        rig.factory.last->position = at;
+        EXPECT_EQ(rig.client->get(QStringLiteral("Position")).toLongLong(), at);
+        EXPECT_EQ(rig.client->get(QStringLiteral("Position")).typeId(), QMetaType::LongLong);
+    }
+    rig.factory.last->position = -1; // the output cannot tell
+    EXPECT_EQ(rig.client->get(QStringLiteral("Position")).toLongLong(), 0);
+    rig.client->sync();
+    for (const MprisClient::Change& change : std::as_const(rig.client->changes))
+        EXPECT_FALSE(change.changed.contains(QStringLiteral("Position")));
+}
+
+TEST(Mpris, VolumeIsClampedPassedToTheOutputAndSignalledOnce)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    Rig rig(daemon);
+    EXPECT_DOUBLE_EQ(rig.client->get(QStringLiteral("Volume")).toDouble(), 1.0);
+    struct Step {
+        double set;
+        double volume;
+    };
+    for (const Step step : {Step{0.4, 0.4}, Step{1.7, 1.0}, Step{-0.5, 0.0}, Step{0.25, 0.25}}) {
+        SCOPED_TRACE(step.set);
+        rig.client->changes.clear();
+        EXPECT_EQ(rig.client->set(QStringLiteral("Volume"), step.set).type(),
+                  QDBusMessage::ReplyMessage);
+        rig.client->sync();
+        EXPECT_DOUBLE_EQ(rig.client->get(QStringLiteral("Volume")).toDouble(), step.volume);
+        EXPECT_DOUBLE_EQ(rig.transport.volume(), step.volume);
+        ASSERT_FALSE(rig.factory.volumes.empty());
+        EXPECT_DOUBLE_EQ(rig.factory.volumes.back(), step.volume);
+        ASSERT_EQ(rig.client->changes.size(), 1);
+        EXPECT_EQ(rig.client->changes.at(0).changed.keys(), QStringList{MediaProperty::Volume});
+        EXPECT_DOUBLE_EQ(rig.client->changes.at(0).changed.value(MediaProperty::Volume).toDouble(),
+                         step.volume);
+    }
+    // The same volume again changes nothing.
+    rig.client->changes.clear();
+    const std::size_t told = rig.factory.volumes.size();
+    rig.client->set(QStringLiteral("Volume"), 0.25);
+    rig.client->sync();
+    EXPECT_TRUE(rig.client->changes.isEmpty());
+    EXPECT_EQ(rig.factory.volumes.size(), told);
+}
+
+TEST(Mpris, OpenUriTakesLocalAlbumsAndAudioFilesOnly)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    QTemporaryDir dir;
+    const auto touch = [&](const QString& name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return file.fileName();
+    };
+    const QString song = touch(QStringLiteral("a song #1.flac"));
+    const QString album = touch(QStringLiteral("Album.album"));
+    const QString text = touch(QStringLiteral("notes.txt"));
+    const QString url = QUrl::fromLocalFile(song).toString(QUrl::FullyEncoded);
+    struct UriCase {
+        const char* name;
+        QString uri;
+        QString error; // empty: opened
+        QString opened;
+    };
+    const UriCase cases[] = {
+        {"an audio file", url, {}, song},
+        {"an album document", QUrl::fromLocalFile(album).toString(), {}, album},
+        {"another kind of file",
+         QUrl::fromLocalFile(text).toString(),
+         QStringLiteral("org.mpris.MediaPlayer2.Error.NotSupported"),
+         {}},
+        {"a missing file",
+         QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.mp3"))).toString(),
+         QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"),
+         {}},
+        {"a folder",
+         QUrl::fromLocalFile(dir.path()).toString(),
+         QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"),
+         {}},
+        {"another scheme",
+         QStringLiteral("https://example.org/a.mp3"),
+         QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+         {}},
+        {"a relative path",
+         QStringLiteral("music/a.mp3"),
+         QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+         {}},
+        {"nothing", QString(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), {}},
+    };
+    for (const UriCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(daemon);
+        QStringList opened;
+        rig.service.setOpener([&](const QString& path) {
+            const QString extension = QFileInfo(path).suffix();
+            if (extension != u"flac" && extension != u"album")
+                return false;
+            opened << path;
+            return true;
+        });
+        const QDBusMessage reply = rig.client->call(QStringLiteral("OpenUri"), {c.uri});
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString();
+            EXPECT_EQ(opened, QStringList{c.opened});
+        } else {
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorName(), c.error);
+            EXPECT_TRUE(opened.isEmpty());
+        }
+        EXPECT_EQ(rig.transport.state(), State::Stopped);
+    }
 }

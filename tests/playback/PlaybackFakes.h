@@ -68,12 +68,14 @@ class FakePlayerFactory : public AudioPlayerFactory {
 public:
     std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure) override;
     void setNextPath(const QString& path) override { nextPaths << path; }
+    void setVolume(double volume) override { volumes.push_back(volume); }
 
     QSet<QString> missing;           // paths that fail to open
     std::int64_t defaultLength = -1; // of the players made
     bool noSoundOutput = false;      // every creation fails for want of a sound server
     QStringList created;             // paths asked for, in order, failed ones too
     QStringList nextPaths;
+    std::vector<double> volumes;
     QSet<FakePlayer*> alive;
     FakePlayer* last = nullptr; // the player made last, while it lives
 };
