@@ -377,12 +377,7 @@ class DragSource:
 class Monitor:
     """Records the sound server's monitor of the "ci" sink: what a listener would hear."""
 
-    def __init__(self, rate=48000, channels=2, device="ci.monitor", latency_ms=10):
-        """latency_ms: how long the server holds recorded sound before handing it over. When
-        a stream starts or is rewritten the sink mixes again over what it had rendered
-        ahead, and what the monitor had handed over by then is not recorded again: a
-        recording that must hold the first samples of a new stream exactly needs a latency
-        longer than that (a second), and shows them that much later."""
+    def __init__(self, rate=48000, channels=2, device="ci.monitor"):
         self.rate, self.channels = rate, channels
         self.path = tempfile.mktemp(suffix=".raw")
         # Raw to stdout: parec writes each block as it comes, where a named file is written
@@ -390,7 +385,7 @@ class Monitor:
         with open(self.path, "wb") as out:
             self.process = subprocess.Popen(
                 ["parec", "--raw", f"--device={device}", "--format=s16le", f"--rate={rate}",
-                 f"--channels={channels}", f"--latency-msec={latency_ms}"],
+                 f"--channels={channels}", "--latency-msec=10"],
                 stdout=out, stderr=subprocess.DEVNULL)
         # A new recording gets its first samples only a second or two later (a null sink
         # renders ahead while idle): wait for them, so that a sound started before is not cut.
