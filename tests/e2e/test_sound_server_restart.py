@@ -62,50 +62,30 @@ class OwnServer:
 
 
 class SoundServerRestart(unittest.TestCase):
-    def test_music_comes_back_by_itself_after_a_restart(self):
+    def run_with_own_server(self, scenario):
+        """scenario(display, server, scratch), with the player and the monitors on the server."""
         with tempfile.TemporaryDirectory() as scratch, desktop.Display() as display:
             server = OwnServer(scratch)
             server.start()
             saved = os.environ.get("PULSE_SERVER")
             os.environ["PULSE_SERVER"] = server.address  # the player's and the monitor's
             try:
-                self.play_through_a_restart(display, server, scratch)
+                scenario(display, server, scratch)
             finally:
                 if saved is None:
                     os.environ.pop("PULSE_SERVER", None)
                 else:
                     os.environ["PULSE_SERVER"] = saved
                 server.stop()
+
+    def test_music_comes_back_by_itself_after_a_restart(self):
+        self.run_with_own_server(self.play_through_a_restart)
 
     def test_a_long_outage_pauses_with_one_alert_and_space_goes_on_from_the_place(self):
-        with tempfile.TemporaryDirectory() as scratch, desktop.Display() as display:
-            server = OwnServer(scratch)
-            server.start()
-            saved = os.environ.get("PULSE_SERVER")
-            os.environ["PULSE_SERVER"] = server.address
-            try:
-                self.outlast_the_grace_period(display, server, scratch)
-            finally:
-                if saved is None:
-                    os.environ.pop("PULSE_SERVER", None)
-                else:
-                    os.environ["PULSE_SERVER"] = saved
-                server.stop()
+        self.run_with_own_server(self.outlast_the_grace_period)
 
     def test_an_unplugged_device_hands_the_music_to_the_next_one_in_place(self):
-        with tempfile.TemporaryDirectory() as scratch, desktop.Display() as display:
-            server = OwnServer(scratch)
-            server.start()
-            saved = os.environ.get("PULSE_SERVER")
-            os.environ["PULSE_SERVER"] = server.address
-            try:
-                self.unplug(display, server, scratch)
-            finally:
-                if saved is None:
-                    os.environ.pop("PULSE_SERVER", None)
-                else:
-                    os.environ["PULSE_SERVER"] = saved
-                server.stop()
+        self.run_with_own_server(self.unplug)
 
     def unplug(self, display, server, scratch):
         folder = os.path.join(scratch, "Album")
