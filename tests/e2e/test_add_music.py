@@ -41,6 +41,7 @@ class AddMusic(unittest.TestCase):
 
                 display.key(window, "ctrl+shift+o")
                 panel = display.wait_window("^Add Music$")
+                display.focus(panel)  # a slow start maps the panel before it takes the keys
                 display.xdotool("type", "--delay", 20, '"Album B" "z.wav"')
                 display.key(panel, "Return")
                 display.wait_gone(panel)
