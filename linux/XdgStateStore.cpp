@@ -17,7 +17,7 @@ XdgStateStore::XdgStateStore(QString folder)
 
 QString XdgStateStore::defaultFolder()
 {
-    // The base directory specification: only an absolute path counts.
+    // A relative XDG_STATE_HOME is invalid and ignored, as the freedesktop base folders rule.
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
