@@ -78,6 +78,15 @@ class SoundServerRestart(unittest.TestCase):
                     os.environ["PULSE_SERVER"] = saved
                 server.stop()
 
+    def place_heard(self, monitor, what):
+        """Where in the sweep the monitor hears the music (back); the monitor then stops."""
+        try:
+            self.assertTrue(monitor.wait_sound(5), what)
+            time.sleep(0.3)
+            return position(monitor)
+        finally:
+            monitor.stop()
+
     def test_music_comes_back_by_itself_after_a_restart(self):
         self.run_with_own_server(self.play_through_a_restart)
 
@@ -105,12 +114,7 @@ class SoundServerRestart(unittest.TestCase):
                 heard = loud_seconds(monitor)
             finally:
                 monitor.stop()
-            try:
-                self.assertTrue(ears.wait_sound(5), "the music goes on on the other sink")
-                time.sleep(0.3)
-                resumed = position(ears)
-            finally:
-                ears.stop()
+            resumed = self.place_heard(ears, "the music goes on on the other sink")
             print(f"heard {heard:.2f} s on the device; the next sink went on from {resumed:.2f} s")
             self.assertAlmostEqual(resumed, heard, delta=0.3, msg="from the place kept")
             self.assertEqual(len(player.windows()), 1, "no alert")
@@ -138,13 +142,8 @@ class SoundServerRestart(unittest.TestCase):
             display.key(alert, "Return")
             display.wait_gone(alert)
             monitor = desktop.Monitor()
-            try:
-                display.key(window, "space")
-                self.assertTrue(monitor.wait_sound(5), "Space plays again")
-                time.sleep(0.3)
-                resumed = position(monitor)
-            finally:
-                monitor.stop()
+            display.key(window, "space")
+            resumed = self.place_heard(monitor, "Space plays again")
             print(f"heard {heard:.2f} s before the server went; Space went on from {resumed:.2f} s")
             self.assertAlmostEqual(resumed, heard, delta=0.3, msg="from the place kept")
 
