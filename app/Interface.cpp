@@ -34,8 +34,9 @@
 #include "window/QtSheets.h"
 #include "window/TuneView.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -91,8 +92,6 @@ Interface::Interface()
     layout->addWidget(tuneView_);
     tuneView_->pics().setImageNamed(QStringLiteral("drop"));
     window_->moveByDragging(tuneView_);
-    list_ = new ListView(bank_, bus_);
-    pops_ = std::make_unique<AlbumPopover>(list_, tuneView_);
 
     services_ = std::make_unique<Services>(window_.get());
     desktop_ = std::make_unique<Desktop>(
@@ -110,8 +109,6 @@ Interface::Interface()
     services_->adder =
         std::make_unique<AddMusic>(services_->sheets, *services_->drops, services_->text,
                                    QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
-
-    helpWindow_ = std::make_unique<HelpWindow>(services_->text);
 
     Commands commands;
     commands.newAlbum = [this] { delegate_->wipe(); };
@@ -142,13 +139,11 @@ Interface::Interface()
     transport_->setVolume(QSettings().value(QStringLiteral("Volume"), 1.0).toDouble());
     QObject::connect(transport_.get(), &Transport::volumeChanged,
                      [](double volume) { QSettings().setValue(QStringLiteral("Volume"), volume); });
-    publishMediaControls();
     followResume();
 
-    // Awake hooks, then the launch hook.
+    // Awake hooks, then the launch hook. The track table and the help are made when first
+    // opened, and wake then.
     tuneView_->awakeFromNib();
-    list_->awakeFromNib();
-    helpWindow_->view().awakeFromNib();
     delegate_->applicationDidFinishLaunching();
 }
 
@@ -160,18 +155,24 @@ void Interface::show()
     if (launched_)
         return;
     launched_ = true;
-    // Once the window is up: the audio engine, the slowest part of a launch, then the update
-    // check, which never waits on the network. One after the other, as loading the update
-    // check's TLS libraries would otherwise wait for the engine's to be loaded.
-    QTimer::singleShot(0, window_.get(), [this] {
-        services_->players.startLoading([this] {
-            QTimer::singleShot(0, &updater_->view(), [this] { updater_->view().awakeFromNib(); });
-            if (resume_)
-                resume_->playerReady();
-            if (auto loaded = std::move(audioLoaded_))
-                loaded();
-        });
+    // Once the window is up: the audio engine, the slowest part of a launch, loaded while the
+    // window paints. Then what the window does not need to show: the window icon, the media
+    // controls and the update check, which never waits on the network. One after the other,
+    // as loading the update check's TLS libraries would otherwise wait for the engine's.
+    services_->players.startLoading([this] {
+        QTimer::singleShot(0, window_.get(), [this] { finishLaunching(); });
+        if (resume_)
+            resume_->playerReady();
+        if (auto loaded = std::move(audioLoaded_))
+            loaded();
     });
+}
+
+void Interface::finishLaunching()
+{
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/platterly.svg")));
+    publishMediaControls();
+    updater_->view().awakeFromNib();
 }
 
 void Interface::openFile(const QString& path)
@@ -204,14 +205,39 @@ void Interface::followResume()
                      &Resume::record);
 }
 
+ListView& Interface::list()
+{
+    if (!pops_) {
+        list_ = new ListView(bank_, bus_);
+        pops_ = std::make_unique<AlbumPopover>(list_, tuneView_);
+        list_->awakeFromNib();
+    }
+    return *list_;
+}
+
+AlbumPopover& Interface::pops()
+{
+    list();
+    return *pops_;
+}
+
+HelpWindow& Interface::helpWindow()
+{
+    if (!helpWindow_) {
+        helpWindow_ = std::make_unique<HelpWindow>(services_->text);
+        helpWindow_->view().awakeFromNib();
+    }
+    return *helpWindow_;
+}
+
 void Interface::info()
 {
-    ::info(*pops_);
+    ::info(pops());
 }
 
 void Interface::showHelp()
 {
-    helpWindow_->bringForward();
+    helpWindow().bringForward();
 }
 
 void Interface::publishMediaControls()

@@ -27,7 +27,8 @@ public:
     Interface(const Interface&) = delete;
     Interface& operator=(const Interface&) = delete;
 
-    // Shows the window, then loads the audio engine and starts the update check.
+    // Shows the window and loads the audio engine; then sets the window icon, publishes the
+    // media controls and starts the update check.
     void show();
     // Runs on the interface thread once the audio engine is loaded, or could not be.
     void whenAudioLoaded(std::function<void()> loaded) { audioLoaded_ = std::move(loaded); }
@@ -44,20 +45,23 @@ public:
     AlbumList& bank() { return bank_; }
     EventBus& bus() { return bus_; }
     UpdaterParts& updater() { return *updater_; }
-    ListView& list() { return *list_; }
+    // The track table and its popover, made when first asked for.
+    ListView& list();
     Transport& transport() { return *transport_; }
-    AlbumPopover& pops() { return *pops_; }
+    AlbumPopover& pops();
     // The album popover: shows it, or closes it when it shows.
     void info();
     // The help window, brought forward.
     void showHelp();
-    HelpWindow& helpWindow() { return *helpWindow_; }
+    HelpWindow& helpWindow(); // made when first asked for
 
 private:
     struct Services;
 
     // Media keys and the desktop's media widgets, over the session bus.
     void publishMediaControls();
+    // The rest of the launch, once the window is up and the engine is in.
+    void finishLaunching();
     // Records the album and its place, and comes back to them.
     void followResume();
 

@@ -1,13 +1,13 @@
 #include "app/AllocatorArenas.h"
 #include "app/Interface.h"
 #include "app/ReleaseIdentity.h"
+#include "linux/FontWarmUp.h"
 #include "linux/SingleInstance.h"
 #include "window/BuiltinIconStyle.h"
 #include "window/CoverWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyle>
@@ -45,12 +45,12 @@ int main(int argc, char* argv[])
     // libraries and opens no Xlib display. The user's own choice stands.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    FontWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral(PLATTERLY_NAME));
     QApplication::setApplicationVersion(QString::fromLatin1(releaseIdentity().version));
     QApplication::setOrganizationName(QStringLiteral(PLATTERLY_NAME));
     QApplication::setDesktopFileName(QStringLiteral(PLATTERLY_APP_ID));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/platterly.svg")));
     QApplication::setStyle(new BuiltinIconStyle(QApplication::style()->name()));
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
@@ -70,6 +70,7 @@ int main(int argc, char* argv[])
     if (instance.handOver(documents))
         return 0;
 
+    fonts.wait();
     Interface ui;
     instance.activate = [&ui] {
         ui.window().show();

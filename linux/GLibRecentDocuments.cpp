@@ -31,19 +31,10 @@ void trim(GBookmarkFile* bookmarks)
     for (gsize i = 0; i < count - gsize(GLibRecentDocuments::MaxEntries); ++i)
         g_bookmark_file_remove_item(bookmarks, byAge[i].second, nullptr);
 }
-} // namespace
 
-GLibRecentDocuments::GLibRecentDocuments(QString file) : file_(std::move(file)) {}
-
-void GLibRecentDocuments::noteNewRecentDocument(const QString& path)
+// Adds the document to the list in the file (see the class).
+void note(const QString& file, const QByteArray& uri)
 {
-    const QByteArray uri = fileUri(path);
-    if (uri.isEmpty())
-        return;
-    const QString file =
-        file_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                              QStringLiteral("/recently-used.xbel")
-                        : file_;
     QDir().mkpath(QFileInfo(file).absolutePath());
 
     // The lock other Qt-based writers of the list take; GTK takes none.
@@ -60,7 +51,7 @@ void GLibRecentDocuments::noteNewRecentDocument(const QString& path)
         if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
             return;
     }
-    g_bookmark_file_set_mime_type(bookmarks.get(), uri.constData(), MimeType);
+    g_bookmark_file_set_mime_type(bookmarks.get(), uri.constData(), GLibRecentDocuments::MimeType);
     g_bookmark_file_add_application(bookmarks.get(), uri.constData(), "Platterly", "platterly %u");
     trim(bookmarks.get());
 
@@ -71,4 +62,27 @@ void GLibRecentDocuments::noteNewRecentDocument(const QString& path)
     g_file_set_contents_full(name.constData(), data.get(), gssize(length),
                              G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+}
+} // namespace
+
+GLibRecentDocuments::GLibRecentDocuments(QString file) : file_(std::move(file))
+{
+    writer_.setMaxThreadCount(1);
+}
+
+GLibRecentDocuments::~GLibRecentDocuments()
+{
+    waitForIdle();
+}
+
+void GLibRecentDocuments::noteNewRecentDocument(const QString& path)
+{
+    QByteArray uri = fileUri(path);
+    if (uri.isEmpty())
+        return;
+    QString file = file_.isEmpty()
+                       ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/recently-used.xbel")
+                       : file_;
+    writer_.start([file = std::move(file), uri = std::move(uri)] { note(file, uri); });
 }

@@ -5,29 +5,89 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPixmap>
 #include <QStyleOption>
+#include <optional>
 
 namespace {
-// Every size of one picture among Qt's own; null when this Qt has none of that name.
+const QString Folder = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
+
+// The files of every size of one picture among Qt's own.
+QStringList builtinFiles(const QString& stem)
+{
+    QStringList files;
+    const QString prefix = stem + u'-';
+    const QStringList names = QDir(Folder).entryList(QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        // "toolbar-ext-h-16.png" and not "toolbar-ext-h-rtl-16.png".
+        if (!name.startsWith(prefix) || !name.endsWith(u".png"))
+            continue;
+        bool number = false;
+        name.sliced(prefix.size()).chopped(4).toInt(&number);
+        if (number)
+            files << Folder + name;
+    }
+    return files;
+}
+
+// Reads the pictures when the icon is first drawn, which most never are: the menu bar's
+// overflow button shows only in a narrow window.
+class BuiltinIconEngine final : public QIconEngine {
+public:
+    explicit BuiltinIconEngine(QStringList files) : files_(std::move(files)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    // Made only with files to read; asking must not read them.
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new BuiltinIconEngine(*this); }
+    QString key() const override { return QStringLiteral("BuiltinIconEngine"); }
+
+private:
+    const QIcon& icon()
+    {
+        if (!icon_) {
+            icon_.emplace();
+            for (const QString& file : std::as_const(files_)) {
+                const QImage image = readImageFile(file, "png");
+                if (!image.isNull())
+                    icon_->addPixmap(QPixmap::fromImage(image));
+            }
+        }
+        return *icon_;
+    }
+
+    QStringList files_;
+    std::optional<QIcon> icon_;
+};
+
+// The picture of that name, read when first drawn; null when this Qt has none.
 QIcon builtinIcon(const QString& stem)
 {
-    const QDir folder(QStringLiteral(":/qt-project.org/styles/commonstyle/images"));
-    QIcon icon;
-    const QStringList sizes =
-        folder.entryList({stem + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
-    for (const QString& name : sizes) {
-        // "toolbar-ext-h-16.png" and not "toolbar-ext-h-rtl-16.png".
-        const QString size = name.sliced(stem.size() + 1).chopped(4);
-        bool number = false;
-        size.toInt(&number);
-        if (!number)
-            continue;
-        const QImage image = readImageFile(folder.filePath(name), "png");
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    QStringList files = builtinFiles(stem);
+    if (files.isEmpty())
+        return {};
+    return QIcon(new BuiltinIconEngine(std::move(files)));
 }
 
 bool rightToLeft(const QStyleOption* option, const QWidget* widget)

@@ -35,14 +35,16 @@ struct Recent : ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QByteArray content() const
+    QByteArray content()
     {
+        recent.waitForIdle();
         QFile file(list);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     // Opens the list as GLib's readers do.
-    GBookmarkFile* load() const
+    GBookmarkFile* load()
     {
+        recent.waitForIdle();
         GBookmarkFile* bookmarks = g_bookmark_file_new();
         EXPECT_TRUE(g_bookmark_file_load_from_file(bookmarks, QFile::encodeName(list), nullptr));
         return bookmarks;

@@ -69,7 +69,9 @@ TEST(MprisInterface, CoverRaiseAndQuitReachTheRealWindow)
     TempRuntimeDir runtime;
     Interface ui;
     ui.show();
-    const QString name = ourName();
+    // Published once the window is up.
+    QString name;
+    waitFor([&] { return !(name = ourName()).isEmpty(); });
     ASSERT_FALSE(name.isEmpty()) << "needs a session bus";
     const QString client = QStringLiteral("mpris-interface-client");
     {
