@@ -13,6 +13,16 @@
 #include <signal.h>
 
 namespace {
+// Our files in the folder whose names start with the prefix: matched by hand, as a wildcard
+// filter would load the regular expression engine for it.
+QStringList coverFiles(const QDir& folder, const QString& prefix)
+{
+    QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeIf(
+        [&](const QString& name) { return !name.startsWith(prefix) || !name.endsWith(u".png"); });
+    return names;
+}
+
 // Runs on the worker: the file's path, or empty when it could not be written.
 QString writeCover(const QImage& image, const QString& folder, const QString& prefix)
 {
@@ -92,9 +102,7 @@ void CoverArtFile::removeFilesOfEndedPlayers() const
     if (folder_.isEmpty())
         return;
     const QDir folder(folder_);
-    const QStringList names = folder.entryList({QStringLiteral("cover-*-*.png")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
+    for (const QString& name : coverFiles(folder, QStringLiteral("cover-"))) {
         bool ok = false;
         const qint64 pid = name.section(u'-', 1, 1).toLongLong(&ok);
         // A process that is gone, not merely another user's (which a 0700 folder rules out).
@@ -109,9 +117,7 @@ void CoverArtFile::removeFilesExcept(const QString& keep) const
     if (folder_.isEmpty())
         return;
     const QDir folder(folder_);
-    const QStringList names = folder.entryList({prefix_ + QStringLiteral("*.png")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
+    for (const QString& name : coverFiles(folder, prefix_)) {
         const QString path = folder.filePath(name);
         if (path != keep)
             QFile::remove(path);
