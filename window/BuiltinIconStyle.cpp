@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QIconEngine>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyleOption>
 #include <optional>
 
@@ -32,10 +33,13 @@ QStringList builtinFiles(const QString& stem)
 }
 
 // Reads the pictures when the icon is first drawn, which most never are: the menu bar's
-// overflow button shows only in a narrow window.
+// overflow button shows only in a narrow window. A Qt without them has the base style's.
 class BuiltinIconEngine final : public QIconEngine {
 public:
-    explicit BuiltinIconEngine(QStringList files) : files_(std::move(files)) {}
+    BuiltinIconEngine(QString stem, QStyle* base, QStyle::StandardPixmap which)
+        : stem_(std::move(stem)), base_(base), which_(which)
+    {
+    }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -58,7 +62,7 @@ public:
     {
         return icon().availableSizes(mode, state);
     }
-    // Made only with files to read; asking must not read them.
+    // Asking must not read the pictures.
     bool isNull() override { return false; }
     QIconEngine* clone() const override { return new BuiltinIconEngine(*this); }
     QString key() const override { return QStringLiteral("BuiltinIconEngine"); }
@@ -68,27 +72,22 @@ private:
     {
         if (!icon_) {
             icon_.emplace();
-            for (const QString& file : std::as_const(files_)) {
+            for (const QString& file : builtinFiles(stem_)) {
                 const QImage image = readImageFile(file, "png");
                 if (!image.isNull())
                     icon_->addPixmap(QPixmap::fromImage(image));
             }
+            if (icon_->isNull() && base_)
+                icon_ = base_->standardIcon(which_);
         }
         return *icon_;
     }
 
-    QStringList files_;
+    QString stem_;
+    QPointer<QStyle> base_;
+    QStyle::StandardPixmap which_;
     std::optional<QIcon> icon_;
 };
-
-// The picture of that name, read when first drawn; null when this Qt has none.
-QIcon builtinIcon(const QString& stem)
-{
-    QStringList files = builtinFiles(stem);
-    if (files.isEmpty())
-        return {};
-    return QIcon(new BuiltinIconEngine(std::move(files)));
-}
 
 bool rightToLeft(const QStyleOption* option, const QWidget* widget)
 {
@@ -105,22 +104,24 @@ BuiltinIconStyle::BuiltinIconStyle(const QString& base) : QProxyStyle(base) {}
 QIcon BuiltinIconStyle::standardIcon(StandardPixmap which, const QStyleOption* option,
                                      const QWidget* widget) const
 {
-    QIcon icon;
+    QString stem;
     switch (which) {
     case SP_ToolBarHorizontalExtensionButton:
-        icon = builtinIcon(rightToLeft(option, widget) ? QStringLiteral("toolbar-ext-h-rtl")
-                                                       : QStringLiteral("toolbar-ext-h"));
+        stem = rightToLeft(option, widget) ? QStringLiteral("toolbar-ext-h-rtl")
+                                           : QStringLiteral("toolbar-ext-h");
         break;
     case SP_ToolBarVerticalExtensionButton:
-        icon = builtinIcon(QStringLiteral("toolbar-ext-v"));
+        stem = QStringLiteral("toolbar-ext-v");
         break;
     case SP_FileIcon:
         // An icon theme has the desktop's own file icon.
         if (QIcon::themeName().isEmpty())
-            icon = builtinIcon(QStringLiteral("file"));
+            stem = QStringLiteral("file");
         break;
     default:
         break;
     }
-    return icon.isNull() ? QProxyStyle::standardIcon(which, option, widget) : icon;
+    if (stem.isEmpty())
+        return QProxyStyle::standardIcon(which, option, widget);
+    return QIcon(new BuiltinIconEngine(stem, baseStyle(), which));
 }
