@@ -70,6 +70,9 @@ TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
     // Clicks and drops go to the cover beneath.
     hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     hint_->stackUnder(feed_);
+    // Placed before it first shows: a label shown unplaced first lays its text out to size
+    // itself.
+    placeHint();
 
     needTracks_ = {playPause_, previous_, next_, back, ahead};
     connect(&bank_, &QAbstractItemModel::rowsInserted, this, &TuneView::followAlbum);

@@ -17,6 +17,7 @@ Prints one line per run and the median.
 """
 import argparse
 import os
+import select
 import shutil
 import statistics
 import subprocess
@@ -139,6 +140,13 @@ def measure_launch(args, display, album, sound=False):
         mapped, window = watch.next_map(name)
         if not sound:
             return (mapped - started) * 1000
+        # A Space that plays nothing is reported, and the run left out rather than waited on
+        # forever.
+        ready, _, _ = select.select([listener.stdout], [], [], 10)
+        if not ready:
+            print(f"  no sound within 10 s of the launch, the window mapped at "
+                  f"{(mapped - started) * 1000:.1f} ms", flush=True)
+            return None
         heard = float(listener.stdout.readline())
         if args.verbose:
             print(f"  mapped at {(mapped - started) * 1000:.1f} ms")
@@ -237,8 +245,14 @@ def main():
             os.makedirs(os.path.join(args.data, "album"), exist_ok=True)
             album = mp3_album(os.path.join(args.data, "album"))
             measure_launch(args, display, album, args.measure == "first-sound")  # warm-up
-            for _ in range(args.runs):
+            lost = 0
+            while len(results) < args.runs:
                 ms = measure_launch(args, display, album, args.measure == "first-sound")
+                if ms is None:
+                    lost += 1
+                    if lost > args.runs:
+                        sys.exit("first-sound: more runs without sound than runs asked for")
+                    continue
                 results.append(ms)
                 print(f"{args.measure}: {ms:.1f} ms", flush=True)
             print(f"median {args.measure}: {statistics.median(results):.1f} ms ({args.platform})")
