@@ -54,12 +54,17 @@ def menu_items(player, window, title_x):
 
 class EmptyPlayer(unittest.TestCase):
     def test_empty_player_says_what_to_do_and_greys_out_commands_needing_tracks(self):
-        """Starts the empty player, reads the pixels under its drop picture, opens the Album and Controls menus with real clicks and reads which items are greyed; then drops a track by XDND and reads them again."""
+        """Starts the empty player, reads the pixels under its drop picture and its window icon, opens the Album and Controls menus with real clicks and reads which items are greyed; then drops a track by XDND and reads them again."""
         with tempfile.TemporaryDirectory() as music, desktop.Display() as display, \
                 desktop.Player(display, PLAYER) as player:
             window = player.window()
             time.sleep(1)
             self.assertGreater(hint_pixels(player, window), 60, "a line of text under the picture")
+            # The window icon, set once the window is up, in the sizes a window manager draws.
+            icon = desktop._run("xprop", "-id", str(window), "_NET_WM_ICON", env=display.env(),
+                                check=False).stdout
+            for size in ("16 x 16", "32 x 32", "64 x 64", "128 x 128"):
+                self.assertIn(f"Icon ({size})", icon)
             # New Album, Open…, Open Recent, Add Music…, Save, Album Info, Quit; Play/Pause,
             # Previous, Next.
             self.assertEqual(menu_items(player, window, 28),
