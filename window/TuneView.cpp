@@ -15,10 +15,32 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyleHints>
 #include <algorithm>
 
 namespace {
+// The drop hint: light text on a dark rounded band, legible on a cover too (an image dropped on
+// an empty album). Painted here rather than by a style sheet, which would bring the whole
+// style sheet machinery into every launch.
+class HintLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(23, 25, 29, 170));
+            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 using Command = void (TuneView::*)(const void*);
 
 // A command of the view with its key, for the whole window (or every window of the player);
@@ -59,14 +81,14 @@ TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
     windowAction(this, Qt::Key_MediaNext, &TuneView::skip, Qt::ApplicationShortcut);
     windowAction(this, Qt::Key_MediaPrevious, &TuneView::past, Qt::ApplicationShortcut);
 
-    hint_ = new QLabel(QCoreApplication::translate("Platterly", "Drop music files or folders here"),
-                       this);
+    hint_ = new HintLabel(
+        QCoreApplication::translate("Platterly", "Drop music files or folders here"), this);
     hint_->setObjectName(QStringLiteral("dropHint"));
     hint_->setAlignment(Qt::AlignCenter);
     hint_->setWordWrap(true);
-    // Legible on a cover too (an image dropped on an empty album).
-    hint_->setStyleSheet(QStringLiteral(
-        "QLabel { color: #e8ecf2; background: rgba(23, 25, 29, 170); border-radius: 6px; }"));
+    QPalette text = hint_->palette();
+    text.setColor(QPalette::WindowText, QColor(0xe8, 0xec, 0xf2));
+    hint_->setPalette(text);
     // Clicks and drops go to the cover beneath.
     hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     hint_->stackUnder(feed_);
