@@ -1,12 +1,15 @@
 // Watches an X server for top-level windows being mapped and prints, for each, the time of the
-// map (CLOCK_MONOTONIC, seconds) and the window's name, one line each:
-//   1234.567890 4194310 Platterly
+// map (CLOCK_MONOTONIC, seconds), the window, its class ("-" for none) and its name, one line
+// each:
+//   1234.567890 4194310 Platterly Tone 1 — Bench
 // Prints "ready" first, once it watches. Benchmarks start it before the program they time, so a
 // map is seen when the server makes it, not when a poll happens to look.
 //
 //   platterly-map-watch [--space-on NAME]
-// With --space-on, the first window whose name contains NAME gets the input focus and a press of
-// Space (XTest) the moment it maps, as a user who presses it as soon as the window shows.
+// With --space-on, the first window whose class is NAME or whose name contains it gets the input
+// focus and a press of Space (XTest) the moment it maps, as a user who presses it as soon as the
+// window shows. The class counts because the name is read after the map, and a player that
+// opened an album may have renamed its window for the track by then.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +47,23 @@ std::string nameOf(xcb_connection_t* c, xcb_window_t window)
     std::free(atom);
     return name;
 }
+// The class part of the window's WM_CLASS ("instance\0class\0"); empty for none.
+std::string classOf(xcb_connection_t* c, xcb_window_t window)
+{
+    std::string value;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+    if (reply && xcb_get_property_value_length(reply) > 0)
+        value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                     std::size_t(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    const std::size_t instanceEnd = value.find('\0');
+    if (instanceEnd == std::string::npos)
+        return {};
+    const std::string klass = value.substr(instanceEnd + 1);
+    return klass.substr(0, klass.find('\0'));
+}
+
 // The key code that gives Space in the server's keyboard mapping; 0 when none does.
 xcb_keycode_t spaceKey(xcb_connection_t* c)
 {
@@ -92,11 +112,15 @@ int main(int argc, char* argv[])
             auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
             if (!map->override_redirect) {
                 const std::string name = nameOf(c, map->window);
-                if (spaceOn && name.find(spaceOn) != std::string::npos) {
+                const std::string klass = classOf(c, map->window);
+                if (spaceOn && (klass == spaceOn || name.find(spaceOn) != std::string::npos)) {
                     pressSpace(c, map->window, spaceKey(c));
                     spaceOn = nullptr;
                 }
-                std::printf("%.6f %u %s\n", at, map->window, name.c_str());
+                std::printf("%.6f %u %s %s\n", at, map->window,
+                            klass.empty() || klass.find(' ') != std::string::npos ? "-"
+                                                                                  : klass.c_str(),
+                            name.c_str());
                 std::fflush(stdout);
             }
         }

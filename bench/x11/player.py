@@ -17,12 +17,14 @@ Prints one line per run and the median.
 """
 import argparse
 import os
+import queue
 import select
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,16 +43,21 @@ class Watch:
         self.process = subprocess.Popen(command, env=display.env(), stdout=subprocess.PIPE,
                                         text=True)
         assert self.process.stdout.readline().strip() == "ready"
+        # Read on a thread of its own, so that a map that never comes times out.
+        self.lines = queue.Queue()
+        threading.Thread(target=lambda: [self.lines.put(line) for line in self.process.stdout],
+                         daemon=True).start()
 
     def next_map(self, name=None, timeout=60):
-        """(time, window id) of the next map whose name contains `name`."""
+        """(time, window id) of the next map whose class is `name` or whose name contains it."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            line = self.process.stdout.readline()
-            if not line:
+            try:
+                line = self.lines.get(timeout=max(0, deadline - time.monotonic()))
+            except queue.Empty:
                 break
-            at, window, *title = line.rstrip("\n").split(" ", 2)
-            if name is None or name in (title[0] if title else ""):
+            at, window, klass, *title = line.rstrip("\n").split(" ", 3)
+            if name is None or name == klass or name in (title[0] if title else ""):
                 return float(at), window
         raise TimeoutError(f"no window {name!r} mapped")
 
