@@ -142,7 +142,9 @@ private:
 struct Heard {
     double toneSeconds = 0; // time in 10 ms windows that held sound
     double longestGap = 0;  // the longest silence between the first and the last sound
-    double rms = 0;         // over the windows that held sound
+    double rms = 0;         // the median level of the windows that held sound: a window that
+                            // the tone only partly fills, at its ends or at a dropout on a busy
+                            // machine, does not move it
     double frequency = 0;   // from zero crossings in those windows
 };
 
@@ -150,7 +152,7 @@ Heard analyse(const std::vector<std::int16_t>& samples, int rate)
 {
     const std::size_t window = static_cast<std::size_t>(rate / 100);
     std::vector<bool> loud;
-    double sumSquares = 0;
+    std::vector<double> levels;
     std::size_t loudSamples = 0, crossings = 0;
     for (std::size_t start = 0; start + window <= samples.size(); start += window) {
         double sum = 0;
@@ -160,10 +162,11 @@ Heard analyse(const std::vector<std::int16_t>& samples, int rate)
             if (i > 0 && (samples[i - 1] < 0) != (samples[i] < 0))
                 ++windowCrossings;
         }
-        const bool isLoud = std::sqrt(sum / window) > 1000;
+        const double level = std::sqrt(sum / window);
+        const bool isLoud = level > 1000;
         loud.push_back(isLoud);
         if (isLoud) {
-            sumSquares += sum;
+            levels.push_back(level);
             loudSamples += window;
             crossings += windowCrossings;
         }
@@ -172,7 +175,8 @@ Heard analyse(const std::vector<std::int16_t>& samples, int rate)
     if (loudSamples == 0)
         return heard;
     heard.toneSeconds = double(loudSamples) / rate;
-    heard.rms = std::sqrt(sumSquares / loudSamples);
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    heard.rms = levels[levels.size() / 2];
     heard.frequency = crossings / 2.0 / heard.toneSeconds;
     std::size_t first = 0, last = loud.size() - 1, run = 0, longest = 0;
     while (!loud[first])
