@@ -43,8 +43,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 
 namespace {
+// How long after the engine is in the rest of the launch waits (see show()).
+constexpr std::chrono::milliseconds LaunchTail{100};
+
 // The largest a cover is ever shown: the screen's shorter side in device pixels, and no less
 // than the desktop's media widgets ask for.
 int coverSide()
@@ -94,6 +98,9 @@ Interface::Interface()
     window_->moveByDragging(tuneView_);
 
     services_ = std::make_unique<Services>(window_.get());
+    // The audio engine, the slowest part of a launch, loads on a thread of its own while the
+    // window is built.
+    services_->players.startLoading();
     desktop_ = std::make_unique<Desktop>(
         Desktop{services_->sheets, *window_, services_->text, tuneView_->pics(), services_->icons,
                 services_->trash, services_->browser, services_->recent});
@@ -155,12 +162,14 @@ void Interface::show()
     if (launched_)
         return;
     launched_ = true;
-    // Once the window is up: the audio engine, the slowest part of a launch, loaded while the
-    // window paints. Then what the window does not need to show: the window icon, the media
-    // controls and the update check, which never waits on the network. One after the other,
-    // as loading the update check's TLS libraries would otherwise wait for the engine's.
-    services_->players.startLoading([this] {
-        QTimer::singleShot(0, window_.get(), [this] { finishLaunching(); });
+    // The engine is made on the first turn of the event loop, so that a Space pressed the moment
+    // the window shows finds it ready. Then what the window does not need to show: the window
+    // icon, the media controls and the update check, which never waits on the network. After
+    // the engine, as loading the update check's TLS libraries would otherwise wait for the
+    // engine's, and a moment later still, so that input that came with the window is answered
+    // first.
+    services_->players.whenLoaded([this] {
+        QTimer::singleShot(LaunchTail, window_.get(), [this] { finishLaunching(); });
         if (resume_)
             resume_->playerReady();
         if (auto loaded = std::move(audioLoaded_))

@@ -27,8 +27,8 @@ public:
     Interface(const Interface&) = delete;
     Interface& operator=(const Interface&) = delete;
 
-    // Shows the window and loads the audio engine; then sets the window icon, publishes the
-    // media controls and starts the update check.
+    // Shows the window; once the audio engine is in (it loads from the start), sets the window
+    // icon, publishes the media controls and starts the update check.
     void show();
     // Runs on the interface thread once the audio engine is loaded, or could not be.
     void whenAudioLoaded(std::function<void()> loaded) { audioLoaded_ = std::move(loaded); }

@@ -37,6 +37,18 @@ void AudioEngineLoader::startLoading(std::function<void()> loaded)
     });
 }
 
+void AudioEngineLoader::whenLoaded(std::function<void()> loaded)
+{
+    if (state_ == State::Loaded || state_ == State::Failed) {
+        mailbox_.post(std::move(loaded));
+        return;
+    }
+    if (state_ == State::Idle)
+        startLoading(std::move(loaded));
+    else
+        loaded_ = std::move(loaded);
+}
+
 void AudioEngineLoader::load()
 {
     QStringList tried;

@@ -12,9 +12,9 @@
 #include <thread>
 
 // The audio engine (the decoders and the sound server client) is a module of its own, loaded on
-// a thread of its own once the window is up: loading it costs more than the whole rest of the
-// launch. Until it is in, a player request waits for
-// it; only a command given in the first instant after launch ever does.
+// a thread of its own while the window is built: loading it costs about as much as the rest of
+// the launch. Until it is in, a player request waits for it; only a command given in the first
+// instant after launch ever does.
 //
 // Interface thread only, apart from the loading thread it runs itself.
 class AudioEngineLoader final : public AudioPlayerFactory {
@@ -32,6 +32,9 @@ public:
     // Starts loading, once; `loaded` then runs on the interface thread when the engine is in
     // (or could not be loaded).
     void startLoading(std::function<void()> loaded = {});
+    // `loaded` runs on the interface thread, from the event loop, once the engine is in (or
+    // could not be loaded), loading it if nothing has yet.
+    void whenLoaded(std::function<void()> loaded);
     bool isLoaded() const { return state_ == State::Loaded; }
 
     // No engine means no sound output: create() fails with NoSoundOutput.

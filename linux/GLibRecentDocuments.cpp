@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -68,6 +69,7 @@ void note(const QString& file, const QByteArray& uri)
 GLibRecentDocuments::GLibRecentDocuments(QString file) : file_(std::move(file))
 {
     writer_.setMaxThreadCount(1);
+    writer_.setThreadPriority(QThread::IdlePriority);
 }
 
 GLibRecentDocuments::~GLibRecentDocuments()

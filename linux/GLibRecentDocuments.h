@@ -8,7 +8,8 @@
 // code so that other applications' entries survive. Every note re-reads the file under the
 // lock that other Qt-based writers take, leaves a file it cannot parse untouched, keeps the
 // newest 1000 entries and writes it back privately (mode 0600) in one rename. Notes are
-// written in order on a thread of their own: the interface never waits on the disk.
+// written in order on a thread of their own, at idle priority: the interface never waits on
+// the disk, and the note of a document opened at launch does not take a core from the launch.
 class GLibRecentDocuments : public RecentDocuments {
 public:
     // file: the list to keep; by default the user's, under XDG_DATA_HOME.
