@@ -13,6 +13,12 @@ constexpr qint64 MaxStateSize = 64 * 1024 * 1024;
 XdgStateStore::XdgStateStore(QString folder)
     : folder_(folder.isEmpty() ? defaultFolder() : std::move(folder))
 {
+    writer_.setMaxThreadCount(1);
+}
+
+XdgStateStore::~XdgStateStore()
+{
+    waitForIdle();
 }
 
 QString XdgStateStore::defaultFolder()
@@ -31,6 +37,11 @@ QString XdgStateStore::path(const QString& name) const
 
 std::optional<QByteArray> XdgStateStore::load(const QString& name) const
 {
+    {
+        const QMutexLocker lock(&mutex_);
+        if (const auto saved = pending_.constFind(name); saved != pending_.cend())
+            return *saved;
+    }
     QFile file(path(name));
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxStateSize)
         return std::nullopt;
@@ -39,7 +50,35 @@ std::optional<QByteArray> XdgStateStore::load(const QString& name) const
 
 bool XdgStateStore::save(const QString& name, const QByteArray& bytes)
 {
-    if (!QDir().mkpath(folder_))
-        return false;
-    return writeFileAtomically(path(name), bytes).isEmpty();
+    {
+        const QMutexLocker lock(&mutex_);
+        const bool waiting = pending_.contains(name);
+        pending_.insert(name, bytes);
+        if (waiting) // the write under way or queued takes the newest bytes
+            return true;
+    }
+    writer_.start([this, name] { write(name); });
+    return true;
+}
+
+void XdgStateStore::write(const QString& name)
+{
+    for (;;) {
+        QByteArray bytes;
+        {
+            const QMutexLocker lock(&mutex_);
+            bytes = pending_.value(name);
+        }
+        const QString error = QDir().mkpath(folder_) ? writeFileAtomically(path(name), bytes)
+                                                     : QStringLiteral("the folder cannot be made");
+        if (!error.isEmpty())
+            qWarning("Platterly: %s could not be saved: %s", qUtf8Printable(path(name)),
+                     qUtf8Printable(error));
+        const QMutexLocker lock(&mutex_);
+        if (pending_.value(name) == bytes) {
+            pending_.remove(name);
+            return;
+        }
+        // Saved again meanwhile: write the newer bytes.
+    }
 }
