@@ -16,7 +16,7 @@
 #include "linux/GLibRecentDocuments.h"
 #include "linux/MprisService.h"
 #include "linux/RecentAlbums.h"
-#include "linux/TagLibMetadataSource.h"
+#include "linux/TagReaderLoader.h"
 #include "linux/ThemeFileIcons.h"
 #include "linux/XdgStateStore.h"
 #include "playback/CoverArtFile.h"
@@ -71,7 +71,7 @@ struct Interface::Services {
     DesktopBrowser browser;
     GLibRecentDocuments recent;
     PosixDropFileSystem files;
-    TagLibMetadataSource tags;
+    TagReaderLoader tags;
     std::unique_ptr<DropIntake> drops;
     std::unique_ptr<LengthReader> lengths;
     std::unique_ptr<AddMusic> adder;
@@ -113,6 +113,7 @@ Interface::Interface()
                                                     services_->files, services_->tags, coverSide());
     tuneView_->setDropIntake(*services_->drops);
     services_->lengths = std::make_unique<LengthReader>(bank_, services_->tags);
+    services_->lengths->hold(); // until the launch is over
     services_->adder =
         std::make_unique<AddMusic>(services_->sheets, *services_->drops, services_->text,
                                    QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
@@ -182,6 +183,7 @@ void Interface::finishLaunching()
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/platterly.svg")));
     publishMediaControls();
     updater_->view().awakeFromNib();
+    services_->lengths->release();
 }
 
 void Interface::openFile(const QString& path)

@@ -66,9 +66,15 @@ void LengthReader::rowsCameIn(int first, int last)
         Qt::QueuedConnection);
 }
 
+void LengthReader::release()
+{
+    held_ = false;
+    dispatch();
+}
+
 void LengthReader::dispatch()
 {
-    if (pending_.isEmpty())
+    if (pending_.isEmpty() || held_)
         return;
     const unsigned request = mailbox_.current();
     pool_.start([this, request, job = std::exchange(pending_, {})] { run(request, job); });

@@ -27,6 +27,11 @@ public:
     // Stops the worker after the file it reads, and waits for it.
     ~LengthReader() override;
 
+    // While held, the lengths asked for wait: a launch keeps the reading, and the loading of
+    // the tag library, off the cores it needs. Released, what waited is read.
+    void hold() { held_ = true; }
+    void release();
+
     // Waits until every length asked for so far has been read and noted (for tests).
     void waitForIdle();
 
@@ -42,5 +47,6 @@ private:
     Mailbox mailbox_; // results of the current album only: renewed when it empties
     Job pending_;
     bool dispatchQueued_ = false;
+    bool held_ = false;
     QThreadPool pool_; // one worker; joined before the mailbox goes
 };

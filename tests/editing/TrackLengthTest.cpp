@@ -91,6 +91,23 @@ TEST(LengthReader, FindsTheLengthsOfRowsThatCameWithoutOneOffTheInterfaceThread)
         EXPECT_EQ(signal[0].toModelIndex().column(), AlbumList::LengthColumn);
 }
 
+// A launch holds the reading back; what came in meanwhile is read once it lets go.
+TEST(LengthReader, RowsThatCameWhileHeldAreReadOnRelease)
+{
+    AlbumList bank;
+    CountingSource source;
+    LengthReader reader(bank, source);
+    reader.hold();
+    bank.addObjects({track(QStringLiteral("/a")), track(QStringLiteral("/b"))});
+    reader.waitForIdle();
+    EXPECT_EQ(source.reads.load(), 0);
+    bank.addObject(track(QStringLiteral("/abc")));
+    reader.release();
+    reader.waitForIdle();
+    EXPECT_EQ(source.reads.load(), 3);
+    EXPECT_EQ(bank.length(QStringLiteral("/abc")), 4'000'000);
+}
+
 TEST(LengthReader, LengthsOfAnAlbumThatWentAreDropped)
 {
     AlbumList bank;

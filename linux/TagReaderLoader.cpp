@@ -1,0 +1,130 @@
+#include "linux/TagReaderLoader.h"
+
+#include "linux/TagModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <dlfcn.h>
+
+class TagReaderLoader::Use {
+public:
+    explicit Use(const TagReaderLoader& owner) : owner_(owner), reader_(owner.acquire()) {}
+    ~Use() { owner_.release(); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    const MetadataSource* reader() const { return reader_; }
+
+private:
+    const TagReaderLoader& owner_;
+    const MetadataSource* reader_;
+};
+
+TagReaderLoader::TagReaderLoader(QStringList candidates, std::chrono::milliseconds idle)
+    : candidates_(std::move(candidates)), idle_(idle)
+{
+    idleTimer_.setSingleShot(true);
+    QObject::connect(&idleTimer_, &QTimer::timeout, [this] { unloadWhenIdle(); });
+}
+
+TagReaderLoader::~TagReaderLoader()
+{
+    const std::lock_guard lock(mutex_);
+    unloadLocked();
+}
+
+QStringList TagReaderLoader::defaultCandidates()
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString file = QStringLiteral(PLATTERLY_TAG_FILE);
+    return {bin.filePath(QStringLiteral(PLATTERLY_ENGINE_DIR_FROM_BIN "/") + file),
+            bin.filePath(file)};
+}
+
+MetadataSource::Tags TagReaderLoader::read(const QString& path, bool wantArtwork) const
+{
+    const Use use(*this);
+    return use.reader() ? use.reader()->read(path, wantArtwork) : Tags{};
+}
+
+std::int64_t TagReaderLoader::length(const QString& path) const
+{
+    const Use use(*this);
+    return use.reader() ? use.reader()->length(path) : -1;
+}
+
+bool TagReaderLoader::isLoaded() const
+{
+    const std::lock_guard lock(mutex_);
+    return reader_ != nullptr;
+}
+
+const MetadataSource* TagReaderLoader::acquire() const
+{
+    const std::lock_guard lock(mutex_);
+    ++busy_;
+    if (reader_ || failed_)
+        return reader_.get();
+    QStringList tried;
+    for (const QString& candidate : candidates_) {
+        if (!QFile::exists(candidate))
+            continue;
+        // Local: TagLib's symbols stay the module's.
+        void* module = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            tried << QString::fromLocal8Bit(dlerror());
+            continue;
+        }
+        const auto make = reinterpret_cast<TagReaderMaker>(dlsym(module, PLATTERLY_TAG_ENTRY));
+        if (make)
+            reader_.reset(make(PLATTERLY_VERSION));
+        if (reader_) {
+            module_ = module;
+            return reader_.get();
+        }
+        tried << candidate + QStringLiteral(": not a tag module of version " PLATTERLY_VERSION);
+        dlclose(module);
+    }
+    // Said once: every later read would fail the same way.
+    failed_ = true;
+    qWarning("Platterly: tags cannot be read, the tag module could not be loaded: %s",
+             qPrintable(tried.isEmpty() ? QStringLiteral("no module in ") +
+                                              candidates_.join(QStringLiteral(", "))
+                                        : tried.join(QStringLiteral("; "))));
+    return nullptr;
+}
+
+void TagReaderLoader::release() const
+{
+    const std::lock_guard lock(mutex_);
+    lastUse_ = std::chrono::steady_clock::now();
+    if (--busy_ > 0 || !reader_ || idleCheckPosted_)
+        return;
+    // One post per quiet moment, not per file: a drop reads thousands.
+    idleCheckPosted_ = true;
+    auto* self = const_cast<TagReaderLoader*>(this);
+    mailbox_.post([self] { self->idleTimer_.start(self->idle_); });
+}
+
+void TagReaderLoader::unloadWhenIdle()
+{
+    const std::lock_guard lock(mutex_);
+    idleCheckPosted_ = false;
+    if (busy_ > 0 || !reader_)
+        return; // the read under way posts again when it ends
+    const auto quiet = std::chrono::steady_clock::now() - lastUse_;
+    if (quiet < idle_) {
+        idleCheckPosted_ = true;
+        idleTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(idle_ - quiet));
+        return;
+    }
+    unloadLocked();
+}
+
+void TagReaderLoader::unloadLocked()
+{
+    reader_.reset();
+    if (module_)
+        dlclose(module_);
+    module_ = nullptr;
+}
