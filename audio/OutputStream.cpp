@@ -60,7 +60,8 @@ std::optional<AudioError> OutputStream::failure(unsigned segment) const
 bool OutputStream::append(const QString& path, std::unique_ptr<Decoder> decoder)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
-    auto queue = std::make_shared<PcmQueue>(queueBytes(format_));
+    // A quarter of a second waits for the join.
+    auto queue = std::make_shared<PcmQueue>(queueBytes(format_), queueBytes(format_) / 4);
     const std::optional<unsigned> segment = chain_->append(queue);
     if (!segment)
         return false;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-PcmQueue::PcmQueue(std::size_t capacityBytes) : capacity_(capacityBytes) {}
+PcmQueue::PcmQueue(std::size_t capacityBytes, std::size_t waitingBytes)
+    : capacity_(capacityBytes), limit_(std::min(capacityBytes, waitingBytes))
+{
+}
 
 void PcmQueue::setWake(std::function<void()> wake)
 {
@@ -19,11 +22,11 @@ bool PcmQueue::push(std::vector<std::uint8_t> chunk)
         // A full queue is refilled only once half of it has been played, so producer and
         // consumer take turns in long runs instead of waking each other for every chunk. A chunk
         // larger than the whole capacity still goes in once the queue is empty.
-        if (!aborted_ && bytes_ != 0 && bytes_ + chunk.size() > capacity_) {
+        if (!aborted_ && bytes_ != 0 && bytes_ + chunk.size() > limit_) {
             producerWaiting_ = true;
             space_.wait(lock, [&] {
                 return aborted_ || bytes_ == 0 ||
-                       (bytes_ <= capacity_ / 2 && bytes_ + chunk.size() <= capacity_);
+                       (bytes_ <= limit_ / 2 && bytes_ + chunk.size() <= limit_);
             });
             producerWaiting_ = false;
         }
@@ -76,6 +79,10 @@ PcmQueue::Read PcmQueue::read(void* dest, std::size_t max)
     auto* out = static_cast<std::uint8_t*>(dest);
     {
         std::lock_guard lock(mutex_);
+        if (!read_) {
+            read_ = true;
+            limit_ = capacity_; // its turn has come: the whole capacity from now on
+        }
         while (result.bytes < max && !chunks_.empty()) {
             auto& front = chunks_.front();
             const std::size_t n = std::min(max - result.bytes, front.size() - frontOffset_);
@@ -91,7 +98,7 @@ PcmQueue::Read PcmQueue::read(void* dest, std::size_t max)
         result.end = finished_ && chunks_.empty();
         if (result.bytes < max && !result.end)
             consumerWaiting_ = true;
-        wakeProducer = producerWaiting_ && (bytes_ == 0 || bytes_ <= capacity_ / 2);
+        wakeProducer = producerWaiting_ && (bytes_ == 0 || bytes_ <= limit_ / 2);
     }
     if (wakeProducer)
         space_.notify_one();

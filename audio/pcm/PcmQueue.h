@@ -21,7 +21,10 @@
 // outlive the producer's thread.
 class PcmQueue {
 public:
-    explicit PcmQueue(std::size_t capacityBytes);
+    // A queue whose track waits behind another (gapless) fills only to waitingBytes until the
+    // consumer first reads from it: a few blocks are all a join needs, and the rest would be
+    // memory held for a track that may be minutes away.
+    explicit PcmQueue(std::size_t capacityBytes, std::size_t waitingBytes = SIZE_MAX);
     PcmQueue(const PcmQueue&) = delete;
     PcmQueue& operator=(const PcmQueue&) = delete;
 
@@ -49,6 +52,7 @@ public:
 
 private:
     const std::size_t capacity_;
+    std::size_t limit_; // what a push fills to: the waiting size until the first read
     mutable std::mutex mutex_;
     std::condition_variable space_;
     std::deque<std::vector<std::uint8_t>> chunks_;
@@ -59,5 +63,6 @@ private:
     bool aborted_ = false;
     bool consumerWaiting_ = false;
     bool producerWaiting_ = false;
+    bool read_ = false;
     std::function<void()> wake_;
 };

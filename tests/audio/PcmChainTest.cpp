@@ -2,7 +2,10 @@
 // output holds at the last end while another track is expected, and dropped tracks are gone.
 #include "audio/pcm/PcmChain.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,3 +108,40 @@ TEST(PcmChain, AnotherTrackCanFollowADroppedOne)
 }
 
 } // namespace
+
+// A track queued behind the playing one holds only its waiting size until the output reaches
+// it, then fills to its whole capacity; nothing is lost or reordered on the way.
+TEST(PcmQueue, AWaitingTrackFillsToItsWaitingSizeUntilItIsFirstRead)
+{
+    PcmQueue queue(1024, 256);
+    std::atomic<int> pushed{0};
+    std::thread producer([&] {
+        for (int i = 0; i < 64; ++i) {
+            if (!queue.push(std::vector<std::uint8_t>(64, std::uint8_t(i))))
+                return;
+            ++pushed;
+        }
+        queue.finish();
+    });
+    const auto waitFor = [&](int count) {
+        for (int i = 0; i < 500 && pushed < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // and no further
+        return pushed.load();
+    };
+    EXPECT_EQ(waitFor(4), 4) << "256 bytes while waiting";
+    std::vector<std::uint8_t> got(64);
+    ASSERT_EQ(queue.read(got.data(), 64).bytes, 64u);
+    EXPECT_EQ(waitFor(17), 17) << "1024 bytes once read";
+    std::vector<std::uint8_t> all = got;
+    for (PcmQueue::Read read; !read.end;) {
+        read = queue.read(got.data(), 64);
+        all.insert(all.end(), got.begin(), got.begin() + std::ptrdiff_t(read.bytes));
+        if (read.bytes == 0 && !read.end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    producer.join();
+    ASSERT_EQ(all.size(), 64u * 64u);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        ASSERT_EQ(all[i], std::uint8_t(i / 64)) << i;
+}
