@@ -14,6 +14,10 @@ AudioEngineLoader::~AudioEngineLoader()
 {
     if (loading_.joinable())
         loading_.join();
+    // Gone before the engine was made: a factory made and let go at once closes the connection
+    // that loading started.
+    if (started_ && make_)
+        delete make_(PLATTERLY_VERSION, std::exchange(started_, nullptr));
     // The module stays loaded: its libraries may still have threads or exit handlers running.
 }
 
@@ -61,8 +65,12 @@ void AudioEngineLoader::load()
             tried << QString::fromLocal8Bit(dlerror());
             continue;
         }
+        const auto start = reinterpret_cast<EngineStarter>(dlsym(module, PLATTERLY_ENGINE_START));
         if (auto make = reinterpret_cast<EngineMaker>(dlsym(module, PLATTERLY_ENGINE_ENTRY))) {
             make_ = make;
+            // The sound server's connection is set up here rather than on the interface thread.
+            if (start)
+                started_ = start(PLATTERLY_VERSION);
             return;
         }
         tried << candidate + QStringLiteral(": no engine in it");
@@ -80,7 +88,7 @@ void AudioEngineLoader::settle()
     // Made here, not on the loading thread: the engine's objects belong to the interface
     // thread, which their reports are queued to.
     if (make_) {
-        engine_.reset(make_(PLATTERLY_VERSION));
+        engine_.reset(make_(PLATTERLY_VERSION, std::exchange(started_, nullptr)));
         if (!engine_)
             error_ = QStringLiteral("the engine module is not of version " PLATTERLY_VERSION);
     }

@@ -56,6 +56,7 @@ private:
     std::function<void()> loaded_;
     // Written by the loading thread before it ends, read after the join.
     EngineMaker make_ = nullptr;
+    void* started_ = nullptr; // the engine's start, for make_ to take over
     QString error_;
     std::unique_ptr<AudioPlayerFactory> engine_;
     QString nextPath_;

@@ -1,18 +1,34 @@
 #include "audio/EngineModule.h"
 
 #include "audio/EnginePlayerFactory.h"
+#include "audio/pulse/PulseConnection.h"
 
 #include <QSettings>
 #include <cstring>
 
-extern "C" __attribute__((visibility("default"))) AudioPlayerFactory*
-platterly_audio_engine(const char* version)
+namespace {
+bool ofThisVersion(const char* version)
 {
-    if (!version || std::strcmp(version, PLATTERLY_VERSION) != 0)
+    return version && std::strcmp(version, PLATTERLY_VERSION) == 0;
+}
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void* platterly_audio_start(const char* version)
+{
+    if (!ofThisVersion(version))
+        return nullptr;
+    return new PulseConnection;
+}
+
+extern "C" __attribute__((visibility("default"))) AudioPlayerFactory*
+platterly_audio_engine(const char* version, void* started)
+{
+    std::shared_ptr<PulseConnection> connection(static_cast<PulseConnection*>(started));
+    if (!ofThisVersion(version))
         return nullptr;
     // The user's choice of loudness gain, "album" (the default), "track" or "off".
     const QString gain = QSettings().value(QStringLiteral("ReplayGain")).toString();
-    return new EnginePlayerFactory(EnginePlayerFactory::Output::Pulse,
-                                   EnginePlayerFactory::Pace::RealTime,
-                                   gainModeFromText(gain.toStdString()));
+    return new EnginePlayerFactory(
+        EnginePlayerFactory::Output::Pulse, EnginePlayerFactory::Pace::RealTime,
+        gainModeFromText(gain.toStdString()), std::chrono::seconds(30), std::move(connection));
 }

@@ -2,8 +2,15 @@
 
 class AudioPlayerFactory;
 
-// The one entry of the engine module: a new factory playing through the sound server, or null
-// when the module was built for another version of the player than `version` (a stale module
-// must not be driven through a different interface).
-using EngineMaker = AudioPlayerFactory* (*)(const char* version);
+// The engine module's two entries. Both give null when the module was built for another version
+// of the player than `version` (a stale module must not be driven through a different
+// interface).
+//
+// First, on the loading thread: starts what needs no interface thread, the sound server's
+// connection, and gives it as an opaque start.
+using EngineStarter = void* (*)(const char* version);
+// Then, on the interface thread: a new factory playing through the sound server, which takes
+// the start over (null: it starts its own).
+using EngineMaker = AudioPlayerFactory* (*)(const char* version, void* started);
+#define PLATTERLY_ENGINE_START "platterly_audio_start"
 #define PLATTERLY_ENGINE_ENTRY "platterly_audio_engine"

@@ -13,12 +13,14 @@
 #include <algorithm>
 
 EnginePlayerFactory::EnginePlayerFactory(Output output, Pace pace, GainMode mode,
-                                         std::chrono::milliseconds outputGrace)
+                                         std::chrono::milliseconds outputGrace,
+                                         std::shared_ptr<PulseConnection> connection)
     : output_(output), pace_(pace), mode_(mode), outputGrace_(outputGrace),
-      next_(std::make_shared<NextTrack>(mode))
+      connection_(std::move(connection)), next_(std::make_shared<NextTrack>(mode))
 {
     if (output_ == Output::Pulse) {
-        connection_ = std::make_shared<PulseConnection>();
+        if (!connection_)
+            connection_ = std::make_shared<PulseConnection>();
         volume_ = std::make_shared<PulseVolume>(connection_);
     } else if (output_ == Output::Capture)
         capture_ = std::make_shared<CaptureLog>();

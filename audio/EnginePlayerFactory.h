@@ -37,10 +37,12 @@ public:
 
     // Every track plays with the loudness gain that `mode` chooses from its tags.
     // `outputGrace`: how long the sound server may stay away while a player plays (tests
-    // shorten it).
+    // shorten it). `connection`: one already started (on the module's loading thread); the
+    // sound server output starts its own otherwise.
     explicit EnginePlayerFactory(Output output = Output::Pulse, Pace pace = Pace::RealTime,
                                  GainMode mode = GainMode::Album,
-                                 std::chrono::milliseconds outputGrace = std::chrono::seconds(30));
+                                 std::chrono::milliseconds outputGrace = std::chrono::seconds(30),
+                                 std::shared_ptr<PulseConnection> connection = nullptr);
     ~EnginePlayerFactory() override;
     EnginePlayerFactory(const EnginePlayerFactory&) = delete;
     EnginePlayerFactory& operator=(const EnginePlayerFactory&) = delete;
