@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QSvgRenderer>
+#include <utility>
 
 CoverImageView::CoverImageView(QWidget* parent) : QWidget(parent)
 {
@@ -43,6 +44,13 @@ void CoverImageView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window).darker(180));
+    // The window's first paint is only the background, and the picture follows on the next turn
+    // of the event loop: drawing it takes milliseconds, which a key pressed as the window appears
+    // (Space, to play) would otherwise wait for.
+    if (std::exchange(firstPaint_, false)) {
+        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        return;
+    }
     if (artwork_ && artwork_->isValid()) {
         QRectF target(QPointF(0, 0),
                       QSizeF(artwork_->defaultSize()).scaled(size(), Qt::KeepAspectRatio));

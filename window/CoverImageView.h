@@ -32,4 +32,5 @@ private:
     QImage image_;
     QString name_;
     QSvgRenderer* artwork_ = nullptr; // owned, set while an application image shows
+    bool firstPaint_ = true;
 };
