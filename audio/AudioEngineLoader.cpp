@@ -1,10 +1,10 @@
 #include "audio/AudioEngineLoader.h"
 
 #include "audio/EngineModule.h"
+#include "core/ModuleFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QtGlobal>
 #include <dlfcn.h>
 
@@ -55,29 +55,16 @@ void AudioEngineLoader::whenLoaded(std::function<void()> loaded)
 
 void AudioEngineLoader::load()
 {
-    QStringList tried;
-    for (const QString& candidate : candidates_) {
-        if (!QFile::exists(candidate))
-            continue;
-        // Local: the engine's symbols stay its own.
-        void* module = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            tried << QString::fromLocal8Bit(dlerror());
-            continue;
-        }
-        const auto start = reinterpret_cast<EngineStarter>(dlsym(module, PLATTERLY_ENGINE_START));
-        if (auto make = reinterpret_cast<EngineMaker>(dlsym(module, PLATTERLY_ENGINE_ENTRY))) {
-            make_ = make;
-            // The sound server's connection is set up here rather than on the interface thread.
-            if (start)
-                started_ = start(PLATTERLY_VERSION);
-            return;
-        }
-        tried << candidate + QStringLiteral(": no engine in it");
+    const ModuleFile module = openModuleFile(candidates_, PLATTERLY_ENGINE_ENTRY);
+    if (!module.handle) {
+        error_ = module.error;
+        return;
     }
-    error_ = tried.isEmpty()
-                 ? QStringLiteral("no engine module in ") + candidates_.join(QStringLiteral(", "))
-                 : tried.join(QStringLiteral("; "));
+    make_ = reinterpret_cast<EngineMaker>(module.entry);
+    // The sound server's connection is set up here rather than on the interface thread.
+    if (const auto start =
+            reinterpret_cast<EngineStarter>(dlsym(module.handle, PLATTERLY_ENGINE_START)))
+        started_ = start(PLATTERLY_VERSION);
 }
 
 void AudioEngineLoader::settle()

@@ -1,10 +1,10 @@
 #include "linux/TagReaderLoader.h"
 
+#include "core/ModuleFile.h"
 #include "linux/TagModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <dlfcn.h>
 
 class TagReaderLoader::Use {
@@ -65,32 +65,20 @@ const MetadataSource* TagReaderLoader::acquire() const
     ++busy_;
     if (reader_ || failed_)
         return reader_.get();
-    QStringList tried;
-    for (const QString& candidate : candidates_) {
-        if (!QFile::exists(candidate))
-            continue;
-        // Local: TagLib's symbols stay the module's.
-        void* module = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            tried << QString::fromLocal8Bit(dlerror());
-            continue;
-        }
-        const auto make = reinterpret_cast<TagReaderMaker>(dlsym(module, PLATTERLY_TAG_ENTRY));
-        if (make)
-            reader_.reset(make(PLATTERLY_VERSION));
+    const ModuleFile module = openModuleFile(candidates_, PLATTERLY_TAG_ENTRY);
+    if (module.handle) {
+        reader_.reset(reinterpret_cast<TagReaderMaker>(module.entry)(PLATTERLY_VERSION));
         if (reader_) {
-            module_ = module;
+            module_ = module.handle;
             return reader_.get();
         }
-        tried << candidate + QStringLiteral(": not a tag module of version " PLATTERLY_VERSION);
-        dlclose(module);
+        dlclose(module.handle);
     }
     // Said once: every later read would fail the same way.
     failed_ = true;
     qWarning("Platterly: tags cannot be read, the tag module could not be loaded: %s",
-             qPrintable(tried.isEmpty() ? QStringLiteral("no module in ") +
-                                              candidates_.join(QStringLiteral(", "))
-                                        : tried.join(QStringLiteral("; "))));
+             qPrintable(module.handle ? QStringLiteral("not of version " PLATTERLY_VERSION)
+                                      : module.error));
     return nullptr;
 }
 

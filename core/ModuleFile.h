@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A module of the player's own (a shared object it loads when it needs it), found among the
+// places it may be.
+struct ModuleFile {
+    void* handle = nullptr; // dlopen()'s, null when none was loaded
+    void* entry = nullptr;  // the module's entry point
+    QString error;          // why none was loaded: what each candidate said
+};
+
+// Loads the first of `candidates` that exists, can be loaded and has the symbol `entry`, with
+// its symbols kept to itself. Any thread.
+ModuleFile openModuleFile(const QStringList& candidates, const char* entry);
