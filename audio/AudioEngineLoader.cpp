@@ -3,8 +3,6 @@
 #include "audio/EngineModule.h"
 #include "core/ModuleFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QtGlobal>
 #include <dlfcn.h>
 
@@ -23,10 +21,7 @@ AudioEngineLoader::~AudioEngineLoader()
 
 QStringList AudioEngineLoader::defaultCandidates()
 {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    const QString file = QStringLiteral(PLATTERLY_ENGINE_FILE);
-    return {bin.filePath(QStringLiteral(PLATTERLY_ENGINE_DIR_FROM_BIN "/") + file),
-            bin.filePath(file)};
+    return helperFileCandidates(QStringLiteral(PLATTERLY_ENGINE_FILE));
 }
 
 void AudioEngineLoader::startLoading(std::function<void()> loaded)

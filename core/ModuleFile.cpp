@@ -1,7 +1,16 @@
 #include "core/ModuleFile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <dlfcn.h>
+
+QStringList helperFileCandidates(const QString& file)
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    return {bin.filePath(QStringLiteral(PLATTERLY_ENGINE_DIR_FROM_BIN "/") + file),
+            bin.filePath(file)};
+}
 
 ModuleFile openModuleFile(const QStringList& candidates, const char* entry)
 {

@@ -1,7 +1,7 @@
 #include "linux/ProcessWebFetcher.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "core/ModuleFile.h"
+
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QProcess>
@@ -28,10 +28,7 @@ ProcessWebFetcher::~ProcessWebFetcher()
 
 QStringList ProcessWebFetcher::defaultCandidates()
 {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    const QString file = QStringLiteral(PLATTERLY_FETCH_FILE);
-    return {bin.filePath(QStringLiteral(PLATTERLY_ENGINE_DIR_FROM_BIN "/") + file),
-            bin.filePath(file)};
+    return helperFileCandidates(QStringLiteral(PLATTERLY_FETCH_FILE));
 }
 
 QString ProcessWebFetcher::helper() const

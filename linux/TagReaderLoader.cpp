@@ -3,8 +3,6 @@
 #include "core/ModuleFile.h"
 #include "linux/TagModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <dlfcn.h>
 
 class TagReaderLoader::Use {
@@ -35,10 +33,7 @@ TagReaderLoader::~TagReaderLoader()
 
 QStringList TagReaderLoader::defaultCandidates()
 {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    const QString file = QStringLiteral(PLATTERLY_TAG_FILE);
-    return {bin.filePath(QStringLiteral(PLATTERLY_ENGINE_DIR_FROM_BIN "/") + file),
-            bin.filePath(file)};
+    return helperFileCandidates(QStringLiteral(PLATTERLY_TAG_FILE));
 }
 
 MetadataSource::Tags TagReaderLoader::read(const QString& path, bool wantArtwork) const
@@ -90,8 +85,7 @@ void TagReaderLoader::release() const
         return;
     // One post per quiet moment, not per file: a drop reads thousands.
     idleCheckPosted_ = true;
-    auto* self = const_cast<TagReaderLoader*>(this);
-    mailbox_.post([self] { self->idleTimer_.start(self->idle_); });
+    mailbox_.post([this] { idleTimer_.start(idle_); });
 }
 
 void TagReaderLoader::unloadWhenIdle()

@@ -50,5 +50,5 @@ private:
     mutable bool idleCheckPosted_ = false;
     mutable std::chrono::steady_clock::time_point lastUse_;
     mutable Mailbox mailbox_; // "a read ended", to the interface thread
-    QTimer idleTimer_;
+    mutable QTimer idleTimer_;
 };

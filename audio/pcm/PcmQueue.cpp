@@ -79,10 +79,7 @@ PcmQueue::Read PcmQueue::read(void* dest, std::size_t max)
     auto* out = static_cast<std::uint8_t*>(dest);
     {
         std::lock_guard lock(mutex_);
-        if (!read_) {
-            read_ = true;
-            limit_ = capacity_; // its turn has come: the whole capacity from now on
-        }
+        limit_ = capacity_; // its turn has come: the whole capacity from now on
         while (result.bytes < max && !chunks_.empty()) {
             auto& front = chunks_.front();
             const std::size_t n = std::min(max - result.bytes, front.size() - frontOffset_);

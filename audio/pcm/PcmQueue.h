@@ -63,6 +63,5 @@ private:
     bool aborted_ = false;
     bool consumerWaiting_ = false;
     bool producerWaiting_ = false;
-    bool read_ = false;
     std::function<void()> wake_;
 };
