@@ -83,6 +83,19 @@ xcb_keycode_t spaceKey(xcb_connection_t* c)
     return found;
 }
 
+// The server's keyboard takes its keys from the XTest device from here on. A user's own
+// keyboard is the one the server last heard from when a program starts; the first fake key would
+// otherwise switch devices under the program timed, which then reloads its keyboard map before it
+// reads the key.
+void useFakeKeyboard(xcb_connection_t* c)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_keycode_t unused = setup->max_keycode; // no keysym on the last code of a PC layout
+    xcb_test_fake_input(c, XCB_KEY_PRESS, unused, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, unused, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 void pressSpace(xcb_connection_t* c, xcb_window_t window, xcb_keycode_t key)
 {
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
@@ -103,6 +116,9 @@ int main(int argc, char* argv[])
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_keycode_t space = spaceOn ? spaceKey(c) : 0;
+    if (spaceOn)
+        useFakeKeyboard(c);
     xcb_flush(c);
     std::printf("ready\n");
     std::fflush(stdout);
@@ -114,7 +130,7 @@ int main(int argc, char* argv[])
                 const std::string name = nameOf(c, map->window);
                 const std::string klass = classOf(c, map->window);
                 if (spaceOn && (klass == spaceOn || name.find(spaceOn) != std::string::npos)) {
-                    pressSpace(c, map->window, spaceKey(c));
+                    pressSpace(c, map->window, space);
                     spaceOn = nullptr;
                 }
                 std::printf("%.6f %u %s %s\n", at, map->window,
