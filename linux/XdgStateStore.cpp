@@ -45,7 +45,9 @@ std::optional<QByteArray> XdgStateStore::load(const QString& name) const
     QFile file(path(name));
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxStateSize)
         return std::nullopt;
-    return file.read(MaxStateSize);
+    // What the file holds (it is replaced whole, never written in place): a read of the limit
+    // itself would first take that much memory.
+    return file.readAll();
 }
 
 bool XdgStateStore::save(const QString& name, const QByteArray& bytes)
