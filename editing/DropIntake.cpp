@@ -16,7 +16,10 @@
 #include <vector>
 
 namespace {
-constexpr int MaxWorkers = 4;
+// Tag readers beside the walk. More do not read faster: on a machine of many cores they spend
+// their time on the reference counts TagLib's threads share and on the C library's lock of open
+// files, and a drop of 10,000 files took a third longer with four than with two.
+constexpr int MaxWorkers = 2;
 
 QString joined(const QString& folder, const QString& relative)
 {
