@@ -1,13 +1,13 @@
 #include "updater/SignedBundleVerifier.h"
 
 #include "updater/Manifest.h"
+#include "updater/Sodium.h"
 #include "updater/UpdateNumbers.h"
 
 #include <QFile>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -64,14 +64,14 @@ std::optional<std::string> readSmall(const std::string& path, std::size_t limit)
     return bytes;
 }
 
-bool fileMatches(const std::string& path, const manifest::Entry& entry)
+bool fileMatches(const Sodium& sodium, const std::string& path, const manifest::Entry& entry)
 {
     struct stat status {};
     const FileDescriptor fd = openRegular(path, status);
     if (!fd.valid() || static_cast<std::uint64_t>(status.st_size) != entry.size)
         return false;
     crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
+    sodium.hashInit(&state);
     std::uint64_t total = 0;
     unsigned char buffer[1 << 16];
     while (true) {
@@ -83,10 +83,10 @@ bool fileMatches(const std::string& path, const manifest::Entry& entry)
         total += static_cast<std::uint64_t>(n);
         if (total > entry.size)
             return false;
-        crypto_hash_sha256_update(&state, buffer, static_cast<unsigned long long>(n));
+        sodium.hashUpdate(&state, buffer, static_cast<unsigned long long>(n));
     }
     unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&state, digest);
+    sodium.hashFinal(&state, digest);
     const std::string hex =
         manifest::toHex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
     return total == entry.size && hex == entry.sha256 &&
@@ -130,7 +130,8 @@ SignedBundleVerifier::SignedBundleVerifier(std::string publicKey, std::string ap
 
 bool SignedBundleVerifier::verify(const QString& bundlePath) const
 {
-    if (sodium_init() < 0 || publicKey_.size() != manifest::publicKeySize)
+    const Sodium* sodium = Sodium::get();
+    if (!sodium || publicKey_.size() != manifest::publicKeySize)
         return false;
     const std::string root = QFile::encodeName(bundlePath).toStdString();
     struct stat rootStatus {};
@@ -141,10 +142,9 @@ bool SignedBundleVerifier::verify(const QString& bundlePath) const
     const auto signature = readSmall(root + "/" + manifest::signatureName, manifest::signatureSize);
     if (!text || !signature || signature->size() != manifest::signatureSize)
         return false;
-    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature->data()),
-                                    reinterpret_cast<const unsigned char*>(text->data()),
-                                    text->size(),
-                                    reinterpret_cast<const unsigned char*>(publicKey_.data())) != 0)
+    if (sodium->verifyDetached(reinterpret_cast<const unsigned char*>(signature->data()),
+                               reinterpret_cast<const unsigned char*>(text->data()), text->size(),
+                               reinterpret_cast<const unsigned char*>(publicKey_.data())) != 0)
         return false;
 
     const std::optional<manifest::Manifest> listed = manifest::parse(*text);
@@ -169,7 +169,7 @@ bool SignedBundleVerifier::verify(const QString& bundlePath) const
     }
     for (const manifest::Entry& entry : listed->entries) {
         const std::string path = root + "/" + entry.path;
-        if (entry.folder ? ::chmod(path.c_str(), 0755) != 0 : !fileMatches(path, entry))
+        if (entry.folder ? ::chmod(path.c_str(), 0755) != 0 : !fileMatches(*sodium, path, entry))
             return false;
     }
     return ::chmod(root.c_str(), 0755) == 0;
