@@ -92,11 +92,13 @@ class SeekAndMediaControls(unittest.TestCase):
 
     def only_jump(self, exact, since):
         """The one break in what was heard since sample `since` (of the exact recording),
-        once half a second after it has been recorded too."""
+        once half a second after it has been recorded too. The search starts a tenth of a
+        second before: the monitor may have handed over all it heard before the break by the
+        time `since` was read, and a break needs a frame heard before it."""
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             frames = heard(exact.samples())
-            found = jumps(frames, since // 2)
+            found = jumps(frames, max(0, since // 2 - RATE // 10))
             if found and len(frames) - found[0][2] > RATE // 2:
                 break
             time.sleep(0.1)
