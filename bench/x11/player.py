@@ -12,7 +12,8 @@ session bus and sound server (bench/x11/run.sh makes private ones), and drives i
                 Ctrl+S with its Save panel; beside it, the plain TagLib loop over the same tree
   memory        PSS of the player's process tree and its CPU share while it plays an MP3 album
 
-  player.py [--build DIR] [--runs N] [--platform xcb|offscreen] [--peer PROGRAM] MEASURE [ARG]
+  player.py [--build DIR] [--runs N] [--platform xcb|offscreen] [--peer PROGRAM | --versus PROGRAM]
+            MEASURE [ARG]
 Prints one line per run and the median.
 """
 import argparse
@@ -125,24 +126,24 @@ def album_tracks(document):
                 for line in f if line.startswith("<dict><key>path</key>")]
 
 
-def start(args, display, album):
+def start(args, display, album, peer=None):
     """The player with the album document, or the peer with the document's tracks."""
-    if args.peer:
-        return desktop.Player(display, args.peer, album_tracks(album))
+    if peer:
+        return desktop.Player(display, peer, album_tracks(album))
     return desktop.Player(display, args.player, [album], env={"QT_QPA_PLATFORM": args.platform})
 
 
-def measure_launch(args, display, album, sound=False):
+def measure_launch(args, display, album, sound=False, peer=None):
     # Space goes from the watcher itself the moment the window maps; a peer plays by itself.
-    name = None if args.peer else "Platterly"
-    watch = Watch(args.build, display, name if sound and not args.peer else None)
+    name = None if peer else "Platterly"
+    watch = Watch(args.build, display, name if sound and not peer else None)
     listener = None
     if sound:
         listener = subprocess.Popen([os.path.join(args.build, "bench", "platterly-first-sound")],
                                     stdout=subprocess.PIPE, text=True)
         assert listener.stdout.readline().strip() == "ready"
     started = time.monotonic()
-    player = start(args, display, album)
+    player = start(args, display, album, peer)
     try:
         mapped, window = watch.next_map(name)
         if not sound:
@@ -211,10 +212,10 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def measure_memory(args, display, album):
-    player = start(args, display, album)
+def measure_memory(args, display, album, peer=None):
+    player = start(args, display, album, peer)
     try:
-        if not args.peer:
+        if not peer:
             window = player.window()
             time.sleep(1)
             display.key(window, "space")
@@ -239,30 +240,43 @@ def main():
     parser.add_argument("--peer", help="another player to measure in the same way, started with "
                         "the album's tracks, which it plays by itself (launch, first-sound, "
                         "memory), e.g. audacious")
+    parser.add_argument("--versus", metavar="PEER", help="the player and PEER in turns, run by "
+                        "run, with the ratio of each pair: on a busy machine the two then meet "
+                        "the same moments (launch, first-sound, memory)")
     parser.add_argument("--data", default=os.path.join(tempfile.gettempdir(), "platterly-bench"),
                         help="where generated albums and libraries are kept between runs")
     parser.add_argument("measure", choices=["launch", "first-sound", "drop", "memory"])
     parser.add_argument("files", nargs="?", type=int, default=10000)
     args = parser.parse_args()
     args.player = args.player or os.path.join(args.build, "platterly")
+    if args.peer and args.versus:
+        parser.error("--peer and --versus exclude each other")
+    players = [None, args.versus] if args.versus else [args.peer]
     os.makedirs(args.data, exist_ok=True)
     results = []
     with desktop.Display() as display:
         if args.measure in ("launch", "first-sound"):
             os.makedirs(os.path.join(args.data, "album"), exist_ok=True)
             album = mp3_album(os.path.join(args.data, "album"))
-            measure_launch(args, display, album, args.measure == "first-sound")  # warm-up
+            sound = args.measure == "first-sound"
+            for peer in players:  # warm-up
+                measure_launch(args, display, album, sound, peer)
             lost = 0
             while len(results) < args.runs:
-                ms = measure_launch(args, display, album, args.measure == "first-sound")
-                if ms is None:
+                run = [measure_launch(args, display, album, sound, peer) for peer in players]
+                if None in run:
                     lost += 1
                     if lost > args.runs:
                         sys.exit("first-sound: more runs without sound than runs asked for")
                     continue
-                results.append(ms)
-                print(f"{args.measure}: {ms:.1f} ms", flush=True)
-            print(f"median {args.measure}: {statistics.median(results):.1f} ms ({args.platform})")
+                results.append(run)
+                print(f"{args.measure}: " + ", ".join(f"{ms:.1f} ms" for ms in run)
+                      + (f", ratio {run[0] / run[1]:.2f}" if args.versus else ""), flush=True)
+            medians = ", ".join(f"{statistics.median(r[i] for r in results):.1f} ms"
+                                for i in range(len(players)))
+            ratio = (f", median ratio {statistics.median(r[0] / r[1] for r in results):.2f}"
+                     if args.versus else "")
+            print(f"median {args.measure}: {medians} ({args.platform}){ratio}")
         elif args.measure == "drop":
             tree = library(args.data, args.files)
             loop = os.path.join(args.build, "bench", "platterly-taglib-loop")
@@ -281,12 +295,22 @@ def main():
         else:
             os.makedirs(os.path.join(args.data, "album"), exist_ok=True)
             album = mp3_album(os.path.join(args.data, "album"))
+            # A peer's first start in a fresh home may do more (Audacious scans its plugins).
+            for peer in players:
+                if peer:
+                    measure_memory(args, display, album, peer)
             for _ in range(args.runs):
-                pss, cpu = measure_memory(args, display, album)
-                results.append((pss, cpu))
-                print(f"PSS {pss:.1f} MB, CPU {cpu:.2f} %", flush=True)
-            print(f"median PSS {statistics.median(r[0] for r in results):.1f} MB, CPU "
-                  f"{statistics.median(r[1] for r in results):.2f} % of one core")
+                run = [measure_memory(args, display, album, peer) for peer in players]
+                results.append(run)
+                print(", ".join(f"PSS {pss:.1f} MB, CPU {cpu:.2f} %" for pss, cpu in run),
+                      flush=True)
+            for i, who in enumerate(["the player", args.versus] if args.versus else [None]):
+                print(f"median PSS {statistics.median(r[i][0] for r in results):.1f} MB, CPU "
+                      f"{statistics.median(r[i][1] for r in results):.2f} % of one core"
+                      + (f" ({who})" if who else ""))
+            if args.versus:
+                print(f"median PSS ratio "
+                      f"{statistics.median(r[0][0] / r[1][0] for r in results):.2f}")
 
 
 if __name__ == "__main__":
