@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <sodium.h>
 
 // The libsodium functions the verifier uses, from the library loaded when a bundle is first
