@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the whole suite headless, in a private home, on a private D-Bus
 # session bus and against a private PulseAudio server with a null sink.
+#   scripts/test.sh                   the whole suite, then again under the sanitizers
+#   scripts/test.sh --ctest ARGS...   only ctest ARGS in build/, in the same sandbox
 set -euo pipefail
+only=()
+if [ "${1:-}" = --ctest ]; then shift; only=("$@"); fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 
@@ -28,6 +32,10 @@ PULSE_PID="$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null || true)"
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 
 cd "$build"
+if [ ${#only[@]} -gt 0 ]; then
+    dbus-run-session -- ctest --output-on-failure --timeout 300 "${only[@]}"
+    exit $?
+fi
 status=0
 dbus-run-session -- ctest --output-on-failure --progress --timeout 300 -j2 || status=1
 
