@@ -14,7 +14,33 @@ inline const QString Path = QStringLiteral("path");
 inline const QString Title = QStringLiteral("title");
 inline const QString Artist = QStringLiteral("artist");
 inline const QString Album = QStringLiteral("album");
+// A track that is part of a file, as a CUE sheet describes it: where it starts and ends in CD
+// frames (1/75 s) from the start of the file, as decimal integers. No "start" means the whole
+// file; no "end" means up to the end of the file.
+inline const QString Start = QStringLiteral("start");
+inline const QString End = QStringLiteral("end");
+// Loudness that a CUE sheet gives for the track (REM REPLAYGAIN_*), as the sheet writes it
+// ("-6.20 dB", "0.988"); they take the place of the file's own tags for this track.
+inline const QString TrackGain = QStringLiteral("replaygain-track-gain");
+inline const QString TrackPeak = QStringLiteral("replaygain-track-peak");
+inline const QString AlbumGain = QStringLiteral("replaygain-album-gain");
+inline const QString AlbumPeak = QStringLiteral("replaygain-album-peak");
 } // namespace TrackKey
+
+// The part of its file that a record plays, in CD frames; end < 0 is the end of the file.
+struct TrackRange {
+    qint64 startFrame = 0;
+    qint64 endFrame = -1;
+    bool wholeFile() const { return startFrame == 0 && endFrame < 0; }
+    friend bool operator==(const TrackRange&, const TrackRange&) = default;
+};
+inline constexpr qint64 CdFramesPerSecond = 75;
+
+// The record's range; a record without valid "start"/"end" plays its whole file.
+TrackRange trackRange(const TrackRecord& record);
+// The first sample of `frame` at `sampleRate`: exact at multiples of 75 Hz (588 samples a frame at
+// 44.1 kHz), otherwise the nearest sample (a tie cannot occur with whole rates).
+qint64 cdFrameToSample(qint64 frame, int sampleRate);
 
 // The tag default; it is data, never translated.
 inline const QString UnknownTag = QStringLiteral("Unknown");
