@@ -2,12 +2,16 @@
 # Builds and runs the whole suite headless, in a private home, on a private D-Bus
 # session bus and against a private PulseAudio server with a null sink.
 #   scripts/test.sh                   the whole suite, then again under the sanitizers
-#   scripts/test.sh --ctest ARGS...   only ctest ARGS in build/, in the same sandbox
+#   scripts/test.sh --ctest ARGS...   only ctest ARGS in build/ (or $TEST_BUILD, such as
+#                                     build-asan made by fuzz/build.sh), in the same sandbox
 set -euo pipefail
 only=()
 if [ "${1:-}" = --ctest ]; then shift; only=("$@"); fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
+if [ ${#only[@]} -gt 0 ] && [ -n "${TEST_BUILD:-}" ]; then
+    case "$TEST_BUILD" in /*) build="$TEST_BUILD" ;; *) build="$root/$TEST_BUILD" ;; esac
+fi
 
 "$root/scripts/build.sh" "$build"
 
@@ -33,6 +37,8 @@ export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 
 cd "$build"
 if [ ${#only[@]} -gt 0 ]; then
+    export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     dbus-run-session -- ctest --output-on-failure --timeout 300 "${only[@]}"
     exit $?
 fi
