@@ -4,6 +4,7 @@
 #include "app/QtLocalizer.h"
 #include "app/UpdaterParts.h"
 #include "audio/AudioEngineLoader.h"
+#include "core/FileKinds.h"
 #include "documents/AlbumPopover.h"
 #include "documents/Resume.h"
 #include "editing/AddMusic.h"
@@ -94,7 +95,7 @@ Interface::Interface()
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tuneView_);
-    tuneView_->pics().setImageNamed(QStringLiteral("drop"));
+    tuneView_->pics().setImageNamed(AppImage::Drop);
     window_->moveByDragging(tuneView_);
 
     services_ = std::make_unique<Services>(window_.get());
@@ -188,7 +189,7 @@ void Interface::finishLaunching()
 
 void Interface::openFile(const QString& path)
 {
-    if (DropIntake::audioExtensions().contains(DropIntake::pathExtension(path).toLower()))
+    if (FileKinds::kindOf(path, LetterCase::Any) == FileKind::Audio)
         services_->drops->performDragOperation({path});
     else
         delegate_->openFile(path);
@@ -263,8 +264,8 @@ void Interface::publishMediaControls()
         },
         [this] { delegate_->terminate(); });
     services_->mpris->setOpener([this](const QString& path) {
-        const QString extension = DropIntake::pathExtension(path).toLower();
-        if (extension != u"album" && !DropIntake::audioExtensions().contains(extension))
+        const FileKind kind = FileKinds::kindOf(path, LetterCase::Any);
+        if (kind != FileKind::Audio && kind != FileKind::Document)
             return false;
         QTimer::singleShot(0, window_.get(), [this, path] { openFile(path); });
         return true;

@@ -81,6 +81,12 @@ public:
     virtual QString text(const char* english) const = 0;
 };
 
+// The application's own images that the logic shows by name.
+namespace AppImage {
+inline const QString Drop = QStringLiteral("drop");      // the empty player
+inline const QString Document = QStringLiteral("album"); // a document without a cover
+} // namespace AppImage
+
 // The cover image view of the main window. The image is shown at 128 x 128 points; its
 // pixels are kept as they are, not resampled.
 class CoverView {
@@ -88,7 +94,7 @@ public:
     virtual ~CoverView() = default;
     // A null image empties the cover.
     virtual void setImage(const QImage& image) = 0;
-    // One of the application's own images ("drop", "album").
+    // One of the application's own images (AppImage).
     virtual void setImageNamed(const QString& name) = 0;
     // What the view shows, as pixels; null when it is empty.
     virtual QImage image() const = 0;

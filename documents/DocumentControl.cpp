@@ -1,16 +1,13 @@
 #include "documents/DocumentControl.h"
 
 #include "core/AlbumList.h"
+#include "core/FileKinds.h"
 #include "documents/AlbumDocument.h"
 #include "documents/UnsavedEdits.h"
 
 #include <QFileInfo>
 
 namespace {
-const QString DocumentType = QStringLiteral("album");
-// The application's pictures for an empty player and for a document without a cover.
-const QString EmptyPicture = QStringLiteral("drop");
-const QString DocumentPicture = QStringLiteral("album");
 
 // The three confirmations share one shape; their buttons answer 1000, 1001, 1002.
 const char* const SaveButton = QT_TRANSLATE_NOOP("Platterly", "Save");
@@ -39,8 +36,9 @@ QString proposedName(const QString& album)
 
 QString withDocumentExtension(const QString& path)
 {
-    const QString suffix = u'.' + DocumentType;
-    return path.endsWith(suffix) ? path : path + suffix;
+    return FileKinds::kindOf(path, LetterCase::Exact) == FileKind::Document
+               ? path
+               : path + u'.' + FileKinds::DocumentExtension;
 }
 } // namespace
 
@@ -93,7 +91,7 @@ void DocumentControl::tell(const char* message, const QString& path, const Docum
 
 QImage DocumentControl::coverForIcon() const
 {
-    return desktop_.pics.imageName() == DocumentPicture ? QImage() : desktop_.pics.image();
+    return desktop_.pics.imageName() == AppImage::Document ? QImage() : desktop_.pics.image();
 }
 
 bool DocumentControl::write(const QString& path)
@@ -134,7 +132,7 @@ void DocumentControl::save()
     }
 
     SavePanel panel;
-    panel.allowedFileTypes = {DocumentType};
+    panel.allowedFileTypes = {FileKinds::DocumentExtension};
     panel.extensionHidden = true;
     panel.nameFieldStringValue =
         proposedName(bank_.arrangedObjects().first().value(TrackKey::Album));
@@ -160,7 +158,7 @@ void DocumentControl::save()
 void DocumentControl::roll()
 {
     OpenPanel panel;
-    panel.allowedFileTypes = {DocumentType};
+    panel.allowedFileTypes = {FileKinds::DocumentExtension};
     panel.message = desktop_.text.text(QT_TRANSLATE_NOOP(
         "Platterly", "Open an album document. To open audio, drop directly onto the main window."));
     panel.accessoryText = desktop_.text.text(QT_TRANSLATE_NOOP(
@@ -204,11 +202,11 @@ void DocumentControl::show(const QString& path)
     bank_.setSelectionIndex(0);
     // A document that could not be read leaves the player empty, and shows it so.
     if (content.failure)
-        desktop_.pics.setImageNamed(EmptyPicture);
+        desktop_.pics.setImageNamed(AppImage::Drop);
     else if (const QImage icon = desktop_.icons.customIcon(path); !icon.isNull())
         desktop_.pics.setImage(icon);
     else
-        desktop_.pics.setImageNamed(DocumentPicture);
+        desktop_.pics.setImageNamed(AppImage::Document);
     bus_.post(Events::Read);
     // An unreadable file is not this album's document: a later save must not overwrite it
     // without the user choosing it.
@@ -232,7 +230,7 @@ void DocumentControl::kill()
         willGo_();
     const TrackRecords all = bank_.arrangedObjects();
     bank_.removeObjects(all);
-    desktop_.pics.setImageNamed(EmptyPicture);
+    desktop_.pics.setImageNamed(AppImage::Drop);
     currentAlbumPath_.reset();
     desktop_.window.setDocumentEdited(false);
     bus_.post(Events::Read);

@@ -13,7 +13,6 @@
 namespace {
 const QString StateName = QStringLiteral("resume");
 const QString TracksName = QStringLiteral("untitled");
-const QString DocumentPicture = QStringLiteral("album");
 } // namespace
 
 Resume::Resume(AlbumList& bank, Transport& transport, DocumentControl& documents, CoverView& pics,
@@ -119,7 +118,7 @@ bool Resume::reopen()
     // it plays, as for any album.
     bank_.addObjects(album.tracks);
     bank_.setSelectionIndex(0);
-    pics_.setImageNamed(DocumentPicture);
+    pics_.setImageNamed(AppImage::Document);
     tracksChanged_ = false;
     goTo(album.place);
     return true;

@@ -1,6 +1,7 @@
 #include "editing/AddMusic.h"
 
 #include "core/DesktopServices.h"
+#include "core/FileKinds.h"
 #include "editing/DropIntake.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ QString AddMusic::startFolder(const QString& music, const QString& home)
 void AddMusic::begin()
 {
     AddPanel panel;
-    panel.allowedFileTypes = DropIntake::audioExtensions();
+    panel.allowedFileTypes = FileKinds::audioExtensions();
     panel.directory = startFolder(musicFolder_, QDir::homePath());
     panel.message = text_.text(QT_TRANSLATE_NOOP(
         "Platterly", "Choose audio files or folders: they join the album as if dropped on it."));

@@ -3,6 +3,7 @@
 #include "core/AlbumList.h"
 #include "core/DesktopServices.h"
 #include "core/EventBus.h"
+#include "core/FileKinds.h"
 #include "core/ImageCoding.h"
 #include "core/InterfaceThread.h"
 
@@ -126,30 +127,6 @@ DropIntake::DropIntake(AlbumList& bank, EventBus& bus, CoverView& pics, const QO
     pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MaxWorkers));
 }
 
-const QStringList& DropIntake::audioExtensions()
-{
-    static const QStringList extensions{
-        QStringLiteral("mp3"),  QStringLiteral("mp4"), QStringLiteral("m4a"),
-        QStringLiteral("wav"),  QStringLiteral("aif"), QStringLiteral("aiff"),
-        QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("oga"),
-        QStringLiteral("opus"), QStringLiteral("wv"),  QStringLiteral("ape")};
-    return extensions;
-}
-
-const QStringList& DropIntake::imageExtensions()
-{
-    static const QStringList extensions{QStringLiteral("png"), QStringLiteral("jpg"),
-                                        QStringLiteral("jpeg")};
-    return extensions;
-}
-
-QString DropIntake::pathExtension(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return dot > slash ? path.mid(dot + 1) : QString();
-}
-
 bool DropIntake::performDragOperation(const QStringList& paths)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
@@ -187,20 +164,20 @@ bool DropIntake::examine(const QString& dropped, QStringList& collected)
         collectSubtree(*resolved, collected);
         return true;
     }
-    const QString extension = pathExtension(*resolved);
-    const QString lower = extension.toLower();
-    if (audioExtensions().contains(lower)) {
+    switch (FileKinds::kindOf(*resolved, LetterCase::Any)) {
+    case FileKind::Audio:
         collected.append(*resolved);
         return true;
-    }
-    if (imageExtensions().contains(lower)) {
+    case FileKind::Image:
         showPicture(*resolved);
         bus_.post(Events::Move);
         return false;
+    default:
+        // A document only as written: "Notes.ALBUM" is passed over.
+        if (FileKinds::kindOf(*resolved, LetterCase::Exact) == FileKind::Document)
+            bus_.post(Events::Open, sender_, {{QStringLiteral("path"), *resolved}});
+        return true;
     }
-    if (extension == u"album")
-        bus_.post(Events::Open, sender_, {{QStringLiteral("path"), *resolved}});
-    return true;
 }
 
 void DropIntake::collectSubtree(const QString& folder, QStringList& collected) const
@@ -234,7 +211,7 @@ void DropIntake::walkSorted(const QString& folder, const std::function<void(QStr
         for (const DropFileSystem::Entry& entry : *listed) {
             const QString path = item.relative + entry.name;
             // Exactly as written: "Song.MP3" inside a folder is not taken.
-            if (audioExtensions().contains(pathExtension(entry.name)))
+            if (FileKinds::kindOf(entry.name, LetterCase::Exact) == FileKind::Audio)
                 entries.push_back({entry.name, path, false});
             if (entry.descend)
                 entries.push_back({entry.name + u'/', path + u'/', true});

@@ -35,12 +35,6 @@ public:
     // No, and nothing changes, for an empty list; otherwise yes, whatever was usable.
     bool performDragOperation(const QStringList& paths);
 
-    // Lower-case audio extensions, in their order.
-    static const QStringList& audioExtensions();
-    static const QStringList& imageExtensions();
-    // The text after the last dot of the last component; empty without a dot.
-    static QString pathExtension(const QString& path);
-
 private:
     class LoadQueue;
     // Appends the audio entries of the folder's subtree; links in it are not followed.

@@ -1,5 +1,6 @@
 #include "linux/GLibRecentDocuments.h"
 
+#include "core/FileKinds.h"
 #include "linux/FileUri.h"
 #include "linux/GLibHandles.h"
 
@@ -52,7 +53,7 @@ void note(const QString& file, const QByteArray& uri)
         if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
             return;
     }
-    g_bookmark_file_set_mime_type(bookmarks.get(), uri.constData(), GLibRecentDocuments::MimeType);
+    g_bookmark_file_set_mime_type(bookmarks.get(), uri.constData(), FileKinds::DocumentMimeType);
     g_bookmark_file_add_application(bookmarks.get(), uri.constData(), "Platterly", "platterly %u");
     trim(bookmarks.get());
 

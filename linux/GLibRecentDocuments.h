@@ -22,7 +22,6 @@ public:
     void waitForIdle() { writer_.waitForDone(); }
 
     static constexpr int MaxEntries = 1000;
-    static constexpr const char* MimeType = "application/x-platterly-album";
 
 private:
     QString file_;

@@ -1,5 +1,6 @@
 #include "linux/RecentAlbums.h"
 
+#include "core/FileKinds.h"
 #include "core/NativePath.h"
 #include "linux/FileUri.h"
 #include "linux/GLibHandles.h"
@@ -27,7 +28,7 @@ QStringList recentAlbums(int limit)
         if (!g_bookmark_file_has_application(bookmarks.get(), uri, app.constData(), nullptr))
             continue;
         const QString path = pathOfFileUri(QByteArray(uri));
-        if (!path.endsWith(QStringLiteral(".album")) ||
+        if (FileKinds::kindOf(path, LetterCase::Exact) != FileKind::Document ||
             ::access(nativePath(path).constData(), F_OK) != 0)
             continue;
         GDateTime* when = g_bookmark_file_get_modified_date_time(bookmarks.get(), uri, nullptr);

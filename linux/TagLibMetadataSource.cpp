@@ -1,5 +1,6 @@
 #include "linux/TagLibMetadataSource.h"
 
+#include "core/FileKinds.h"
 #include "core/NativePath.h"
 
 #include <fcntl.h>
@@ -337,9 +338,7 @@ std::int64_t TagLibMetadataSource::length(const QString& path) const
 
 void TagLibMetadataSource::readFile(const QString& path, Collector& out)
 {
-    const qsizetype dot = path.lastIndexOf(u'.');
-    const QString extension =
-        dot > path.lastIndexOf(u'/') ? path.mid(dot + 1).toLower() : QString();
+    const QString extension = FileKinds::extension(path).toString().toLower();
     void (*reader)(TagLib::IOStream*, Collector&) = nullptr;
     if (extension == u"mp3")
         reader = readMpeg;

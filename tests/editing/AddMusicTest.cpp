@@ -5,6 +5,7 @@
 #include "TagFixtures.h"
 #include "core/AlbumList.h"
 #include "core/EventBus.h"
+#include "core/FileKinds.h"
 #include "editing/DropIntake.h"
 #include "editing/PosixDropFileSystem.h"
 #include "linux/TagLibMetadataSource.h"
@@ -45,7 +46,7 @@ TEST(AddMusic, StartsInTheMusicFolderOrHomeWhereItIsMissing)
     adder.begin();
     ASSERT_NE(desktop.sheets.addPanel(), nullptr);
     EXPECT_EQ(desktop.sheets.addPanel()->directory, music);
-    EXPECT_EQ(desktop.sheets.addPanel()->allowedFileTypes, DropIntake::audioExtensions());
+    EXPECT_EQ(desktop.sheets.addPanel()->allowedFileTypes, FileKinds::audioExtensions());
     desktop.sheets.finishAdd(ModalResponseCancel, {music});
     EXPECT_EQ(album.bank.count(), 0u) << "a cancelled panel adds nothing";
 }
