@@ -95,10 +95,13 @@ void Transport::skip(const void* sender)
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (bank_.count() == 0)
         return;
-    const Index next = bank_.selectionIndex() + 1;
+    Index next = bank_.selectionIndex() + 1;
     if (next >= bank_.count()) {
-        dead();
-        return;
+        if (repeat_ == Repeat::Off) {
+            dead();
+            return;
+        }
+        next = 0;
     }
     bank_.setSelectionIndex(next);
     discardPlayer();
@@ -200,14 +203,35 @@ void Transport::setVolume(double volume)
     Q_EMIT volumeChanged(volume_);
 }
 
+void Transport::setRepeat(Repeat repeat)
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (repeat == repeat_)
+        return;
+    repeat_ = repeat;
+    if (player_)
+        announceNextPath(false);
+    Q_EMIT repeatChanged(repeat_);
+}
+
 void Transport::audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
-    Q_UNUSED(successfully); // a track the player gave up on also leads to the next one
     if (&player != player_.get())
         return;
     reporting_ = &player;
-    skip(nullptr);
+    failedInARow_ = successfully ? 0 : failedInARow_ + 1;
+    if (repeat_ != Repeat::Off && failedInARow_ >= bank_.count()) {
+        // Every track gave up in turn: repeating would go round the album for ever, unheard.
+        failedInARow_ = 0;
+        dead();
+    } else if (repeat_ == Repeat::Track && successfully) {
+        discardPlayer();
+        whip(nullptr);
+    } else {
+        // A track the player gave up on leads to the next one, even when repeating the track.
+        skip(nullptr);
+    }
     reporting_ = nullptr;
 }
 
@@ -310,8 +334,17 @@ void Transport::announceNextPath(bool always)
 {
     QString path;
     const Index selected = player_ ? bank_.selectionIndex() : NoIndex;
-    if (selected != NoIndex && selected + 1 < bank_.count())
-        path = bank_.arrangedObjects().at(qsizetype(selected + 1)).value(TrackKey::Path);
+    Index next = NoIndex;
+    if (selected == NoIndex || selected >= bank_.count())
+        next = NoIndex;
+    else if (repeat_ == Repeat::Track)
+        next = selected;
+    else if (selected + 1 < bank_.count())
+        next = selected + 1;
+    else if (repeat_ == Repeat::Album)
+        next = 0;
+    if (next != NoIndex)
+        path = bank_.arrangedObjects().at(qsizetype(next)).value(TrackKey::Path);
     if (!always && path == nextPath_)
         return;
     nextPath_ = path;

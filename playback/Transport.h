@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DesktopServices.h"
+#include "core/IndexSet.h"
 #include "playback/AudioPlayer.h"
 #include "playback/Feedback.h"
 #include "playback/SleepPrevention.h"
@@ -22,6 +23,10 @@ class Transport : public QObject, public AudioPlayerDelegate {
     Q_OBJECT
 public:
     enum class State { Stopped, Playing, Paused };
+    // What follows the end of a track. Off: the next track, and after the last one a stop.
+    // Album: after the last track the first, joined as any two tracks are. Track: the same
+    // track again, joined the same way.
+    enum class Repeat { Off, Album, Track };
 
     Transport(AlbumList& bank, AudioPlayerFactory& factory, FeedbackOverlay& feed,
               SleepInhibitor& inhibitor, Sheets& sheets, const Localizer& text,
@@ -30,7 +35,7 @@ public:
 
     // Play/pause.
     void whip(const void* sender);
-    // Next track; after the last one, stop.
+    // Next track; after the last one, stop, or the first track when repeating.
     void skip(const void* sender);
     // Previous track; on the first one, nothing.
     void past(const void* sender);
@@ -54,6 +59,9 @@ public:
     double volume() const { return volume_; }
     void setVolume(double volume);
 
+    Repeat repeat() const { return repeat_; }
+    void setRepeat(Repeat repeat);
+
     void audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully) override;
     // The sound output stayed away while playing: paused at the place, with the alert.
     void audioPlayerLostOutput(AudioPlayer& player) override;
@@ -75,6 +83,7 @@ Q_SIGNALS:
     // The position moved other than by playing on (a seek, a cue): where it is now.
     void positionJumped(std::int64_t microseconds);
     void volumeChanged(double volume);
+    void repeatChanged(Transport::Repeat repeat);
 
 private:
     QString selectedPath() const;
@@ -104,4 +113,6 @@ private:
     QStringList albumPaths_; // came in since the factory was last told
     bool albumPathsQueued_ = false;
     double volume_ = 1.0;
+    Repeat repeat_ = Repeat::Off;
+    Index failedInARow_ = 0; // tracks that gave up part-way, one after the other
 };

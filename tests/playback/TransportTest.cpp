@@ -6,7 +6,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -509,3 +512,111 @@ TEST(Transport, PlayAfterACueGoesOnWithTheCuedPlayer)
     EXPECT_TRUE(rig.inhibitor.held);
     EXPECT_EQ(rig.feed.shown, QStringList{QStringLiteral("play")});
 }
+
+namespace {
+using Repeat = Transport::Repeat;
+
+struct RepeatCase {
+    const char* name;
+    Repeat repeat;
+    std::vector<bool> ends; // how each player in turn ends: true played through, false gave up
+    const char* played;     // the tracks that played, in order, the last one still playing
+    const char* announced;  // what the factory was told would come next, in order
+    State finally;
+};
+
+QString letter(const QString& path)
+{
+    return path.isEmpty() ? QStringLiteral("-") : QFileInfo(path).baseName();
+}
+
+TEST(Transport, RepeatingGoesOnFromTheEndAsAnyTrackEnds)
+{
+    const RepeatCase cases[] = {
+        {"off stops after the last track",
+         Repeat::Off,
+         {true, true, true},
+         "abc",
+         "bc-",
+         State::Stopped},
+        {"album wraps to the first track",
+         Repeat::Album,
+         {true, true, true, true},
+         "abcab",
+         "bcabc",
+         State::Playing},
+        {"track plays itself again", Repeat::Track, {true, true}, "aaa", "a", State::Playing},
+        {"a track that gives up goes on to the next one",
+         Repeat::Track,
+         {true, false},
+         "aab",
+         "ab",
+         State::Playing},
+        {"an album of tracks that all give up stops",
+         Repeat::Album,
+         {false, false, false},
+         "abc",
+         "bca-",
+         State::Stopped},
+    };
+    for (const RepeatCase& c : cases) {
+        Rig rig;
+        rig.transport.setRepeat(c.repeat);
+        rig.transport.whip(&rig.user);
+        for (bool end : c.ends) {
+            ASSERT_NE(rig.factory.last, nullptr) << c.name;
+            rig.factory.last->finish(end);
+        }
+        QCoreApplication::processEvents();
+        QString played;
+        for (const QString& path : rig.factory.created)
+            played += letter(path);
+        QString announced;
+        for (const QString& path : rig.factory.nextPaths)
+            announced += letter(path);
+        // Repeated announcements of the same track are one (the factory keeps the last).
+        announced.erase(std::unique(announced.begin(), announced.end()), announced.end());
+        EXPECT_EQ(played, QLatin1String(c.played)) << c.name;
+        EXPECT_EQ(announced, QLatin1String(c.announced)) << c.name;
+        EXPECT_EQ(rig.transport.state(), c.finally) << c.name;
+        // One sleep lock for the whole run, let go only when it stops.
+        EXPECT_EQ(rig.inhibitor.inhibits, 1) << c.name;
+        EXPECT_EQ(rig.inhibitor.held, c.finally == State::Playing) << c.name;
+        EXPECT_TRUE(rig.feed.shown == QStringList{QStringLiteral("play")}) << c.name;
+    }
+}
+
+TEST(Transport, NextOnTheLastTrackGoesToTheFirstWhenRepeating)
+{
+    for (Repeat repeat : {Repeat::Album, Repeat::Track}) {
+        Rig rig;
+        rig.transport.setRepeat(repeat);
+        rig.bank.setSelectionIndex(2);
+        rig.transport.whip(&rig.user);
+        rig.transport.skip(&rig.user);
+        EXPECT_EQ(rig.bank.selectionIndex(), 0u);
+        EXPECT_EQ(rig.transport.state(), State::Playing);
+        EXPECT_EQ(rig.factory.last->path(), trackPath(QStringLiteral("a")));
+        // Previous on the first track still does nothing.
+        rig.transport.past(&rig.user);
+        EXPECT_EQ(rig.bank.selectionIndex(), 0u);
+    }
+}
+
+TEST(Transport, ChangingRepeatWhilePlayingAnnouncesTheNewNextTrack)
+{
+    Rig rig;
+    rig.bank.setSelectionIndex(2);
+    rig.transport.whip(nullptr);
+    QSignalSpy changes(&rig.transport, &Transport::repeatChanged);
+    rig.transport.setRepeat(Repeat::Album);
+    rig.transport.setRepeat(Repeat::Album);
+    rig.transport.setRepeat(Repeat::Track);
+    rig.transport.setRepeat(Repeat::Off);
+    QString announced;
+    for (const QString& path : rig.factory.nextPaths)
+        announced += letter(path);
+    EXPECT_EQ(announced, QStringLiteral("-ac-"));
+    EXPECT_EQ(changes.size(), 3);
+}
+} // namespace
