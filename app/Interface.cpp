@@ -61,6 +61,29 @@ int coverSide()
     const QSize size = screen->size() * screen->devicePixelRatio();
     return std::max(MediaControlsSide, std::min(size.width(), size.height()));
 }
+
+// Repeat=album, track or off (the default, also for anything else).
+const QString RepeatKey = QStringLiteral("Repeat");
+Transport::Repeat repeatFromSetting(const QString& value)
+{
+    if (value == u"album")
+        return Transport::Repeat::Album;
+    if (value == u"track")
+        return Transport::Repeat::Track;
+    return Transport::Repeat::Off;
+}
+QString repeatSetting(Transport::Repeat repeat)
+{
+    switch (repeat) {
+    case Transport::Repeat::Album:
+        return QStringLiteral("album");
+    case Transport::Repeat::Track:
+        return QStringLiteral("track");
+    case Transport::Repeat::Off:
+        break;
+    }
+    return QStringLiteral("off");
+}
 } // namespace
 
 struct Interface::Services {
@@ -132,6 +155,7 @@ Interface::Interface()
     commands.playPause = tuneView_->playPauseAction();
     commands.next = tuneView_->nextAction();
     commands.previous = tuneView_->previousAction();
+    commands.repeatAlbum = tuneView_->repeatAlbumAction();
     const AlbumCommands albumCommands =
         installMenus(*window_, *tuneView_, commands, services_->text);
     tuneView_->enableWithTracks(albumCommands.save);
@@ -148,6 +172,11 @@ Interface::Interface()
     transport_->setVolume(QSettings().value(QStringLiteral("Volume"), 1.0).toDouble());
     QObject::connect(transport_.get(), &Transport::volumeChanged,
                      [](double volume) { QSettings().setValue(QStringLiteral("Volume"), volume); });
+    // Repeating, as the user last chose it from the menu or the desktop's controls.
+    transport_->setRepeat(repeatFromSetting(QSettings().value(RepeatKey).toString()));
+    QObject::connect(transport_.get(), &Transport::repeatChanged, [](Transport::Repeat repeat) {
+        QSettings().setValue(RepeatKey, repeatSetting(repeat));
+    });
     followResume();
 
     // Awake hooks, then the launch hook. The track table and the help are made when first

@@ -108,6 +108,8 @@ QVariant MprisService::propertyValue(const QString& name) const
         return status.canSeek;
     if (name == MediaProperty::Volume)
         return status.volume;
+    if (name == MediaProperty::LoopStatus)
+        return status.loopStatus;
     return {};
 }
 
@@ -200,6 +202,16 @@ double MprisPlayerAdaptor::volume() const
 void MprisPlayerAdaptor::setVolume(double volume)
 {
     service_->controls().setVolume(volume);
+}
+
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    return service_->controls().status().loopStatus;
+}
+
+void MprisPlayerAdaptor::setLoopStatus(const QString& status)
+{
+    service_->controls().setLoopStatus(status);
 }
 
 qlonglong MprisPlayerAdaptor::position() const

@@ -13,11 +13,34 @@ QString mediaTrackId(Index index, const QString& path)
     return QStringLiteral("/org/platterly/track/%1_%2").arg(index).arg(QLatin1String(digest));
 }
 
+QString loopStatusName(Transport::Repeat repeat)
+{
+    switch (repeat) {
+    case Transport::Repeat::Album:
+        return QStringLiteral("Playlist");
+    case Transport::Repeat::Track:
+        return QStringLiteral("Track");
+    case Transport::Repeat::Off:
+        break;
+    }
+    return QStringLiteral("None");
+}
+
+std::optional<Transport::Repeat> repeatFromLoopStatus(const QString& name)
+{
+    for (Transport::Repeat repeat :
+         {Transport::Repeat::Off, Transport::Repeat::Album, Transport::Repeat::Track})
+        if (name == loopStatusName(repeat))
+            return repeat;
+    return std::nullopt;
+}
+
 MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QString& artUrl,
-                        const AudioPlayer* player, double volume)
+                        const AudioPlayer* player, double volume, Transport::Repeat repeat)
 {
     MediaStatus status;
     status.volume = volume;
+    status.loopStatus = loopStatusName(repeat);
     status.canSeek = player != nullptr;
     switch (state) {
     case Transport::State::Playing:
@@ -37,7 +60,7 @@ MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QSt
         status.metadata.trackId = NoTrackId;
         return status;
     }
-    status.canGoNext = selected + 1 < count;
+    status.canGoNext = selected + 1 < count || repeat != Transport::Repeat::Off;
     status.canGoPrevious = selected > 0;
     const TrackRecord& record = bank.arrangedObjects().at(qsizetype(selected));
     MediaMetadata& metadata = status.metadata;
@@ -73,6 +96,8 @@ QStringList changedMediaProperties(const MediaStatus& before, const MediaStatus&
         names << MediaProperty::CanSeek;
     if (before.volume != after.volume)
         names << MediaProperty::Volume;
+    if (before.loopStatus != after.loopStatus)
+        names << MediaProperty::LoopStatus;
     return names;
 }
 
@@ -82,6 +107,7 @@ MediaControls::MediaControls(AlbumList& bank, Transport& transport, QObject* par
     reported_ = status();
     connect(&transport_, &Transport::stateChanged, this, &MediaControls::touch);
     connect(&transport_, &Transport::volumeChanged, this, &MediaControls::touch);
+    connect(&transport_, &Transport::repeatChanged, this, &MediaControls::touch);
     connect(&transport_, &Transport::positionJumped, this, &MediaControls::seeked);
     connect(&bank_, &QAbstractItemModel::rowsInserted, this, &MediaControls::touch);
     connect(&bank_, &QAbstractItemModel::rowsRemoved, this, &MediaControls::touch);
@@ -159,6 +185,12 @@ void MediaControls::setVolume(double volume)
     transport_.setVolume(volume);
 }
 
+void MediaControls::setLoopStatus(const QString& name)
+{
+    if (const auto repeat = repeatFromLoopStatus(name))
+        transport_.setRepeat(*repeat);
+}
+
 void MediaControls::setArtUrl(const QString& url)
 {
     if (url == artUrl_)
@@ -170,7 +202,7 @@ void MediaControls::setArtUrl(const QString& url)
 MediaStatus MediaControls::status() const
 {
     return mediaStatus(bank_, transport_.state(), artUrl_, transport_.sharedPlayer(),
-                       transport_.volume());
+                       transport_.volume(), transport_.repeat());
 }
 
 void MediaControls::touch()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class AlbumList;
 
@@ -33,6 +34,7 @@ struct MediaStatus {
     bool canPause = false;
     bool canSeek = false; // while the transport holds a player
     double volume = 1.0;
+    QString loopStatus = QStringLiteral("None"); // "None", "Playlist" or "Track"
 
     bool operator==(const MediaStatus&) const = default;
 };
@@ -47,7 +49,13 @@ inline const QString CanPlay = QStringLiteral("CanPlay");
 inline const QString CanPause = QStringLiteral("CanPause");
 inline const QString CanSeek = QStringLiteral("CanSeek");
 inline const QString Volume = QStringLiteral("Volume");
+inline const QString LoopStatus = QStringLiteral("LoopStatus");
 } // namespace MediaProperty
+
+// The repeat mode as the media-player interface names it, and back; nullopt for a name it does
+// not have.
+QString loopStatusName(Transport::Repeat repeat);
+std::optional<Transport::Repeat> repeatFromLoopStatus(const QString& name);
 
 // The track id when nothing is selected.
 inline const QString NoTrackId = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
@@ -55,9 +63,10 @@ inline const QString NoTrackId = QStringLiteral("/org/mpris/MediaPlayer2/TrackLi
 // The track id of the record at that index with that path.
 QString mediaTrackId(Index index, const QString& path);
 // What the controls show for the album, the transport's state, the cover's URL, the player
-// the transport holds, if any, and the volume.
+// the transport holds, if any, the volume and the repeat mode.
 MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QString& artUrl,
-                        const AudioPlayer* player = nullptr, double volume = 1.0);
+                        const AudioPlayer* player = nullptr, double volume = 1.0,
+                        Transport::Repeat repeat = Transport::Repeat::Off);
 // The names of the properties that differ, in MediaStatus order.
 QStringList changedMediaProperties(const MediaStatus& before, const MediaStatus& after);
 
@@ -91,6 +100,8 @@ public:
     // The volume of the player's own sound stream, 0 to 1.
     double volume() const;
     void setVolume(double volume);
+    // The repeat mode as "None", "Playlist" or "Track"; another name changes nothing.
+    void setLoopStatus(const QString& name);
 
     // The cover's file URL, empty for none.
     void setArtUrl(const QString& url);

@@ -83,6 +83,10 @@ AlbumCommands installMenus(QWidget& window, QWidget& cover, const Commands& comm
     for (QAction* transport : {commands.playPause, commands.next, commands.previous})
         if (transport)
             controls->addAction(transport);
+    if (commands.repeatAlbum) {
+        controls->addSeparator();
+        controls->addAction(commands.repeatAlbum);
+    }
     QMenu* helpMenu = bar->addMenu(say(QT_TRANSLATE_NOOP("Platterly", "&Help")));
     helpMenu->addAction(help);
     if (window.layout())
@@ -94,6 +98,8 @@ AlbumCommands installMenus(QWidget& window, QWidget& cover, const Commands& comm
     for (QAction* transport : {commands.playPause, commands.next, commands.previous})
         if (transport)
             context->addAction(transport);
+    if (commands.repeatAlbum)
+        context->addAction(commands.repeatAlbum);
     context->addSeparator();
     context->addAction(info);
     context->addSeparator();

@@ -16,6 +16,7 @@ struct Commands {
     QAction* playPause = nullptr; // owned by the main view
     QAction* next = nullptr;
     QAction* previous = nullptr;
+    QAction* repeatAlbum = nullptr; // checkable
 };
 
 // The menu commands that act on the album's tracks (owned by the window).

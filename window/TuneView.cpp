@@ -68,6 +68,13 @@ TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
     previous_->setText(QCoreApplication::translate("Platterly", "Previous Track"));
     next_ = windowAction(this, QKeySequence(Qt::CTRL | Qt::Key_Right), &TuneView::skip);
     next_->setText(QCoreApplication::translate("Platterly", "Next Track"));
+    repeatAlbum_ = new QAction(QCoreApplication::translate("Platterly", "Repeat Album"), this);
+    repeatAlbum_->setCheckable(true);
+    // Only the user's own toggles reach the transport; its changes come back as the check.
+    connect(repeatAlbum_, &QAction::triggered, this, [this](bool on) {
+        if (transport_)
+            transport_->setRepeat(on ? Transport::Repeat::Album : Transport::Repeat::Off);
+    });
     // Plain arrows move within the track; with Ctrl they change tracks.
     QAction* back = windowAction(this, QKeySequence(Qt::Key_Left), &TuneView::seekBack);
     QAction* ahead = windowAction(this, QKeySequence(Qt::Key_Right), &TuneView::seekAhead);
@@ -126,6 +133,11 @@ void TuneView::setTransport(Transport& transport)
     connect(bank_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TuneView::playStateChanged);
     connect(&bank_, &QAbstractItemModel::modelReset, this, &TuneView::playStateChanged);
+    auto followRepeat = [this] {
+        repeatAlbum_->setChecked(transport_->repeat() == Transport::Repeat::Album);
+    };
+    connect(transport_, &Transport::repeatChanged, this, followRepeat);
+    followRepeat();
 }
 
 QString TuneView::playState() const

@@ -48,6 +48,8 @@ public:
     QAction* playPauseAction() const { return playPause_; }
     QAction* previousAction() const { return previous_; }
     QAction* nextAction() const { return next_; }
+    // Checked while the album repeats; follows the transport however its mode changes.
+    QAction* repeatAlbumAction() const { return repeatAlbum_; }
 
     // Play/pause; a sender that is not null means the user asked.
     void whip(const void* sender);
@@ -86,6 +88,7 @@ private:
     QAction* playPause_; // owned by this widget
     QAction* previous_;
     QAction* next_;
+    QAction* repeatAlbum_;
     Transport* transport_ = nullptr; // not owned
     DropIntake* drops_ = nullptr;    // not owned
     bool dragAccepted_ = false;      // the drag under way carries local files

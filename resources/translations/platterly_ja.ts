@@ -61,28 +61,28 @@
         <translation>Platterly ヘルプ</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="195"/>
+        <location filename="../../playback/Transport.cpp" line="278"/>
         <source>No Sound Output</source>
         <translation>サウンド出力がありません</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="196"/>
+        <location filename="../../playback/Transport.cpp" line="279"/>
         <source>No sound output is available. Platterly can not reach a sound server.</source>
         <translation>使用できるサウンド出力がありません。Platterly はサウンドサーバに接続できません。</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="199"/>
+        <location filename="../../playback/Transport.cpp" line="282"/>
         <source>Missing Audio Files</source>
         <translation>オーディオファイルが見つかりません</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="201"/>
+        <location filename="../../playback/Transport.cpp" line="284"/>
         <source>Audio files might be deleted, moved or renamed. Platterly can not play this album.</source>
         <translation>オーディオファイルが削除、移動、または名前変更された可能性があります。Platterly はこのアルバムを再生できません。</translation>
     </message>
     <message>
         <location filename="../../documents/DocumentControl.cpp" line="83"/>
-        <location filename="../../playback/Transport.cpp" line="205"/>
+        <location filename="../../playback/Transport.cpp" line="288"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -199,27 +199,27 @@
         <translation>編集中のデータが置き換えられます。続けますか？</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="221"/>
+        <location filename="../../documents/DocumentControl.cpp" line="223"/>
         <source>The album could not be opened.</source>
         <translation>アルバムを開けませんでした。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="241"/>
+        <location filename="../../documents/DocumentControl.cpp" line="247"/>
         <source>Open an Album</source>
         <translation>アルバムを開く</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="242"/>
+        <location filename="../../documents/DocumentControl.cpp" line="248"/>
         <source>Opening an album will replace the data you are editing. Do you want to proceed ?</source>
         <translation>アルバムを開くと、編集中のデータが置き換えられます。続けますか？</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="262"/>
+        <location filename="../../documents/DocumentControl.cpp" line="268"/>
         <source>Edited Data Exists</source>
         <translation>編集中のデータがあります</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="263"/>
+        <location filename="../../documents/DocumentControl.cpp" line="269"/>
         <source>You will lose the data you edited. Do you want to proceed ?</source>
         <translation>編集したデータは失われます。続けますか？</translation>
     </message>
@@ -239,22 +239,22 @@
         <translation>オーディオファイル（MP3、AAC/M4A、WAV、AIFF、FLAC、Ogg Vorbis、Opus、WavPack、Monkey&apos;s Audio）またはオーディオの入ったフォルダをウインドウにドロップすると、アルバムにトラックが加わります。ファイルマネージャからドロップするか、アルバムメニューの「ミュージックを追加」（Ctrl+Shift+O）で選ぶこともできます。オーディオファイルに埋め込まれたアートワークは自動的に表示されます。変えるには、PNG または JPEG の画像をメインウインドウにドロップしてください。</translation>
     </message>
     <message>
-        <location filename="../../window/HelpText.cpp" line="22"/>
+        <location filename="../../window/HelpText.cpp" line="23"/>
         <source>You can control playback with the keyboard: Space to play/pause, Ctrl+Left for the previous track and Ctrl+Right for the next track.</source>
         <translation>再生はキーボードで操作できます。Space キーで再生／一時停止、Ctrl+←（左矢印）で前のトラック、Ctrl+→（右矢印）で次のトラックに移ります。</translation>
     </message>
     <message>
-        <location filename="../../window/HelpText.cpp" line="25"/>
+        <location filename="../../window/HelpText.cpp" line="26"/>
         <source>Press Ctrl+I to see the contents of the album. Drag tracks to reorder them and remove them with the Delete key. Press Esc to close.</source>
         <translation>Ctrl+I でアルバムの内容を表示できます。トラックはドラッグして並べ替え、Delete キーで取り除けます。Esc キーで閉じます。</translation>
     </message>
     <message>
-        <location filename="../../window/HelpText.cpp" line="29"/>
+        <location filename="../../window/HelpText.cpp" line="30"/>
         <source>An album can be saved as an album document. Its artwork automatically becomes the document&apos;s icon. You can just double-click an album document in the file manager to open it. You can turn an existing album into an album document, or make your own compilation.</source>
         <translation>アルバムはアルバム書類として保存できます。アートワークは自動的に書類のアイコンになります。ファイルマネージャでアルバム書類をダブルクリックするだけで開けます。既存のアルバムをアルバム書類にしたり、自分だけのコンピレーションを作ったりできます。</translation>
     </message>
     <message>
-        <location filename="../../window/HelpText.cpp" line="34"/>
+        <location filename="../../window/HelpText.cpp" line="35"/>
         <source>An album document does not contain any audio, it only holds information about the audio. So if you move or delete the original tracks, this player can no longer play them. You can open only one album at one time.</source>
         <translation>アルバム書類にはオーディオそのものは含まれず、オーディオの情報だけを保持します。そのため、元のトラックを移動または削除すると、このプレーヤーでは再生できなくなります。一度に開けるアルバムは 1 つだけです。</translation>
     </message>
@@ -264,7 +264,7 @@
         <translation>操作</translation>
     </message>
     <message>
-        <location filename="../../window/HelpText.cpp" line="28"/>
+        <location filename="../../window/HelpText.cpp" line="29"/>
         <source>Album document</source>
         <translation>アルバム書類</translation>
     </message>
@@ -310,22 +310,22 @@
         <translation>コントロール(&amp;C)</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="86"/>
+        <location filename="../../window/Menus.cpp" line="90"/>
         <source>&amp;Help</source>
         <translation>ヘルプ(&amp;H)</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="44"/>
+        <location filename="../../window/TuneView.cpp" line="66"/>
         <source>Play/Pause</source>
         <translation>再生／一時停止</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="46"/>
+        <location filename="../../window/TuneView.cpp" line="68"/>
         <source>Previous Track</source>
         <translation>前のトラック</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="48"/>
+        <location filename="../../window/TuneView.cpp" line="70"/>
         <source>Next Track</source>
         <translation>次のトラック</translation>
     </message>
@@ -335,7 +335,7 @@
         <translation>Platterly の新しいバージョンが出ています。このコピーをインストールしたのと同じ方法で届きます。システムのソフトウェア更新を使うか、新しいリリースをビルドしてインストールしてください。</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="59"/>
+        <location filename="../../window/TuneView.cpp" line="92"/>
         <source>Drop music files or folders here</source>
         <translation>ここに音楽ファイルやフォルダをドロップしてください</translation>
     </message>
@@ -382,22 +382,27 @@
         <translation>アルバムのアートワーク</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="107"/>
+        <location filename="../../window/TuneView.cpp" line="71"/>
+        <source>Repeat Album</source>
+        <translation>アルバムをリピート</translation>
+    </message>
+    <message>
+        <location filename="../../window/TuneView.cpp" line="147"/>
         <source>No tracks</source>
         <translation>トラックがありません</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="126"/>
+        <location filename="../../window/TuneView.cpp" line="166"/>
         <source>Playing: %1 — %2</source>
         <translation>再生中: %1 — %2</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="128"/>
+        <location filename="../../window/TuneView.cpp" line="168"/>
         <source>Paused: %1 — %2</source>
         <translation>一時停止中: %1 — %2</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="132"/>
+        <location filename="../../window/TuneView.cpp" line="172"/>
         <source>Stopped: %1 — %2</source>
         <translation>停止中: %1 — %2</translation>
     </message>

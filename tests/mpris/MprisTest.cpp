@@ -593,3 +593,53 @@ TEST(Mpris, OpenUriTakesLocalAlbumsAndAudioFilesOnly)
         EXPECT_EQ(rig.transport.state(), State::Stopped);
     }
 }
+
+TEST(Mpris, LoopStatusIsReadWrittenAndSignalledAndShuffleStaysOff)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    Rig rig(daemon);
+    rig.reach(State::Playing, 2); // the last track: Next can go on only when repeating
+    const QString loop = QStringLiteral("LoopStatus");
+    EXPECT_EQ(rig.client->get(loop).toString(), QStringLiteral("None"));
+    EXPECT_FALSE(rig.client->get(QStringLiteral("CanGoNext")).toBool());
+    struct Step {
+        const char* set;
+        Transport::Repeat repeat;
+        bool signalled;
+    };
+    const Step steps[] = {{"Playlist", Transport::Repeat::Album, true},
+                          {"Playlist", Transport::Repeat::Album, false},
+                          {"Track", Transport::Repeat::Track, true},
+                          {"Sometimes", Transport::Repeat::Track, false},
+                          {"track", Transport::Repeat::Track, false},
+                          {"None", Transport::Repeat::Off, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.set);
+        rig.client->changes.clear();
+        rig.client->set(loop, QString::fromLatin1(step.set));
+        rig.client->sync();
+        EXPECT_EQ(rig.transport.repeat(), step.repeat);
+        EXPECT_EQ(rig.client->get(loop).toString(), loopStatusName(step.repeat));
+        ASSERT_EQ(rig.client->changes.size(), step.signalled ? 1 : 0);
+        if (step.signalled) {
+            const QVariantMap& changed = rig.client->changes.at(0).changed;
+            EXPECT_EQ(changed.value(loop).toString(), loopStatusName(step.repeat));
+            // On the last track, Next is possible exactly while repeating.
+            EXPECT_EQ(changed.contains(QStringLiteral("CanGoNext")),
+                      step.repeat != Transport::Repeat::Track);
+        }
+    }
+
+    // A change from inside the player (the menu) is signalled the same way.
+    rig.client->changes.clear();
+    rig.transport.setRepeat(Transport::Repeat::Album);
+    rig.client->sync();
+    ASSERT_EQ(rig.client->changes.size(), 1);
+    EXPECT_EQ(rig.client->changes.at(0).changed.value(loop).toString(), QStringLiteral("Playlist"));
+    EXPECT_TRUE(rig.client->get(QStringLiteral("CanGoNext")).toBool());
+
+    EXPECT_FALSE(rig.client->get(QStringLiteral("Shuffle")).toBool());
+    EXPECT_EQ(rig.client->set(QStringLiteral("Shuffle"), true).type(), QDBusMessage::ErrorMessage);
+    EXPECT_FALSE(rig.client->get(QStringLiteral("Shuffle")).toBool());
+}
