@@ -43,16 +43,11 @@ TEST(FileKinds, FolderCoverNamesInAnyCase)
         const char* name;
         bool cover;
     } const cases[] = {
-        {"cover.jpg", true},
-        {"/music/Rip/Folder.JPG", true},
-        {"FRONT.Jpeg", true},
-        {"album.png", true},
-        {"cover.gif", false},
-        {"cover", false},
-        {"covers.jpg", false},
-        {"my cover.jpg", false},
-        {"cover.jpg.part", false},
-        {"/m/cover.jpg/x.png", false},
+        {"cover.jpg", true},       {"/music/Rip/Folder.JPG", true},
+        {"FRONT.Jpeg", true},      {"album.png", true},
+        {"cover.gif", false},      {"cover", false},
+        {"covers.jpg", false},     {"my cover.jpg", false},
+        {"cover.jpg.part", false}, {"/m/cover.jpg/x.png", false},
         {".jpg", false},
     };
     for (const auto& c : cases)
