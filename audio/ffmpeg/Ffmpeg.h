@@ -38,9 +38,17 @@ using Resampler = std::unique_ptr<SwrContext, ResamplerFreer>;
 // A library code with what was being done when it came.
 AudioError error(int code, const char* context);
 
-// Opens and probes a file given by its bytes.
-AudioResult<Input> openInput(const char* nativePath);
-// Opens a decoder for the stream.
+// The containers and audio codecs the player plays, as FFmpeg names its demuxers and decoders.
+// MPEG audio is libmpg123's; FFmpeg reads it (and ADTS AAC, which starts as it does) only where
+// libmpg123 refuses a file.
+extern const char* const playedFormats;
+extern const char* const playedCodecs;
+
+// Opens a local file given by its bytes, when it is one of the played formats, and finds the
+// parameters of its audio stream `*stream`; every other stream is discarded unread, so that
+// no decoder but the audio one runs. Nothing but the file itself is opened.
+AudioResult<Input> openInput(const char* nativePath, int* stream);
+// Opens a decoder for the stream, when it is one of the played codecs.
 AudioResult<Codec> openCodec(const AVStream& stream);
 // A converter between two sample layouts, initialised.
 AudioResult<Resampler> openResampler(const AVChannelLayout& outLayout, AVSampleFormat outFormat,

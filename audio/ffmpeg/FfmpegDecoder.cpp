@@ -128,18 +128,12 @@ AudioStatus FfmpegDecoder::load(const QString& path)
     skip_ = 0;
     error_ = {};
     const QByteArray native = nativePath(path);
-    auto input = ffmpeg::openInput(native.constData());
+    int index = -1;
+    auto input = ffmpeg::openInput(native.constData(), &index);
     if (!input)
         return input.error();
     input_ = input.take();
-    const int index = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return ffmpeg::error(index, "av_find_best_stream");
     stream_ = index;
-    for (unsigned i = 0; i < input_->nb_streams; ++i) {
-        if (static_cast<int>(i) != index)
-            input_->streams[i]->discard = AVDISCARD_ALL;
-    }
     const AVStream& stream = *input_->streams[index];
     auto codec = ffmpeg::openCodec(stream);
     if (!codec)
