@@ -5,9 +5,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -54,8 +53,8 @@ TEST(FfmpegAllowList, FilesOfOtherKindsAreRefusedWithTheirKindNamed)
     // FLAC, a codec that plays, in a container that does not.
     ToneSpec flacCodec;
     flacCodec.extraArguments = {QStringLiteral("-c:a"), QStringLiteral("flac")};
-    const QString matroska =
-        renamed(tone(dir, QStringLiteral("tone.mka"), flacCodec), dir.filePath(QStringLiteral("m.ogg")));
+    const QString matroska = renamed(tone(dir, QStringLiteral("tone.mka"), flacCodec),
+                                     dir.filePath(QStringLiteral("m.ogg")));
     // A container that plays, with a codec that does not.
     ToneSpec yamaha;
     yamaha.extraArguments = {QStringLiteral("-c:a"), QStringLiteral("adpcm_yamaha")};
@@ -133,7 +132,8 @@ TEST(FfmpegAllowList, CoverArtBesideTheAudioDoesNotStopItPlaying)
     struct Case {
         const char* name;
         QString cover;
-    } cases[] = {{"art.m4a", png}, {"art-jpeg.m4a", jpeg}, {"art.flac", png}, {"art-jpeg.flac", jpeg}};
+    } cases[] = {
+        {"art.m4a", png}, {"art-jpeg.m4a", jpeg}, {"art.flac", png}, {"art-jpeg.flac", jpeg}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ToneSpec spec;
