@@ -39,7 +39,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,32 +61,13 @@ int coverSide()
     return std::max(MediaControlsSide, std::min(size.width(), size.height()));
 }
 
-// Repeat=album, track or off (the default, also for anything else).
-const QString RepeatKey = QStringLiteral("Repeat");
-Transport::Repeat repeatFromSetting(const QString& value)
-{
-    if (value == u"album")
-        return Transport::Repeat::Album;
-    if (value == u"track")
-        return Transport::Repeat::Track;
-    return Transport::Repeat::Off;
-}
-QString repeatSetting(Transport::Repeat repeat)
-{
-    switch (repeat) {
-    case Transport::Repeat::Album:
-        return QStringLiteral("album");
-    case Transport::Repeat::Track:
-        return QStringLiteral("track");
-    case Transport::Repeat::Off:
-        break;
-    }
-    return QStringLiteral("off");
-}
 } // namespace
 
 struct Interface::Services {
-    explicit Services(QWidget* window) : sheets(window), icons(coverSide()) {}
+    Services(QWidget* window, const Settings& settings)
+        : sheets(window), icons(coverSide()), players(settings.replayGain)
+    {
+    }
     QtSheets sheets;
     QtLocalizer text;
     ThemeFileIcons icons;
@@ -109,7 +89,7 @@ struct Interface::Services {
     std::unique_ptr<MprisService> mpris;
 };
 
-Interface::Interface()
+Interface::Interface(Settings settings) : settings_(std::move(settings))
 {
     installAccessibility();
     // Objects and outlets.
@@ -121,7 +101,7 @@ Interface::Interface()
     tuneView_->pics().setImageNamed(AppImage::Drop);
     window_->moveByDragging(tuneView_);
 
-    services_ = std::make_unique<Services>(window_.get());
+    services_ = std::make_unique<Services>(window_.get(), settings_);
     // The audio engine, the slowest part of a launch, loads on a thread of its own while the
     // window is built.
     services_->players.startLoading();
@@ -131,8 +111,8 @@ Interface::Interface()
     delegate_ =
         std::make_unique<AppDelegate>(bank_, bus_, *desktop_, [] { QCoreApplication::quit(); });
     window_->setCloseRequest([this] { delegate_->terminate(); });
-    updater_ =
-        std::make_unique<UpdaterParts>(services_->trash, services_->browser, services_->text);
+    updater_ = std::make_unique<UpdaterParts>(settings_.update, services_->trash,
+                                              services_->browser, services_->text);
     services_->drops = std::make_unique<DropIntake>(bank_, bus_, tuneView_->pics(), tuneView_,
                                                     services_->files, services_->tags, coverSide());
     tuneView_->setDropIntake(*services_->drops);
@@ -169,14 +149,11 @@ Interface::Interface()
     QObject::connect(nowPlaying_.get(), &NowPlaying::titleChanged, window_.get(),
                      &CoverWindow::setTrackTitle);
     // The player's own volume, as the user last set it from the desktop's controls.
-    transport_->setVolume(QSettings().value(QStringLiteral("Volume"), 1.0).toDouble());
-    QObject::connect(transport_.get(), &Transport::volumeChanged,
-                     [](double volume) { QSettings().setValue(QStringLiteral("Volume"), volume); });
+    transport_->setVolume(settings_.volume);
+    QObject::connect(transport_.get(), &Transport::volumeChanged, &Settings::saveVolume);
     // Repeating, as the user last chose it from the menu or the desktop's controls.
-    transport_->setRepeat(repeatFromSetting(QSettings().value(RepeatKey).toString()));
-    QObject::connect(transport_.get(), &Transport::repeatChanged, [](Transport::Repeat repeat) {
-        QSettings().setValue(RepeatKey, repeatSetting(repeat));
-    });
+    transport_->setRepeat(settings_.repeat);
+    QObject::connect(transport_.get(), &Transport::repeatChanged, &Settings::saveRepeat);
     followResume();
 
     // Awake hooks, then the launch hook. The track table and the help are made when first
@@ -232,8 +209,8 @@ void Interface::reopen()
 
 void Interface::followResume()
 {
-    // "Resume=false" in Platterly.conf switches it off: nothing is read or written.
-    if (!QSettings().value(QStringLiteral("Resume"), true).toBool())
+    // Switched off, nothing is read or written.
+    if (!settings_.resume)
         return;
     resume_ = std::make_unique<Resume>(bank_, *transport_, delegate_->documents(),
                                        tuneView_->pics(), services_->state);

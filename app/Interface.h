@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppDelegate.h"
+#include "app/Settings.h"
 #include "core/AlbumList.h"
 #include "core/EventBus.h"
 
@@ -22,7 +23,7 @@ class UpdaterParts;
 // launch hook: what a layout file does on other desktops. Owns everything it builds.
 class Interface {
 public:
-    Interface();
+    explicit Interface(Settings settings = Settings::read());
     ~Interface();
     Interface(const Interface&) = delete;
     Interface& operator=(const Interface&) = delete;
@@ -65,6 +66,7 @@ private:
     // Records the album and its place, and comes back to them.
     void followResume();
 
+    const Settings settings_;
     EventBus bus_;
     AlbumList bank_;
     std::unique_ptr<CoverWindow> window_;

@@ -11,7 +11,6 @@
 #include "updater/UpdateNumbers.h"
 #include "updater/UpdatePanelWindow.h"
 
-#include <QSettings>
 #include <QSysInfo>
 
 namespace {
@@ -25,7 +24,7 @@ BundleInfo runningBundle()
 } // namespace
 
 struct UpdaterParts::Parts {
-    Parts(Trash& trash, Browser& browser, const Localizer& text)
+    Parts(const UpdateSettings& settings, Trash& trash, Browser& browser, const Localizer& text)
         : verifier(manifest::fromHex(releaseIdentity().updatePublicKeyHex).value_or(std::string()),
                    PLATTERLY_APP_ID, QString::fromLatin1(releaseIdentity().version)),
           panel(text),
@@ -35,7 +34,6 @@ struct UpdaterParts::Parts {
         panel.setActions([this] { view.QXUPSave(&panel); }, [this] { view.revs(&panel); });
     }
 
-    QSettings settings;
     ProcessWebFetcher web;
     InfoZipUnpacker unpacker;
     SignedBundleVerifier verifier;
@@ -43,8 +41,9 @@ struct UpdaterParts::Parts {
     MendView view;
 };
 
-UpdaterParts::UpdaterParts(Trash& trash, Browser& browser, const Localizer& text)
-    : parts_(std::make_unique<Parts>(trash, browser, text))
+UpdaterParts::UpdaterParts(const UpdateSettings& settings, Trash& trash, Browser& browser,
+                           const Localizer& text)
+    : parts_(std::make_unique<Parts>(settings, trash, browser, text))
 {
 }
 

@@ -6,7 +6,10 @@
 #include <QtGlobal>
 #include <dlfcn.h>
 
-AudioEngineLoader::AudioEngineLoader(QStringList candidates) : candidates_(std::move(candidates)) {}
+AudioEngineLoader::AudioEngineLoader(GainMode gain, QStringList candidates)
+    : gain_(gain), candidates_(std::move(candidates))
+{
+}
 
 AudioEngineLoader::~AudioEngineLoader()
 {
@@ -15,7 +18,7 @@ AudioEngineLoader::~AudioEngineLoader()
     // Gone before the engine was made: a factory made and let go at once closes the connection
     // that loading started.
     if (started_ && make_)
-        delete make_(PLATTERLY_VERSION, std::exchange(started_, nullptr));
+        delete make_(PLATTERLY_VERSION, std::exchange(started_, nullptr), gain_);
     // The module stays loaded: its libraries may still have threads or exit handlers running.
 }
 
@@ -70,7 +73,7 @@ void AudioEngineLoader::settle()
     // Made here, not on the loading thread: the engine's objects belong to the interface
     // thread, which their reports are queued to.
     if (make_) {
-        engine_.reset(make_(PLATTERLY_VERSION, std::exchange(started_, nullptr)));
+        engine_.reset(make_(PLATTERLY_VERSION, std::exchange(started_, nullptr), gain_));
         if (!engine_)
             error_ = QStringLiteral("the engine module is not of version " PLATTERLY_VERSION);
     }

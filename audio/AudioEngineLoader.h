@@ -19,8 +19,9 @@
 // Interface thread only, apart from the loading thread it runs itself.
 class AudioEngineLoader final : public AudioPlayerFactory {
 public:
-    // Module files to try in order; the first that loads is the engine.
-    explicit AudioEngineLoader(QStringList candidates = defaultCandidates());
+    // Module files to try in order; the first that loads is the engine, which applies the
+    // gains that `gain` chooses.
+    explicit AudioEngineLoader(GainMode gain, QStringList candidates = defaultCandidates());
     ~AudioEngineLoader() override;
     AudioEngineLoader(const AudioEngineLoader&) = delete;
     AudioEngineLoader& operator=(const AudioEngineLoader&) = delete;
@@ -49,6 +50,7 @@ private:
     void settle(); // on the interface thread: joins the loading thread and takes its result
     AudioPlayerFactory* engine();
 
+    const GainMode gain_;
     const QStringList candidates_;
     State state_ = State::Idle;
     std::thread loading_;

@@ -3,7 +3,6 @@
 #include "audio/EnginePlayerFactory.h"
 #include "audio/pulse/PulseConnection.h"
 
-#include <QSettings>
 #include <cstring>
 
 namespace {
@@ -21,14 +20,12 @@ extern "C" __attribute__((visibility("default"))) void* platterly_audio_start(co
 }
 
 extern "C" __attribute__((visibility("default"))) AudioPlayerFactory*
-platterly_audio_engine(const char* version, void* started)
+platterly_audio_engine(const char* version, void* started, GainMode gain)
 {
     std::shared_ptr<PulseConnection> connection(static_cast<PulseConnection*>(started));
     if (!ofThisVersion(version))
         return nullptr;
-    // The user's choice of loudness gain, "album" (the default), "track" or "off".
-    const QString gain = QSettings().value(QStringLiteral("ReplayGain")).toString();
-    return new EnginePlayerFactory(
-        EnginePlayerFactory::Output::Pulse, EnginePlayerFactory::Pace::RealTime,
-        gainModeFromText(gain.toStdString()), std::chrono::seconds(30), std::move(connection));
+    return new EnginePlayerFactory(EnginePlayerFactory::Output::Pulse,
+                                   EnginePlayerFactory::Pace::RealTime, gain,
+                                   std::chrono::seconds(30), std::move(connection));
 }

@@ -8,8 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -70,10 +68,7 @@ public:
 };
 
 struct Rig {
-    Rig() : settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
-    {
-        settings.setValue(MendView::serverKey, QStringLiteral("https://updates.invalid/"));
-    }
+    Rig() { settings.server = QStringLiteral("https://updates.invalid/"); }
 
     // One check of the fetched feed by a view of the application at that version and system.
     bool offered(const std::optional<QString>& version, std::uint64_t system)
@@ -90,8 +85,7 @@ struct Rig {
         return panel.fronted > 0;
     }
 
-    QTemporaryDir folder;
-    QSettings settings;
+    UpdateSettings settings;
     FeedFetcher web;
     NoUnpacker unpacker;
     NoVerifier verifier;

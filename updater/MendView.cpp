@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -39,9 +38,6 @@ bool exists(const QString& path)
 
 } // namespace
 
-const QString MendView::checkOffKey = QStringLiteral("VQ");
-const QString MendView::serverKey = QStringLiteral("UpdateServer");
-const QString MendView::applicationsKey = QStringLiteral("ApplicationsFolder");
 const QString MendView::defaultServer = QStringLiteral("https://updates.platterly.org/");
 
 MendView::MendView(BundleInfo bundle, std::uint64_t system, Services services, QObject* parent)
@@ -58,7 +54,7 @@ MendView::~MendView()
 
 void MendView::VQVers()
 {
-    if (services_.defaults.value(checkOffKey, 0).toInt() != 0) {
+    if (services_.settings.checkOff) {
         Q_EMIT checkFinished();
         return;
     }
@@ -115,12 +111,12 @@ QString MendView::down() const
 
 QString MendView::baseUrl() const
 {
-    return services_.defaults.value(serverKey, defaultServer).toString();
+    return services_.settings.server.value_or(defaultServer);
 }
 
 std::optional<QString> MendView::applicationsFolder() const
 {
-    QString folder = services_.defaults.value(applicationsKey).toString();
+    QString folder = services_.settings.applicationsFolder;
     if (folder.isEmpty())
         return std::nullopt;
     if (folder == u'~' || folder.startsWith(QStringLiteral("~/")))

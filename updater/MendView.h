@@ -2,6 +2,7 @@
 
 #include "core/DesktopServices.h"
 #include "updater/UpdateServices.h"
+#include "updater/UpdateSettings.h"
 
 #include <QJsonValue>
 #include <QObject>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
 class QTemporaryDir;
 class QThread;
 
@@ -40,7 +40,7 @@ class MendView : public QObject {
 public:
     // Not owned; each must outlive the view.
     struct Services {
-        QSettings& defaults;
+        const UpdateSettings& settings;
         UpdatePanel& panel;
         WebFetcher& web;
         Unpacker& unpacker;
@@ -50,12 +50,7 @@ public:
         const Localizer& text;
     };
 
-    // Settings keys: any "VQ" but 0 switches the check off; the update server's base URL,
-    // ending in "/"; a folder whose bundle named after the application is replaced instead of
-    // the one the player runs from.
-    static const QString checkOffKey;
-    static const QString serverKey;
-    static const QString applicationsKey;
+    // The update server without a setting of the user's.
     static const QString defaultServer;
 
     // system: the running system's number (major x 100 + minor).

@@ -8,14 +8,6 @@
 
 namespace {
 
-bool sameText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // A leading number ("-6.50 dB", "+3", "0.988553", "-1536"); the rest is ignored. Read the same
 // whatever the user's locale (tags always write a decimal point).
 template <typename Number> std::optional<Number> number(const std::optional<std::string>& text)
@@ -64,15 +56,6 @@ std::optional<double> r128Db(const std::optional<std::string>& text)
 }
 
 } // namespace
-
-GainMode gainModeFromText(std::string_view text)
-{
-    if (sameText(text, "track"))
-        return GainMode::Track;
-    if (sameText(text, "off"))
-        return GainMode::Off;
-    return GainMode::Album;
-}
 
 double gainFactor(const ReplayGain& gain, GainMode mode)
 {

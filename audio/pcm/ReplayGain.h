@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/pcm/GainMode.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -14,13 +16,6 @@ struct ReplayGain {
     std::optional<double> trackGain, trackPeak, albumGain, albumPeak;
     bool operator==(const ReplayGain&) const = default;
 };
-
-// Which of a track's gains the engine applies: the album's (the default, since the album is
-// the unit here; a track without one takes its own), the track's (or else the album's), or none.
-enum class GainMode { Album, Track, Off };
-
-// The setting's text, "album", "track" or "off" in any case; anything else is the default.
-GainMode gainModeFromText(std::string_view text);
 
 // The factor to multiply samples by: 1 when the mode or the tags give no gain. A pre-amp of
 // 0 dB; where a peak is known the factor keeps it at or below full scale.

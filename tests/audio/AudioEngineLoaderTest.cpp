@@ -32,8 +32,8 @@ bool waitLoaded(AudioEngineLoader& loader, int* reports, Qt::HANDLE* thread)
 
 TEST(AudioEngineLoader, LoadsTheModuleOffTheInterfaceThreadAndReportsThereOnce)
 {
-    AudioEngineLoader loader({QStringLiteral("/nonexistent/platterly-audio.so"),
-                              QStringLiteral(PLATTERLY_ENGINE_MODULE)});
+    AudioEngineLoader loader(GainMode::Album, {QStringLiteral("/nonexistent/platterly-audio.so"),
+                                               QStringLiteral(PLATTERLY_ENGINE_MODULE)});
     int reports = 0;
     Qt::HANDLE thread = nullptr;
     ASSERT_TRUE(waitLoaded(loader, &reports, &thread));
@@ -72,7 +72,7 @@ TEST(AudioEngineLoader, TheLoadedEngineReportsOnTheInterfaceThread)
     spec.seconds = 0.3;
     ASSERT_TRUE(makeTone(first, spec));
     ASSERT_TRUE(makeTone(second, spec));
-    AudioEngineLoader loader({QStringLiteral(PLATTERLY_ENGINE_MODULE)});
+    AudioEngineLoader loader(GainMode::Album, {QStringLiteral(PLATTERLY_ENGINE_MODULE)});
     int reports = 0;
     Qt::HANDLE thread = nullptr;
     ASSERT_TRUE(waitLoaded(loader, &reports, &thread));
@@ -105,7 +105,7 @@ TEST(AudioEngineLoader, TheLoadedEngineReportsOnTheInterfaceThread)
 
 TEST(AudioEngineLoader, ACommandBeforeTheEngineIsInWaitsForIt)
 {
-    AudioEngineLoader loader({QStringLiteral(PLATTERLY_ENGINE_MODULE)});
+    AudioEngineLoader loader(GainMode::Album, {QStringLiteral(PLATTERLY_ENGINE_MODULE)});
     loader.startLoading();
     Failure failure = Failure::None;
     EXPECT_FALSE(loader.create(QStringLiteral("/nonexistent/a.mp3"), &failure));
@@ -127,7 +127,7 @@ TEST(AudioEngineLoader, WithoutAUsableModuleThereIsNoSoundOutput)
     for (const QStringList& candidates :
          {QStringList{}, QStringList{junk},
           QStringList{QStringLiteral("/lib/x86_64-linux-gnu/libm.so.6")}}) {
-        AudioEngineLoader loader(candidates);
+        AudioEngineLoader loader(GainMode::Album, candidates);
         int reports = 0;
         Qt::HANDLE thread = nullptr;
         ASSERT_TRUE(waitLoaded(loader, &reports, &thread)) << candidates.join(u',').toStdString();
@@ -164,7 +164,7 @@ TEST(AudioEngineLoader, LoadsFfmpegOnlyForAFileThatNeedsIt)
     const QString alone = dir.filePath(QStringLiteral("platterly-audio.so"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(PLATTERLY_ENGINE_MODULE), alone));
     {
-        AudioEngineLoader loader({alone});
+        AudioEngineLoader loader(GainMode::Album, {alone});
         int reports = 0;
         Qt::HANDLE thread = nullptr;
         ASSERT_TRUE(waitLoaded(loader, &reports, &thread));
@@ -178,7 +178,7 @@ TEST(AudioEngineLoader, LoadsFfmpegOnlyForAFileThatNeedsIt)
     }
 
     // Told of an album with a WAV in it, the engine loads FFmpeg before any play.
-    AudioEngineLoader loader({QStringLiteral(PLATTERLY_ENGINE_MODULE)});
+    AudioEngineLoader loader(GainMode::Album, {QStringLiteral(PLATTERLY_ENGINE_MODULE)});
     loader.prepareFor({mp3}); // kept until the engine is in
     int reports = 0;
     Qt::HANDLE thread = nullptr;

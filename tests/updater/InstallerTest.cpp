@@ -111,7 +111,7 @@ TEST(Installer, NamesComeFromTheBundleName)
     InstallerRig rig;
     rig.server.route(QStringLiteral("/apps/sounddeck.zip"),
                      {200, rig.archive({}, QStringLiteral("Sound Deck.app"))});
-    rig.settings.setValue(MendView::applicationsKey, rig.home.file(QStringLiteral("Applications")));
+    rig.settings.applicationsFolder = rig.home.file(QStringLiteral("Applications"));
     rig.install(rig.makeView(QStringLiteral("Sound Deck")));
     // Nothing was installed under that name: the new copy simply goes there.
     EXPECT_EQ(rig.panel.messages, QStringList{done});
@@ -199,8 +199,7 @@ TEST(Installer, UnwritableDestinationLeavesTheVerifiedCopyInDownloads)
     InstallerRig rig;
     // A path below a regular file cannot be created, not even by root.
     fixture::writeFile(rig.home.file(QStringLiteral("blocker")), "a file");
-    rig.settings.setValue(MendView::applicationsKey,
-                          rig.home.file(QStringLiteral("blocker/Applications")));
+    rig.settings.applicationsFolder = rig.home.file(QStringLiteral("blocker/Applications"));
     // An earlier copy in Downloads makes way for the new one.
     fixture::writeBundle(rig.downloads() + QStringLiteral("/Platterly.app"), "earlier copy");
     rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});
@@ -226,7 +225,7 @@ TEST(Installer, MovesAcrossFileSystems)
     if (!other.isValid() || ::stat("/dev/shm", &a) != 0 ||
         ::stat(QFile::encodeName(rig.home.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "needs /dev/shm on a file system apart from the temporary home";
-    rig.settings.setValue(MendView::applicationsKey, other.path());
+    rig.settings.applicationsFolder = other.path();
     rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});
 
     rig.install(rig.makeView());
@@ -264,9 +263,8 @@ TEST(Installer, ReplacesTheBundleThePlayerRunsFromUnlessTheSettingSaysElsewhere)
         rig.runningFrom = running;
         QDir().mkpath(rig.home.file(QStringLiteral("Elsewhere")));
         if (row.setting)
-            rig.settings.setValue(
-                MendView::applicationsKey,
-                QString::fromUtf8(row.setting).replace(QStringLiteral("HOME"), rig.home.path()));
+            rig.settings.applicationsFolder =
+                QString::fromUtf8(row.setting).replace(QStringLiteral("HOME"), rig.home.path());
         rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});
 
         rig.install(rig.makeView());
@@ -293,7 +291,7 @@ TEST(Installer, PlayerNotFromABundleOnlyTellsOfTheNewVersion)
         "your system's software updates, or by building and installing the new release.");
     InstallerRig rig;
     rig.runningFrom.reset();
-    rig.settings.setValue(MendView::applicationsKey, rig.home.file(QStringLiteral("Elsewhere")));
+    rig.settings.applicationsFolder = rig.home.file(QStringLiteral("Elsewhere"));
     rig.server.route(QStringLiteral("/xapp.json"),
                      {200, R"([{"name":"Platterly","vers":"9.9.9"}])"});
     rig.server.route(QStringLiteral("/apps/platterly.zip"), {200, rig.archive()});

@@ -185,22 +185,21 @@ TEST(UpdateCheck, FailedFetchesEndTheCheckSilently)
         // The stream was given up long before its end.
         EXPECT_LT(rig.server.bytesStreamed, 20 << 20);
 
-        rig.settings.setValue(MendView::serverKey, QStringLiteral("http://127.0.0.1:1/"));
+        rig.settings.server = QStringLiteral("http://127.0.0.1:1/");
         EXPECT_FALSE(runCheck(rig, rig.makeView()));
     }
 }
 
-TEST(UpdateCheck, AnyVQButZeroMakesNoRequest)
+// Which values of "VQ" switch the check off: tests/app/SettingsTest.cpp.
+TEST(UpdateCheck, CheckSwitchedOffMakesNoRequest)
 {
     UpdaterRig rig;
     rig.server.route(QStringLiteral("/xapp.json"),
                      {200, R"([{"name":"Platterly","vers":"9.9.9"}])"});
-    for (const QVariant& off : {QVariant(1), QVariant(-1), QVariant(QStringLiteral("7"))}) {
-        rig.settings.setValue(MendView::checkOffKey, off);
-        EXPECT_FALSE(runCheck(rig, rig.makeView()));
-    }
+    rig.settings.checkOff = true;
+    EXPECT_FALSE(runCheck(rig, rig.makeView()));
     EXPECT_TRUE(rig.server.requests.isEmpty());
-    rig.settings.setValue(MendView::checkOffKey, 0);
+    rig.settings.checkOff = false;
     EXPECT_TRUE(runCheck(rig, rig.makeView()));
     EXPECT_EQ(rig.server.requests, QStringList{QStringLiteral("/xapp.json")});
 }
@@ -210,13 +209,13 @@ TEST(UpdateCheck, DefaultsAreHttpsAndTheRunningBundle)
     EXPECT_TRUE(MendView::defaultServer.startsWith(QStringLiteral("https://")));
     EXPECT_TRUE(MendView::defaultServer.endsWith(u'/'));
     UpdaterRig rig;
-    rig.settings.remove(MendView::serverKey);
+    rig.settings.server.reset();
     rig.runningFrom = QStringLiteral("/opt/Platterly.app/");
     MendView& view = rig.makeView();
     EXPECT_EQ(view.baseUrl(), MendView::defaultServer);
     EXPECT_EQ(view.applicationsFolder(), std::nullopt);
     EXPECT_EQ(view.installedApplication(), QStringLiteral("/opt/Platterly.app"));
-    rig.settings.setValue(MendView::applicationsKey, QStringLiteral("~/.local/lib/platterly"));
+    rig.settings.applicationsFolder = QStringLiteral("~/.local/lib/platterly");
     EXPECT_EQ(view.applicationsFolder(), rig.home.path() + QStringLiteral("/.local/lib/platterly"));
     EXPECT_EQ(view.installedApplication(),
               rig.home.path() + QStringLiteral("/.local/lib/platterly/Platterly.app"));

@@ -80,7 +80,7 @@ TEST(UpdateServer, RefusedServerIsNeverAsked)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.server);
         UpdaterRig rig;
-        rig.settings.setValue(MendView::serverKey, QString::fromUtf8(row.server));
+        rig.settings.server = QString::fromUtf8(row.server);
         RecordingFetcher web;
         SignedBundleVerifier verifier(rig.keys.publicKey, testAppId, QStringLiteral("1.0"));
         MendView view(

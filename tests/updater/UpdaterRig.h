@@ -11,7 +11,6 @@
 #include "updater/MendView.h"
 #include "updater/SignedBundleVerifier.h"
 
-#include <QSettings>
 #include <QStringList>
 #include <memory>
 
@@ -55,11 +54,9 @@ inline std::unique_ptr<WebFetcher> makeFetcher(Fetcher kind)
 // player has it, unless told otherwise), unzip, the signature check with a throwaway key pair,
 // and the player running from the bundle Applications/Platterly.app in the home.
 struct UpdaterRig {
-    explicit UpdaterRig(Fetcher kind = Fetcher::Helper)
-        : settings(home.file(QStringLiteral("settings.ini")), QSettings::IniFormat),
-          fetcher(makeFetcher(kind)), web(*fetcher)
+    explicit UpdaterRig(Fetcher kind = Fetcher::Helper) : fetcher(makeFetcher(kind)), web(*fetcher)
     {
-        settings.setValue(MendView::serverKey, server.base());
+        settings.server = server.base();
     }
 
     // A view of the application `name` at `version`, running on `system`.
@@ -78,7 +75,7 @@ struct UpdaterRig {
     // The bundle the player runs from; none for a player installed some other way.
     std::optional<QString> runningFrom = home.file(QStringLiteral("Applications/Platterly.app"));
     LocalHttpServer server;
-    QSettings settings;
+    UpdateSettings settings;
     signer::KeyPair keys = signer::makeKeyPair();
     FakePanel panel;
     std::unique_ptr<WebFetcher> fetcher;
