@@ -3,9 +3,7 @@
 #include "core/InterfaceThread.h"
 
 NextTrack::NextTrack(GainMode mode)
-    : opener_([this](unsigned request,
-                     std::unique_ptr<Decoder> decoder) { opened(request, std::move(decoder)); },
-              mode)
+    : opener_([this](TrackOpener::Result result) { opened(std::move(result)); }, mode)
 {
 }
 
@@ -54,7 +52,7 @@ std::optional<NextTrack::Claim> NextTrack::claim(const QString& path)
     // Taken over: what was ahead is what plays now.
     aheadStream_.reset();
     aheadPath_.clear();
-    ++request_;
+    opener_.cancel();
     return Claim{std::move(stream), *segment};
 }
 
@@ -68,7 +66,7 @@ void NextTrack::letGo()
 
 void NextTrack::forgetAhead(bool another)
 {
-    ++request_; // an open under way is stale now
+    opener_.cancel(); // an open under way is stale now
     if (auto stream = aheadStream_.lock()) {
         stream->dropAfter(aheadSegment_);
         // Left expecting when another track is about to be opened for it, so that the output
@@ -100,17 +98,18 @@ void NextTrack::update()
     aheadPath_ = path_;
     // The output holds at the current track's end until this one is queued or given up.
     stream->expectNext(true);
-    opener_.open(path_, request_);
+    opener_.open(path_);
 }
 
-void NextTrack::opened(unsigned request, std::unique_ptr<Decoder> decoder)
+void NextTrack::opened(TrackOpener::Result result)
 {
-    if (request != request_)
-        return;
     const std::shared_ptr<OutputStream> stream = aheadStream_.lock();
     if (!stream)
         return;
-    // Another format is played by a stream of its own, opened at the join.
+    // A track that fails to open here fails again when the transport asks for its player,
+    // which says why: nothing is queued for it. Another format is played by a stream of its
+    // own, opened at the join.
+    std::unique_ptr<Decoder> decoder = result ? result.take() : nullptr;
     if (decoder && stream->fits(decoder->sourceFormat()) &&
         decoder->setOutputFormat(stream->format())) {
         stream->append(aheadPath_, std::move(decoder));

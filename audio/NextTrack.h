@@ -47,7 +47,7 @@ public:
 private:
     void update();
     void forgetAhead(bool another = false);
-    void opened(unsigned request, std::unique_ptr<Decoder> decoder);
+    void opened(TrackOpener::Result opened);
     void letGo();
 
     QString path_;
@@ -57,7 +57,6 @@ private:
     std::weak_ptr<OutputStream> aheadStream_;
     unsigned aheadSegment_ = 0;
     QString aheadPath_;
-    unsigned request_ = 0;
     // A stream whose player heard its end, playing on into the next track.
     std::shared_ptr<OutputStream> held_;
     unsigned heldSegment_ = 0;

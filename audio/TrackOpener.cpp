@@ -1,6 +1,7 @@
 #include "audio/TrackOpener.h"
 
 #include "audio/GainDecoder.h"
+#include "core/InterfaceThread.h"
 
 TrackOpener::TrackOpener(Opened opened, GainMode mode)
     : opened_(std::move(opened)), mode_(mode), thread_([this] { run(); })
@@ -17,15 +18,24 @@ TrackOpener::~TrackOpener()
     thread_.join();
 }
 
-void TrackOpener::open(const QString& path, unsigned request)
+void TrackOpener::open(const QString& path)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     {
         std::lock_guard lock(mutex_);
         path_ = path;
-        request_ = request;
+        request_ = mailbox_.renew();
         pending_ = true;
     }
     wanted_.notify_all();
+}
+
+void TrackOpener::cancel()
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    std::lock_guard lock(mutex_);
+    pending_ = false;
+    mailbox_.renew();
 }
 
 void TrackOpener::run()
@@ -39,12 +49,12 @@ void TrackOpener::run()
         const QString path = path_;
         const unsigned request = request_;
         lock.unlock();
-        auto opened = openTrack(path, mode_);
-        auto decoder = std::make_shared<std::unique_ptr<Decoder>>(opened ? opened.take() : nullptr);
+        // Shared, since a queued call is copied and the decoder is not.
+        auto opened = std::make_shared<Result>(openTrack(path, mode_));
         lock.lock();
         // Posted under the lock, so never once the destructor has begun.
         if (stop_)
             return;
-        mailbox_.post([this, request, decoder] { opened_(request, std::move(*decoder)); });
+        mailbox_.postFor(request, [this, opened] { opened_(std::move(*opened)); });
     }
 }

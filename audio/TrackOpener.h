@@ -12,13 +12,16 @@
 #include <thread>
 
 // Opens track files on a thread of its own, so that a slow disk never holds up the interface
-// thread. Only the latest request counts: one made while another is still waiting replaces it.
+// thread. Only the latest request counts: one made while another is still waiting replaces it,
+// and the result of an earlier one is dropped (the mailbox's renew), as after cancel().
 //
-// open() and the results: interface thread. A result arrives as a queued call on the thread that
-// made the opener, never after the opener is destroyed; a failed open gives a null decoder.
+// open(), cancel() and the results: interface thread. A result arrives as a queued call on the
+// thread that made the opener, never after the opener is destroyed; a failed open gives its
+// error.
 class TrackOpener {
 public:
-    using Opened = std::function<void(unsigned request, std::unique_ptr<Decoder> decoder)>;
+    using Result = AudioResult<std::unique_ptr<Decoder>>;
+    using Opened = std::function<void(Result opened)>;
 
     // Tracks open with the gain the mode asks for (audio/GainDecoder.h).
     TrackOpener(Opened opened, GainMode mode);
@@ -27,7 +30,9 @@ public:
     TrackOpener(const TrackOpener&) = delete;
     TrackOpener& operator=(const TrackOpener&) = delete;
 
-    void open(const QString& path, unsigned request);
+    void open(const QString& path);
+    // The result of the latest open() is not wanted any more.
+    void cancel();
 
 private:
     void run();
