@@ -182,7 +182,7 @@ void SourceLoop(benchmark::State& state)
     const double cpu = processCpuMilliseconds();
     for (auto _ : state)
         for (const QString& path : lib.files)
-            benchmark::DoNotOptimize(tags.read(path, false));
+            benchmark::DoNotOptimize(tags.read(path, false, false));
     state.counters["cpu_ms"] = (processCpuMilliseconds() - cpu) / double(state.iterations());
 }
 BENCHMARK(SourceLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

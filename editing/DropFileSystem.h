@@ -9,7 +9,8 @@
 // against failures a test cannot provoke with real files (a folder that cannot be read, when
 // the tests run as root). Paths are lossless strings (core/NativePath.h).
 //
-// Interface thread only.
+// Interface thread, except readFile, isFile and readDirectory, which the drop's workers also
+// call for CUE sheets and the files they name.
 class DropFileSystem {
 public:
     struct Entry {
@@ -27,6 +28,9 @@ public:
     // The entries of one folder in no particular order, hidden ones included; none when the
     // folder cannot be read.
     virtual std::optional<QList<Entry>> readDirectory(const QString& path) const = 0;
-    // The whole content of a file; none when it cannot be read.
-    virtual std::optional<QByteArray> readFile(const QString& path) const = 0;
+    // The whole content of a file; none when it cannot be read or is larger than maxBytes
+    // (when that is not negative).
+    virtual std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = -1) const = 0;
+    // Whether the path is a regular file, following links.
+    virtual bool isFile(const QString& path) const = 0;
 };

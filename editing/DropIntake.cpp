@@ -7,7 +7,10 @@
 #include "core/ImageCoding.h"
 #include "core/InterfaceThread.h"
 
+#include <QDir>
+#include <QHash>
 #include <QImage>
+#include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -28,25 +31,33 @@ QString joined(const QString& folder, const QString& relative)
 }
 } // namespace
 
-// The tags of a drop's paths, which come in sorted while the folders are still being walked,
-// loaded by whichever thread claims each next path first. The results are taken in path order
-// by the interface thread, which helps while it waits.
+// The tags of a drop's audio files and the CUE sheets among them, which come in sorted while
+// the folders are still being walked, loaded by whichever thread claims each next item first
+// (sheets before audio files, since every file's place waits for them). The results are
+// taken by the interface thread, which helps while it waits.
 class DropIntake::LoadQueue {
 public:
-    explicit LoadQueue(const TrackMetadataReader& reader) : reader_(reader) {}
+    LoadQueue(const TrackMetadataReader& reader, const DropFileSystem& files)
+        : reader_(reader), files_(files)
+    {
+    }
 
-    // Interface thread: the next path, after every path added before.
-    void add(QString path)
+    // Interface thread: the next item, after every item added before.
+    void add(const Found& found)
     {
         std::lock_guard lock(mutex_);
-        paths_.push_back(std::move(path));
+        items_.push_back(found);
         results_.emplace_back();
+        sheets_.emplace_back();
         done_.push_back(false);
+        claimed_.push_back(false);
+        if (found.sheet)
+            sheetOrder_.push_back(items_.size() - 1);
         // Wakes a worker only when one sleeps, saving a system call per file.
         if (idleWorkers_ > 0)
             workReady_.notify_one();
     }
-    // Interface thread: no more paths come.
+    // Interface thread: no more items come.
     void close()
     {
         std::lock_guard lock(mutex_);
@@ -56,63 +67,160 @@ public:
     qsizetype size() const
     {
         std::lock_guard lock(mutex_);
-        return qsizetype(paths_.size());
+        return qsizetype(items_.size());
+    }
+    // Interface thread.
+    Found item(qsizetype i) const
+    {
+        std::lock_guard lock(mutex_);
+        return items_[std::size_t(i)];
     }
 
-    // Loads the next unclaimed path, waiting for one while paths may still come; false once
-    // every path is claimed and no more come. Any thread.
-    bool work()
+    // Loads the next unclaimed item, waiting for one while items may still come unless
+    // !wait; false once there is none to claim.
+    bool work(bool wait = true)
     {
         std::unique_lock lock(mutex_);
         ++idleWorkers_;
-        workReady_.wait(lock, [&] { return next_ < paths_.size() || closed_; });
+        if (wait)
+            workReady_.wait(lock, [&] { return unclaimed() || closed_; });
         --idleWorkers_;
-        if (next_ >= paths_.size())
+        if (!unclaimed())
             return false;
-        const std::size_t k = next_++;
-        const QString path = paths_[k];
+        std::size_t k;
+        if (nextSheet_ < sheetOrder_.size()) {
+            k = sheetOrder_[nextSheet_++];
+        } else {
+            k = next_++;
+        }
+        claimed_[k] = true;
+        const Found found = items_[k];
         // Only the lowest-placed artwork can become the cover, so a path behind one already
         // found need not fetch and decode its own.
-        const bool wantArtwork = k < firstArtwork_;
+        const bool wantArtwork = k < firstArtwork_ || found.named;
         lock.unlock();
-        TrackMetadataReader::Loaded loaded = reader_.load(path, wantArtwork);
+        TrackMetadataReader::Loaded loaded;
+        Sheet sheet;
+        if (found.sheet)
+            sheet = loadSheet(found.path);
+        else
+            loaded = reader_.load(found.path, wantArtwork, found.wantLength);
         lock.lock();
         if (loaded.hasArtwork)
             firstArtwork_ = std::min(firstArtwork_, k);
         results_[k] = std::move(loaded);
+        sheets_[k] = std::move(sheet);
         done_[k] = true;
         if (taking_)
             ready_.notify_all();
         return true;
     }
 
-    // Interface thread, after close(): the result for path i; loads others meanwhile.
+    // Interface thread: the result for item i; loads others meanwhile.
     TrackMetadataReader::Loaded take(qsizetype i)
+    {
+        wait(i);
+        std::lock_guard lock(mutex_);
+        return std::move(results_[std::size_t(i)]);
+    }
+    // Interface thread: the sheet of item i; it stays for the tracks of the files it names.
+    const Sheet& takeSheet(qsizetype i)
+    {
+        wait(i);
+        std::lock_guard lock(mutex_);
+        return sheets_[std::size_t(i)];
+    }
+
+private:
+    bool unclaimed()
+    {
+        while (next_ < items_.size() && claimed_[next_])
+            ++next_;
+        return nextSheet_ < sheetOrder_.size() || next_ < items_.size();
+    }
+
+    void wait(qsizetype i)
     {
         const auto k = std::size_t(i);
         for (;;) {
             std::unique_lock lock(mutex_);
-            if (!done_[k] && next_ >= paths_.size()) {
+            if (!done_[k] && !unclaimed()) {
                 taking_ = true;
                 ready_.wait(lock, [&] { return bool(done_[k]); });
                 taking_ = false;
             }
             if (done_[k])
-                return std::move(results_[k]);
+                return;
             lock.unlock();
-            work();
+            work(false);
         }
     }
 
-private:
+    // Reads and parses the sheet, and finds the files it names beside it.
+    Sheet loadSheet(const QString& path) const
+    {
+        Sheet loaded;
+        const std::optional<QByteArray> bytes = files_.readFile(path, Cue::MaxSheetBytes);
+        const std::optional<QString> text = bytes ? Cue::decode(*bytes) : std::nullopt;
+        loaded.sheet = text ? Cue::parse(*text) : std::nullopt;
+        if (!loaded.sheet)
+            return loaded;
+        const QString folder = path.left(path.lastIndexOf(u'/') + 1);
+        std::optional<QList<DropFileSystem::Entry>> listing;
+        for (const QString& name : Cue::files(*loaded.sheet)) {
+            const QString found = findSheetFile(folder, name, listing);
+            if (!found.isEmpty())
+                loaded.files.append({name, found});
+        }
+        return loaded;
+    }
+
+    // The file a FILE line names: as written, relative to the sheet's folder; written with
+    // backslashes as on Windows; else the file of the same name with another audio extension
+    // (a rip whose sheet was made for the WAV file before it was compressed).
+    QString findSheetFile(const QString& folder, const QString& name,
+                          std::optional<QList<DropFileSystem::Entry>>& listing) const
+    {
+        QString relative = name;
+        if (!files_.isFile(folder + relative)) {
+            relative.replace(u'\\', u'/');
+            if (relative.size() > 2 && relative[1] == u':') // "C:/Rips/x.wav": the name alone
+                relative = relative.mid(relative.lastIndexOf(u'/') + 1);
+        }
+        if (relative.startsWith(u'/') || relative.isEmpty())
+            return {};
+        const QString path = QDir::cleanPath(folder + relative);
+        if (files_.isFile(path))
+            return FileKinds::kindOf(path, LetterCase::Any) == FileKind::Audio ? path : QString();
+        const qsizetype dot = relative.lastIndexOf(u'.');
+        const QString base = dot > 0 ? relative.left(dot) : relative;
+        if (relative.contains(u'/'))
+            return {};
+        if (!listing)
+            listing = files_.readDirectory(folder).value_or(QList<DropFileSystem::Entry>());
+        QStringList candidates;
+        for (const DropFileSystem::Entry& entry : *listing)
+            if (!entry.descend && entry.name.lastIndexOf(u'.') == base.size() &&
+                entry.name.startsWith(base) &&
+                FileKinds::kindOf(entry.name, LetterCase::Any) == FileKind::Audio)
+                candidates.append(entry.name);
+        std::sort(candidates.begin(), candidates.end());
+        return candidates.isEmpty() ? QString() : folder + candidates.front();
+    }
+
     const TrackMetadataReader& reader_;
+    const DropFileSystem& files_;
     mutable std::mutex mutex_;
-    std::condition_variable workReady_; // a path to claim, or the end
+    std::condition_variable workReady_; // an item to claim, or the end
     std::condition_variable ready_;     // a result, for the interface thread
-    std::vector<QString> paths_;
+    std::vector<Found> items_;
     std::vector<TrackMetadataReader::Loaded> results_;
+    std::vector<Sheet> sheets_;
     std::vector<char> done_;
+    std::vector<char> claimed_;
+    std::vector<std::size_t> sheetOrder_;
     std::size_t next_ = 0;
+    std::size_t nextSheet_ = 0;
     std::size_t firstArtwork_ = SIZE_MAX; // lowest index known to hold artwork
     int idleWorkers_ = 0;
     bool closed_ = false;
@@ -138,35 +246,51 @@ bool DropIntake::performDragOperation(const QStringList& paths)
         const std::optional<QString> resolved = files_.resolve(paths.front());
         if (resolved && files_.isDirectory(*resolved)) {
             appendTracks([&](LoadQueue& queue) {
-                walkSorted(*resolved, [&queue](QString path) { queue.add(std::move(path)); });
+                walkSorted(*resolved, [&queue](const Found& found) { queue.add(found); });
             });
             bank_.setSelectionIndex(0);
             return true;
         }
     }
-    QStringList collected;
+    std::vector<Found> collected;
     for (const QString& path : paths)
         if (!examine(path, collected))
             break;
+    // A file beside a dropped sheet is checked against it, which needs its length.
+    QSet<QString> sheetFolders;
+    for (const Found& found : collected)
+        if (found.sheet)
+            sheetFolders.insert(found.path.left(found.path.lastIndexOf(u'/')));
+    for (Found& found : collected)
+        found.wantLength = found.wantLength ||
+                           sheetFolders.contains(found.path.left(found.path.lastIndexOf(u'/')));
     // QString's ordering compares UTF-16 code units, case-sensitive, without locale rules.
-    std::sort(collected.begin(), collected.end());
-    appendTracks(collected);
+    std::stable_sort(collected.begin(), collected.end(),
+                     [](const Found& a, const Found& b) { return a.path < b.path; });
+    if (!collected.empty())
+        appendTracks([&collected](LoadQueue& queue) {
+            for (const Found& found : collected)
+                queue.add(found);
+        });
     bank_.setSelectionIndex(0);
     return true;
 }
 
-bool DropIntake::examine(const QString& dropped, QStringList& collected)
+bool DropIntake::examine(const QString& dropped, std::vector<Found>& collected)
 {
     const std::optional<QString> resolved = files_.resolve(dropped);
     if (!resolved)
         return true;
     if (files_.isDirectory(*resolved)) {
-        collectSubtree(*resolved, collected);
+        walkSorted(*resolved, [&collected](const Found& found) { collected.push_back(found); });
         return true;
     }
     switch (FileKinds::kindOf(*resolved, LetterCase::Any)) {
     case FileKind::Audio:
-        collected.append(*resolved);
+        collected.push_back({*resolved, false, false});
+        return true;
+    case FileKind::CueSheet:
+        collected.push_back({*resolved, true, false});
         return true;
     case FileKind::Image:
         showPicture(*resolved);
@@ -180,12 +304,8 @@ bool DropIntake::examine(const QString& dropped, QStringList& collected)
     }
 }
 
-void DropIntake::collectSubtree(const QString& folder, QStringList& collected) const
-{
-    walkSorted(folder, [&collected](QString path) { collected.append(std::move(path)); });
-}
-
-void DropIntake::walkSorted(const QString& folder, const std::function<void(QString)>& found) const
+void DropIntake::walkSorted(const QString& folder,
+                            const std::function<void(const Found&)>& found) const
 {
     // A folder's entries are taken in the order their paths sort in, a folder's name counted
     // with its slash, so that the walk meets the files in the order of their whole paths.
@@ -194,28 +314,36 @@ void DropIntake::walkSorted(const QString& folder, const std::function<void(QStr
         QString key;      // the name, with a slash for a folder
         QString relative; // to the dropped folder
         bool folder;
+        bool sheet;
+        bool besideSheet; // a file in a folder that holds a sheet
     };
-    std::vector<Item> pending{{QString(), QString(), true}};
+    std::vector<Item> pending{{QString(), QString(), true, false, false}};
     std::vector<Item> entries;
     while (!pending.empty()) {
         const Item item = std::move(pending.back());
         pending.pop_back();
         if (!item.folder) {
-            found(joined(folder, item.relative));
+            found({joined(folder, item.relative), item.sheet, item.besideSheet});
             continue;
         }
         const auto listed = files_.readDirectory(joined(folder, item.relative));
         if (!listed)
             continue; // an unreadable folder is skipped, the rest of the drop goes on
         entries.clear();
+        bool hasSheet = false;
         for (const DropFileSystem::Entry& entry : *listed) {
             const QString path = item.relative + entry.name;
             // Exactly as written: "Song.MP3" inside a folder is not taken.
-            if (FileKinds::kindOf(entry.name, LetterCase::Exact) == FileKind::Audio)
-                entries.push_back({entry.name, path, false});
+            const FileKind kind = FileKinds::kindOf(entry.name, LetterCase::Exact);
+            if (kind == FileKind::Audio || kind == FileKind::CueSheet)
+                entries.push_back({entry.name, path, false, kind == FileKind::CueSheet, false});
+            hasSheet = hasSheet || kind == FileKind::CueSheet;
             if (entry.descend)
-                entries.push_back({entry.name + u'/', path + u'/', true});
+                entries.push_back({entry.name + u'/', path + u'/', true, false, false});
         }
+        if (hasSheet)
+            for (Item& entry : entries)
+                entry.besideSheet = !entry.folder && !entry.sheet;
         // Last first onto the stack, so that the first comes off it next.
         std::sort(entries.begin(), entries.end(),
                   [](const Item& a, const Item& b) { return b.key < a.key; });
@@ -230,19 +358,9 @@ void DropIntake::showPicture(const QString& path)
     pics_.setImage(data ? decodeImage(*data, coverSide_) : QImage());
 }
 
-void DropIntake::appendTracks(const QStringList& sorted)
+void DropIntake::appendTracks(const std::function<void(LoadQueue&)>& addItems)
 {
-    if (sorted.isEmpty())
-        return;
-    appendTracks([&sorted](LoadQueue& queue) {
-        for (const QString& path : sorted)
-            queue.add(path);
-    });
-}
-
-void DropIntake::appendTracks(const std::function<void(LoadQueue&)>& addPaths)
-{
-    LoadQueue queue(reader_);
+    LoadQueue queue(reader_, files_);
     // The workers hold the queue: they are done before it goes, however this scope ends.
     struct Joined {
         LoadQueue& queue;
@@ -258,12 +376,54 @@ void DropIntake::appendTracks(const std::function<void(LoadQueue&)>& addPaths)
             while (queue.work()) {
             }
         });
-    addPaths(queue);
+    addItems(queue);
+
+    // The sheets first: each file one names takes the sheet's tracks (the first sheet that
+    // names it), also a file that the drop did not hold (a sheet dropped alone).
+    const qsizetype added = queue.size();
+    QHash<QString, std::pair<qsizetype, QString>> sheetOf; // file -> sheet item, FILE name
+    QSet<QString> audio;
+    for (qsizetype i = 0; i < added; ++i)
+        if (!queue.item(i).sheet)
+            audio.insert(queue.item(i).path);
+    std::vector<Found> named;
+    for (qsizetype i = 0; i < added; ++i) {
+        if (!queue.item(i).sheet)
+            continue;
+        for (const auto& [name, path] : queue.takeSheet(i).files) {
+            if (sheetOf.contains(path))
+                continue;
+            sheetOf.insert(path, {i, name});
+            if (!audio.contains(path)) {
+                audio.insert(path);
+                named.push_back({path, false, true, true});
+            }
+        }
+    }
+    for (const Found& found : named)
+        queue.add(found);
     queue.close();
+
+    // Every file where its path puts it, those that sheets added among the others.
+    std::vector<qsizetype> order;
+    for (qsizetype i = 0; i < queue.size(); ++i)
+        if (!queue.item(i).sheet)
+            order.push_back(i);
+    if (!named.empty())
+        std::stable_sort(order.begin(), order.end(), [&queue](qsizetype a, qsizetype b) {
+            return queue.item(a).path < queue.item(b).path;
+        });
     bool artworkFlag = false;
-    const qsizetype count = queue.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        bank_.addObject(reader_.finish(queue.take(i), artworkFlag));
-        bus_.post(Events::Move);
+    for (const qsizetype i : order) {
+        const QString path = queue.item(i).path;
+        const auto claim = sheetOf.constFind(path);
+        std::optional<TrackMetadataReader::SheetFile> beside;
+        if (claim != sheetOf.constEnd())
+            beside.emplace(TrackMetadataReader::SheetFile{*queue.takeSheet(claim->first).sheet,
+                                                          claim->second});
+        for (TrackRecord& record : reader_.finishTracks(queue.take(i), artworkFlag, beside)) {
+            bank_.addObject(std::move(record));
+            bus_.post(Events::Move);
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <functional>
+#include <vector>
 
 class AlbumList;
 class CoverView;
@@ -37,17 +38,28 @@ public:
 
 private:
     class LoadQueue;
-    // Appends the audio entries of the folder's subtree; links in it are not followed.
-    void collectSubtree(const QString& folder, QStringList& collected) const;
-    // Hands over the audio entries of the folder's subtree in the order of their paths.
-    void walkSorted(const QString& folder, const std::function<void(QString)>& found) const;
+    // An item to read: an audio file or a CUE sheet.
+    struct Found {
+        QString path;
+        bool sheet = false;
+        bool wantLength = false; // a sheet may describe it, and is checked against its length
+        bool named = false;      // added for a sheet that names it, out of path order
+    };
+    // A sheet read on a worker, with the files it names that exist: {FILE name, path}.
+    struct Sheet {
+        std::optional<CueSheet> sheet;
+        QList<std::pair<QString, QString>> files;
+    };
+    // Hands over the audio files and sheets of the folder's subtree in the order of their
+    // paths; links in it are not followed.
+    void walkSorted(const QString& folder, const std::function<void(const Found&)>& found) const;
     // Whether further items are to be examined.
-    bool examine(const QString& dropped, QStringList& collected);
+    bool examine(const QString& dropped, std::vector<Found>& collected);
     void showPicture(const QString& path);
-    void appendTracks(const QStringList& sorted);
-    // Appends the tracks of the paths that addPaths gives the queue, in that order, reading
-    // their tags on the workers as the paths come.
-    void appendTracks(const std::function<void(LoadQueue&)>& addPaths);
+    // Appends the tracks of the items that addItems gives the queue, reading them on the
+    // workers as they come, in the order of their paths: a file that a sheet names as the
+    // sheet's tracks, a sheet never as one.
+    void appendTracks(const std::function<void(LoadQueue&)>& addItems);
 
     AlbumList& bank_;
     EventBus& bus_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editing/CueSheet.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -21,6 +23,14 @@ public:
     struct Tags {
         QList<Item> items;                 // in the format's own order; a later item wins
         std::optional<QByteArray> artwork; // the first embedded picture's data, when asked for
+        // A CUE sheet inside the file: the text of a CUESHEET comment or a Cuesheet APE item,
+        // or the tracks of FLAC's cuesheet block with their CUE_TRACKnn_TITLE and _PERFORMER
+        // comments (whose FILE is empty; times rounded down to CD frames).
+        QString cueSheetText;
+        std::optional<CueSheet> cueSheetBlock;
+        // From the headers, -1 when they do not tell: given when asked for, and for the formats
+        // of CD rips (FLAC, WavPack, Monkey's Audio), whose headers say it at no cost.
+        std::int64_t lengthMicroseconds = -1;
     };
 
     virtual ~MetadataSource() = default;
@@ -28,7 +38,7 @@ public:
     // Reads the file at the lossless path. A file that cannot be read, or is not of its
     // format, gives no items; never throws. The picture is looked for only when wantArtwork.
     // Thread-safe: called from several worker threads at once, for different files.
-    virtual Tags read(const QString& path, bool wantArtwork) const = 0;
+    virtual Tags read(const QString& path, bool wantArtwork, bool wantLength) const = 0;
     // The track's length in microseconds as the file's headers give it, nothing decoded; -1
     // when they do not tell or the file cannot be read. Thread-safe as read() is. Apart from
     // read() so that a drop, which waits for every file's tags, does not wait for this too.

@@ -56,6 +56,12 @@ std::optional<QString> PosixDropFileSystem::resolve(const QString& path) const
     return pathFromNative(QByteArray(target.get()));
 }
 
+bool PosixDropFileSystem::isFile(const QString& path) const
+{
+    struct stat info;
+    return stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool PosixDropFileSystem::isDirectory(const QString& path) const
 {
     struct stat info;
@@ -84,12 +90,13 @@ PosixDropFileSystem::readDirectory(const QString& path) const
     return entries;
 }
 
-std::optional<QByteArray> PosixDropFileSystem::readFile(const QString& path) const
+std::optional<QByteArray> PosixDropFileSystem::readFile(const QString& path, qint64 maxBytes) const
 {
     // Non-blocking, so that a pipe or a device under a picture's name cannot hold the drop.
     FileDescriptor fd(open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info;
-    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        (maxBytes >= 0 && info.st_size > maxBytes))
         return std::nullopt;
     QByteArray data;
     data.reserve(qsizetype(info.st_size));
@@ -104,6 +111,8 @@ std::optional<QByteArray> PosixDropFileSystem::readFile(const QString& path) con
             return std::nullopt;
         }
         data.append(buffer, got);
+        if (maxBytes >= 0 && data.size() > maxBytes) // it grew while being read
+            return std::nullopt;
     }
     return data;
 }

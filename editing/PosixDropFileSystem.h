@@ -9,5 +9,6 @@ public:
     std::optional<QString> resolve(const QString& path) const override;
     bool isDirectory(const QString& path) const override;
     std::optional<QList<Entry>> readDirectory(const QString& path) const override;
-    std::optional<QByteArray> readFile(const QString& path) const override;
+    std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = -1) const override;
+    bool isFile(const QString& path) const override;
 };

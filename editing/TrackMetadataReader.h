@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TrackRecord.h"
+#include "editing/CueSheet.h"
 #include "editing/MetadataSource.h"
 
 #include <QImage>
@@ -17,6 +18,14 @@ public:
         TrackRecord record;
         bool hasArtwork = false; // an artwork item was looked for and found
         QImage artwork;          // decoded; null when the data does not decode
+        // The tracks of a CUE sheet inside the file that holds together; none otherwise.
+        TrackRecords embeddedTracks;
+        qint64 lengthFrames = -1; // in CD frames, rounded down; -1 when not known
+    };
+    // A CUE sheet beside the file that names it, by the name its FILE line gives.
+    struct SheetFile {
+        const CueSheet& sheet;
+        QString name;
     };
 
     // Artwork is decoded no larger than coverSide on a side (0: at its own size): the cover
@@ -26,11 +35,16 @@ public:
     {
     }
 
-    // Any thread. Looks for artwork only when wantArtwork.
-    Loaded load(const QString& path, bool wantArtwork) const;
+    // Any thread. Looks for artwork only when wantArtwork, for the length (which a sheet beside
+    // the file is checked against) only when wantLength.
+    Loaded load(const QString& path, bool wantArtwork, bool wantLength = false) const;
     // Interface thread. While the drop's artwork flag is false, a file's artwork becomes the
     // cover (an undecodable one empties it) and sets the flag.
     TrackRecord finish(Loaded loaded, bool& artworkFlag) const;
+    // The same for a file that may hold several tracks: those of the sheet beside it when it
+    // holds together for this file, else those of the sheet inside it, else the file's own.
+    TrackRecords finishTracks(Loaded loaded, bool& artworkFlag,
+                              const std::optional<SheetFile>& beside = std::nullopt) const;
     // Both steps at once, on the interface thread.
     TrackRecord read(const QString& path, bool& artworkFlag) const
     {

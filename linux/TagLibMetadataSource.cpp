@@ -3,6 +3,7 @@
 #include "core/FileKinds.h"
 #include "core/NativePath.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -93,6 +94,15 @@ public:
         if (properties && properties->lengthInMilliseconds() > 0)
             length_ = std::int64_t(properties->lengthInMilliseconds()) * 1000;
     }
+    // FLAC's own count of samples, exact where milliseconds are not.
+    void length(const TagLib::FLAC::Properties* properties)
+    {
+        if (properties && properties->sampleRate() > 0 && properties->sampleFrames() > 0)
+            length_ =
+                std::int64_t(properties->sampleFrames()) * 1'000'000 / properties->sampleRate();
+        else
+            length(static_cast<const TagLib::AudioProperties*>(properties));
+    }
     void picture(const TagLib::ByteVector& data)
     {
         if (want_ && !tags_.artwork)
@@ -148,7 +158,30 @@ public:
         const TagLib::List<TagLib::FLAC::Picture*> pictures = tag.pictureList();
         if (!pictures.isEmpty())
             picture(pictures.front()->data());
+        const auto sheet = fields.find("CUESHEET");
+        if (sheet != fields.end() && !sheet->second.isEmpty())
+            tags_.cueSheetText = text(sheet->second.front());
     }
+
+    // The titles and performers that comments give the tracks of a cuesheet block.
+    void nameTracks(CueSheet& sheet, const TagLib::Ogg::XiphComment* tag)
+    {
+        if (!tag)
+            return;
+        const TagLib::Ogg::FieldListMap& fields = tag->fieldListMap();
+        auto field = [&](int number, const char* what) {
+            char name[32];
+            std::snprintf(name, sizeof name, "CUE_TRACK%02d_%s", number, what);
+            const auto found = fields.find(name);
+            return found == fields.end() || found->second.isEmpty() ? QString()
+                                                                    : text(found->second.front());
+        };
+        for (CueSheet::Track& track : sheet.tracks) {
+            track.title = field(track.number, "TITLE");
+            track.performer = field(track.number, "PERFORMER");
+        }
+    }
+    void cueSheetBlock(std::optional<CueSheet> sheet) { tags_.cueSheetBlock = std::move(sheet); }
 
     // APEv2 items: text by name, and the front cover's binary item ("name\0data") before any
     // other cover.
@@ -163,6 +196,10 @@ public:
                 for (const TagLib::String& value : item->second.values())
                     add(key, value);
         }
+        const auto sheet = items.find("CUESHEET");
+        if (sheet != items.end() && sheet->second.type() == TagLib::APE::Item::Text &&
+            !sheet->second.values().isEmpty())
+            tags_.cueSheetText = text(sheet->second.values().front());
         const TagLib::APE::Item* cover = nullptr;
         for (const auto& [name, item] : items) {
             if (item.type() != TagLib::APE::Item::Binary || !name.startsWith("COVER ART"))
@@ -199,6 +236,84 @@ void readMpeg(TagLib::IOStream* stream, Collector& out)
             file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr);
 }
 
+// The big-endian number in `size` bytes at `at`.
+std::uint64_t bigEndian(const TagLib::ByteVector& data, unsigned at, unsigned size)
+{
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < size; ++i)
+        value = value << 8 | static_cast<unsigned char>(data[at + i]);
+    return value;
+}
+
+// The audio tracks of a FLAC stream's cuesheet block (type 5), each at its INDEX 01, which
+// TagLib keeps to itself. Nothing without a block or when it does not hold together.
+std::optional<CueSheet> flacCueSheet(TagLib::IOStream* stream, unsigned sampleRate)
+{
+    if (sampleRate == 0)
+        return std::nullopt;
+    stream->seek(0);
+    TagLib::ByteVector head = stream->readBlock(10);
+    long at = 0;
+    if (head.size() == 10 && head.startsWith("ID3")) // an ID3v2 tag before the stream
+        at = 10 + long((head[6] & 0x7f) << 21 | (head[7] & 0x7f) << 14 | (head[8] & 0x7f) << 7 |
+                       (head[9] & 0x7f));
+    stream->seek(at);
+    if (stream->readBlock(4) != "fLaC")
+        return std::nullopt;
+    // Metadata blocks until the last; 128 is far more than a real stream has.
+    for (int blocks = 0; blocks < 128; ++blocks) {
+        const TagLib::ByteVector header = stream->readBlock(4);
+        if (header.size() != 4)
+            return std::nullopt;
+        const unsigned type = static_cast<unsigned char>(header[0]) & 0x7f;
+        const auto size = unsigned(bigEndian(header, 1, 3));
+        if (type != 5) {
+            if (header[0] & 0x80)
+                return std::nullopt;
+            stream->seek(long(size), TagLib::IOStream::Current);
+            continue;
+        }
+        const TagLib::ByteVector block = stream->readBlock(size);
+        constexpr unsigned TracksAt = 128 + 8 + 259, TrackSize = 36, IndexSize = 12;
+        if (block.size() != size || size < TracksAt + 1)
+            return std::nullopt;
+        const unsigned count = static_cast<unsigned char>(block[TracksAt]);
+        CueSheet sheet;
+        unsigned p = TracksAt + 1;
+        for (unsigned t = 0; t < count; ++t) {
+            if (p + TrackSize > size)
+                return std::nullopt;
+            const std::uint64_t offset = bigEndian(block, p, 8);
+            const unsigned number = static_cast<unsigned char>(block[p + 8]);
+            const bool audio = (static_cast<unsigned char>(block[p + 21]) & 0x80) == 0;
+            const unsigned indexes = static_cast<unsigned char>(block[p + 35]);
+            p += TrackSize;
+            if (p + indexes * IndexSize > size)
+                return std::nullopt;
+            std::optional<std::uint64_t> start;
+            for (unsigned i = 0; i < indexes; ++i, p += IndexSize)
+                if (block[p + 8] == 1)
+                    start = offset + bigEndian(block, p, 8);
+            if (number < 1 || number > Cue::MaxTracks)
+                continue; // the lead-out (170 on a CD, 255 otherwise)
+            if (!start || (!sheet.tracks.isEmpty() && int(number) <= sheet.tracks.back().number))
+                return std::nullopt;
+            CueSheet::Track track;
+            track.number = int(number);
+            track.audio = audio;
+            track.start = qint64(*start / sampleRate * CdFramesPerSecond +
+                                 *start % sampleRate * CdFramesPerSecond / sampleRate);
+            if (!sheet.tracks.isEmpty() && track.start <= sheet.tracks.back().start)
+                return std::nullopt;
+            sheet.tracks.append(track);
+        }
+        if (sheet.tracks.isEmpty())
+            return std::nullopt;
+        return sheet;
+    }
+    return std::nullopt;
+}
+
 void readFlac(TagLib::IOStream* stream, Collector& out)
 {
     TagLib::FLAC::File file(stream, TagLib::ID3v2::FrameFactory::instance(), out.wantLength(),
@@ -206,6 +321,13 @@ void readFlac(TagLib::IOStream* stream, Collector& out)
     if (!file.isValid())
         return;
     out.length(file.audioProperties());
+    if (const TagLib::FLAC::Properties* properties = file.audioProperties()) {
+        std::optional<CueSheet> sheet = flacCueSheet(stream, unsigned(properties->sampleRate()));
+        if (sheet) {
+            out.nameTracks(*sheet, file.hasXiphComment() ? file.xiphComment() : nullptr);
+            out.cueSheetBlock(std::move(sheet));
+        }
+    }
     // Its own picture blocks come first; a picture inside the comments only without them.
     const TagLib::List<TagLib::FLAC::Picture*> pictures = file.pictureList();
     if (!pictures.isEmpty())
@@ -320,11 +442,18 @@ TagLibMetadataSource::TagLibMetadataSource()
     TagLib::setDebugListener(&silent);
 }
 
-MetadataSource::Tags TagLibMetadataSource::read(const QString& path, bool wantArtwork) const
+MetadataSource::Tags TagLibMetadataSource::read(const QString& path, bool wantArtwork,
+                                                bool wantLength) const
 {
     Tags tags;
-    Collector out(tags, wantArtwork);
+    // The formats of CD rips say their length in a header that is read anyway.
+    const QStringView extension = FileKinds::extension(path);
+    const bool rip = extension.compare(u"flac", Qt::CaseInsensitive) == 0 ||
+                     extension.compare(u"wv", Qt::CaseInsensitive) == 0 ||
+                     extension.compare(u"ape", Qt::CaseInsensitive) == 0;
+    Collector out(tags, wantArtwork, wantLength || rip);
     readFile(path, out);
+    tags.lengthMicroseconds = out.lengthMicroseconds();
     return tags;
 }
 

@@ -36,10 +36,11 @@ QStringList TagReaderLoader::defaultCandidates()
     return helperFileCandidates(QStringLiteral(PLATTERLY_TAG_FILE));
 }
 
-MetadataSource::Tags TagReaderLoader::read(const QString& path, bool wantArtwork) const
+MetadataSource::Tags TagReaderLoader::read(const QString& path, bool wantArtwork,
+                                           bool wantLength) const
 {
     const Use use(*this);
-    return use.reader() ? use.reader()->read(path, wantArtwork) : Tags{};
+    return use.reader() ? use.reader()->read(path, wantArtwork, wantLength) : Tags{};
 }
 
 std::int64_t TagReaderLoader::length(const QString& path) const

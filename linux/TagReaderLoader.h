@@ -28,7 +28,7 @@ public:
     static QStringList defaultCandidates();
 
     // A module that cannot be loaded reads every file as untagged, of unknown length.
-    Tags read(const QString& path, bool wantArtwork) const override;
+    Tags read(const QString& path, bool wantArtwork, bool wantLength) const override;
     std::int64_t length(const QString& path) const override;
 
     bool isLoaded() const;

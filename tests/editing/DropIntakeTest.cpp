@@ -365,7 +365,7 @@ TEST_F(Drop, FirstArtworkOfEachDropBecomesTheCover)
 // order.
 class SlowSource : public MetadataSource {
 public:
-    Tags read(const QString& path, bool wantArtwork) const override
+    Tags read(const QString& path, bool wantArtwork, bool) const override
     {
         thread_local std::mt19937 random(std::hash<std::thread::id>()(std::this_thread::get_id()));
         QThread::usleep(std::uniform_int_distribution<int>(0, 400)(random));
@@ -460,5 +460,152 @@ TEST_F(Drop, TenThousandEntriesAndDamagedFilesAllBecomeTracks)
     EXPECT_EQ(trackPaths(), expected);
     EXPECT_EQ(log.size(), 10000);
     EXPECT_EQ(bank.arrangedObjects().back(), makeTrackRecord(path(expected.back()), {}, {}, {}));
+}
+
+// What a CUE sheet makes of the files it names, wherever it comes from, and the damaged sheets
+// after which the files are taken as they are. Tones last 0.2 s, 15 CD frames.
+TEST_F(Drop, CueSheetsTurnTheFilesTheyNameIntoTheirTracks)
+{
+    auto sheet = [](const char* file, std::initializer_list<const char*> starts) {
+        QByteArray text =
+            "PERFORMER \"Band\"\nTITLE \"Live\"\nFILE \"" + QByteArray(file) + "\" WAVE\n";
+        int number = 0;
+        for (const char* start : starts) {
+            const QByteArray n = QByteArray::number(++number);
+            text +=
+                "  TRACK " + n + " AUDIO\n    TITLE \"T" + n + "\"\n    INDEX 01 " + start + "\n";
+        }
+        return text;
+    };
+    const QByteArray three = sheet("a.flac", {"00:00:00", "00:00:05", "00:00:10"});
+    QByteArray hundred = "FILE \"a.flac\" WAVE\n";
+    for (int i = 1; i <= 100; ++i)
+        hundred += "TRACK " + QByteArray::number(i) +
+                   " AUDIO\nINDEX 01 00:00:" + QByteArray::number(i % 10) + "\n";
+    QByteArray crOnly = three;
+    crOnly.replace('\n', '\r');
+    const QByteArray asFlac = "a.flac: T1 0-5, a.flac: T2 5-10, a.flac: T3 10-";
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, QByteArray>> files; // "*.flac": a tone, tags in value
+        Names dropped;
+        QByteArray tracks; // "file: title start-end", in album order
+    };
+    const std::vector<Case> cases = {
+        {"a rip in a folder, among other files",
+         {{"r/a.flac", {}}, {"r/a.cue", three}, {"r/b.flac", {}}, {"r/0.flac", {}}},
+         {"r"},
+         "0.flac: Unknown, " + asFlac + ", b.flac: Unknown"},
+        {"the sheet dropped with its file",
+         {{"a.flac", {}}, {"a.cue", three}},
+         {"a.cue", "a.flac"},
+         asFlac},
+        {"the sheet dropped alone, in any case",
+         {{"a.flac", {}}, {"A.CUE", three}},
+         {"A.CUE"},
+         asFlac},
+        {"a sheet for the WAV file before it was compressed",
+         {{"a.flac", {}}, {"a.cue", sheet("a.wav", {"00:00:00", "00:00:07"})}},
+         {"a.cue"},
+         "a.flac: T1 0-7, a.flac: T2 7-"},
+        {"several files, pregap at the end of the file before",
+         {{"01.flac", {}},
+          {"02.flac", {}},
+          {"d.cue", "FILE \"01.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+                    "INDEX 00 00:00:10\nFILE \"02.flac\" WAVE\nINDEX 01 00:00:00\n"
+                    "TRACK 03 AUDIO\nINDEX 01 00:00:04\n"}},
+         {"d.cue", "02.flac"},
+         "01.flac: Unknown 0-, 02.flac: Unknown 0-4, 02.flac: Unknown 4-"},
+        {"a sheet inside the file",
+         {{"e.flac", "CUESHEET=" + sheet("x.wav", {"00:00:00", "00:00:03"})}},
+         {"e.flac"},
+         "e.flac: T1 0-3, e.flac: T2 3-"},
+        {"a sheet beside the file wins over the one inside",
+         {{"a.flac", "CUESHEET=" + sheet("a.flac", {"00:00:00", "00:00:03"})}, {"a.cue", three}},
+         {"a.flac", "a.cue"},
+         asFlac},
+        {"a sheet in a WavPack file's APE tag",
+         {{"w.wv", "Cuesheet=" + sheet("w.wav", {"00:00:00", "00:00:08"})}},
+         {"w.wv"},
+         "w.wv: T1 0-8, w.wv: T2 8-"},
+        {"CR-only line ends", {{"a.flac", {}}, {"a.cue", crOnly}}, {"a.cue", "a.flac"}, asFlac},
+        // Damaged sheets: the files as they are, the sheet never a track.
+        {"names no file that exists", {{"a.cue", sheet("gone.flac", {"00:00:00"})}}, {"a.cue"}, ""},
+        {"names a file that is no audio",
+         {{"a.cue", sheet("a.cue", {"00:00:00"})}, {"a.flac", {}}},
+         {"a.cue", "a.flac"},
+         "a.flac: Unknown"},
+        {"past the end of the file",
+         {{"a.flac", {}}, {"a.cue", sheet("a.flac", {"00:00:00", "00:00:20"})}},
+         {"a.cue", "a.flac"},
+         "a.flac: Unknown"},
+        {"times out of order",
+         {{"a.flac", {}}, {"a.cue", sheet("a.flac", {"00:00:06", "00:00:02"})}},
+         {"a.cue", "a.flac"},
+         "a.flac: Unknown"},
+        {"no track",
+         {{"a.flac", {}}, {"a.cue", "FILE \"a.flac\" WAVE\n"}},
+         {"a.cue", "a.flac"},
+         "a.flac: Unknown"},
+        {"100 tracks",
+         {{"a.flac", {}}, {"a.cue", hundred}},
+         {"a.cue", "a.flac"},
+         "a.flac: Unknown"},
+        {"binary junk",
+         {{"a.flac", {}}, {"a.cue", "FILE \"a.flac\"" + QByteArray("\0\x01\x02\xff", 4) + three}},
+         {"a.cue", "a.flac"},
+         "a.flac: Unknown"},
+        {"10 MB of text",
+         {{"a.flac", {}}, {"a.cue", three + QByteArray(10 << 20, ' ')}},
+         {"a.cue", "a.flac"},
+         "a.flac: Unknown"},
+        {"a bad sheet inside the file",
+         {{"e.flac", "CUESHEET=" + sheet("x.wav", {"00:00:00", "00:00:30"})}},
+         {"e.flac"},
+         "e.flac: Unknown"},
+    };
+    const QString top = root;
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = top + QStringLiteral("/cue%1").arg(++number);
+        ASSERT_TRUE(makeFolder(root));
+        bank.removeObjects(bank.arrangedObjects());
+        log.clear();
+        for (const auto& [name, content] : c.files) {
+            const QString file = path(QString::fromUtf8(name));
+            const QString extension = file.section(u'.', -1);
+            TagFields fields;
+            if (!content.isEmpty() && extension != u"cue") {
+                const qsizetype equals = content.indexOf('=');
+                fields = {{content.left(equals), QString::fromUtf8(content.mid(equals + 1))}};
+            }
+            if (extension == u"flac")
+                ASSERT_TRUE(writeXiph(file, fields, {}));
+            else if (extension == u"wv")
+                ASSERT_TRUE(writeApe(file, fields));
+            else
+                ASSERT_TRUE(writeBytes(file, content));
+        }
+        EXPECT_TRUE(drop(names(c.dropped)));
+        QStringList tracks;
+        for (const TrackRecord& record : bank.arrangedObjects()) {
+            QString track = relative(record.value(TrackKey::Path)).section(u'/', -1) +
+                            QStringLiteral(": ") + record.value(TrackKey::Title);
+            if (record.contains(TrackKey::Start))
+                track += u' ' + record.value(TrackKey::Start) + u'-' + record.value(TrackKey::End);
+            tracks << track;
+        }
+        EXPECT_EQ(tracks.join(u", "), QString::fromUtf8(c.tracks));
+        EXPECT_EQ(log.size(), tracks.size()); // one move after each track
+        EXPECT_EQ(bank.selectionIndex(), tracks.isEmpty() ? NoIndex : 0);
+        for (const TrackRecord& record : bank.arrangedObjects())
+            if (record.contains(TrackKey::Start)) {
+                EXPECT_EQ(record.value(TrackKey::Album),
+                          record.value(TrackKey::Title).startsWith(u'T') ? QStringLiteral("Live")
+                                                                         : UnknownTag);
+            }
+    }
 }
 } // namespace

@@ -50,7 +50,7 @@ TEST(TrackLength, EveryFormatTellsItsLengthFromTheHeaders)
 // Lengths by path, read on whichever thread asks, counted; a gate holds the reads back.
 class CountingSource : public MetadataSource {
 public:
-    Tags read(const QString&, bool) const override { return {}; }
+    Tags read(const QString&, bool, bool) const override { return {}; }
     std::int64_t length(const QString& path) const override
     {
         while (held.load())

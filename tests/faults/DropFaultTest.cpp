@@ -91,11 +91,11 @@ public:
 // Reads tags like TagLib, and deletes each file whose name holds "gone" just before.
 class DeletingTags : public MetadataSource {
 public:
-    Tags read(const QString& path, bool wantArtwork) const override
+    Tags read(const QString& path, bool wantArtwork, bool wantLength) const override
     {
         if (path.contains(u"gone"))
             ::unlink(nativePath(path).constData());
-        return tags.read(path, wantArtwork);
+        return tags.read(path, wantArtwork, wantLength);
     }
     TagLibMetadataSource tags;
 };

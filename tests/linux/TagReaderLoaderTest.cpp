@@ -44,7 +44,7 @@ TEST(TagReaderLoader, LoadsForAReadAndLetsTheModuleGoWhenReadsStop)
         {QStringLiteral("/nonexistent/platterly-tags.so"), QStringLiteral(PLATTERLY_TAG_MODULE)},
         300ms);
     EXPECT_FALSE(tags.isLoaded());
-    EXPECT_EQ(titleOf(tags.read(tone.path, false)), QStringLiteral("Überall"));
+    EXPECT_EQ(titleOf(tags.read(tone.path, false, false)), QStringLiteral("Überall"));
     EXPECT_TRUE(tags.isLoaded());
     // Reads closer together than the idle time keep it.
     for (int i = 0; i < 5; ++i) {
@@ -53,7 +53,7 @@ TEST(TagReaderLoader, LoadsForAReadAndLetsTheModuleGoWhenReadsStop)
         EXPECT_TRUE(tags.isLoaded());
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tags.isLoaded(); }, 5000));
-    EXPECT_EQ(titleOf(tags.read(tone.path, false)), QStringLiteral("Überall"));
+    EXPECT_EQ(titleOf(tags.read(tone.path, false, false)), QStringLiteral("Überall"));
     EXPECT_TRUE(tags.isLoaded());
 }
 
@@ -67,7 +67,7 @@ TEST(TagReaderLoader, ReadsFromSeveralThreadsWhileTheModuleComesAndGoes)
     for (int w = 0; w < 4; ++w)
         workers.emplace_back([&] {
             for (int i = 0; i < 150; ++i) {
-                if (titleOf(tags.read(tone.path, false)) != QStringLiteral("Überall"))
+                if (titleOf(tags.read(tone.path, false, false)) != QStringLiteral("Überall"))
                     ++wrong;
                 if (i % 10 == 0)
                     std::this_thread::sleep_for(3ms);
@@ -91,8 +91,8 @@ TEST(TagReaderLoader, WithoutItsModuleEveryFileReadsAsUntaggedOfUnknownLength)
     file.close();
     TagReaderLoader tags({QStringLiteral("/nonexistent/platterly-tags.so"), junk});
     for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(tags.read(tone.path, true).items.isEmpty());
-        EXPECT_EQ(tags.read(tone.path, true).artwork, std::nullopt);
+        EXPECT_TRUE(tags.read(tone.path, true, false).items.isEmpty());
+        EXPECT_EQ(tags.read(tone.path, true, false).artwork, std::nullopt);
         EXPECT_EQ(tags.length(tone.path), -1);
     }
     EXPECT_FALSE(tags.isLoaded());
