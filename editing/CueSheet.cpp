@@ -211,10 +211,9 @@ std::optional<TrackRecords> Cue::recordsFor(const CueSheet& sheet, const QString
             return std::nullopt;
         if (!track.audio)
             continue;
-        TrackRecord record =
-            makeTrackRecord(path, track.title,
-                            track.performer.isEmpty() ? sheet.performer : track.performer,
-                            sheet.title);
+        TrackRecord record = makeTrackRecord(
+            path, track.title, track.performer.isEmpty() ? sheet.performer : track.performer,
+            sheet.title);
         record.insert(TrackKey::Start, QString::number(track.start));
         for (qsizetype j = i + 1; j < sheet.tracks.size(); ++j) {
             if (sheet.tracks[j].file == file) {

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qint64 last = -1;
         for (const TrackRecord& record : *records) {
             const TrackRange range = trackRange(record);
-            if (range.startFrame <= last || (range.endFrame >= 0 && range.endFrame <= range.startFrame))
+            if (range.startFrame <= last ||
+                (range.endFrame >= 0 && range.endFrame <= range.startFrame))
                 fuzz::fail("a record's range is out of order");
             if (length >= 0 && range.startFrame >= length)
                 fuzz::fail("a record starts past the end of its file");

@@ -54,35 +54,35 @@ TEST(CueSheet, SingleFileRipGivesOneRecordPerTrackWithPregapsInTheTrackBefore)
     const auto sheet = Cue::parse(text(Album));
     ASSERT_TRUE(sheet);
     EXPECT_EQ(Cue::files(*sheet), QStringList{text("Live at Home.flac")});
-    const auto records = Cue::recordsFor(*sheet, text("Live at Home.flac"), text("/m/a.flac"),
-                                         10 * 60 * 75);
+    const auto records =
+        Cue::recordsFor(*sheet, text("Live at Home.flac"), text("/m/a.flac"), 10 * 60 * 75);
     ASSERT_TRUE(records);
     const TrackRecords expected = {
         record({{"path", "/m/a.flac"},
-         {"title", "Opening"},
-         {"artist", "The Band"},
-         {"album", "Live at Home"},
-         {"start", "0"},
-         {"end", "18000"},
-         {"replaygain-track-gain", "-6.20 dB"},
-         {"replaygain-track-peak", "0.951"},
-         {"replaygain-album-gain", "-7.10 dB"},
-         {"replaygain-album-peak", "0.998"}}),
+                {"title", "Opening"},
+                {"artist", "The Band"},
+                {"album", "Live at Home"},
+                {"start", "0"},
+                {"end", "18000"},
+                {"replaygain-track-gain", "-6.20 dB"},
+                {"replaygain-track-peak", "0.951"},
+                {"replaygain-album-gain", "-7.10 dB"},
+                {"replaygain-album-peak", "0.998"}}),
         record({{"path", "/m/a.flac"},
-         {"title", "Second Song"},
-         {"artist", "Guest"},
-         {"album", "Live at Home"},
-         {"start", "18000"},
-         {"end", "31660"},
-         {"replaygain-album-gain", "-7.10 dB"},
-         {"replaygain-album-peak", "0.998"}}),
+                {"title", "Second Song"},
+                {"artist", "Guest"},
+                {"album", "Live at Home"},
+                {"start", "18000"},
+                {"end", "31660"},
+                {"replaygain-album-gain", "-7.10 dB"},
+                {"replaygain-album-peak", "0.998"}}),
         record({{"path", "/m/a.flac"},
-         {"title", "Unknown"},
-         {"artist", "The Band"},
-         {"album", "Live at Home"},
-         {"start", "31660"},
-         {"replaygain-album-gain", "-7.10 dB"},
-         {"replaygain-album-peak", "0.998"}}),
+                {"title", "Unknown"},
+                {"artist", "The Band"},
+                {"album", "Live at Home"},
+                {"start", "31660"},
+                {"replaygain-album-gain", "-7.10 dB"},
+                {"replaygain-album-peak", "0.998"}}),
     };
     EXPECT_EQ(*records, expected);
     EXPECT_EQ(trackRange(records->at(1)), (TrackRange{18000, 31660}));
@@ -151,26 +151,22 @@ TEST(CueSheet, DamagedSheetsReadAsNone)
         {"no track", text("TITLE x\nFILE a.wav WAVE\n")},
         {"100 tracks", hundred},
         {"a track before any file", text("TRACK 01 AUDIO\nINDEX 01 00:00:00\n")},
-        {"a track without INDEX 01",
-         text("FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n"
-              "TRACK 02 AUDIO\nINDEX 01 01:00:00\n")},
+        {"a track without INDEX 01", text("FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n"
+                                          "TRACK 02 AUDIO\nINDEX 01 01:00:00\n")},
         {"the last track without INDEX 01", text("FILE a.wav WAVE\nTRACK 01 AUDIO\n")},
         {"INDEX 02 before 01", text("FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 02 00:00:00\n")},
         {"indexes out of order",
          text("FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:10:00\nINDEX 00 00:00:00\n")},
-        {"tracks out of order",
-         text("FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 01:00:00\n"
-              "TRACK 02 AUDIO\nINDEX 01 00:30:00\n")},
-        {"two tracks at one time",
-         text("FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 01:00:00\n"
-              "TRACK 02 AUDIO\nINDEX 01 01:00:00\n")},
+        {"tracks out of order", text("FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 01:00:00\n"
+                                     "TRACK 02 AUDIO\nINDEX 01 00:30:00\n")},
+        {"two tracks at one time", text("FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 01:00:00\n"
+                                        "TRACK 02 AUDIO\nINDEX 01 01:00:00\n")},
         {"back in a file before its last track",
          text("FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 01:00:00\nFILE b.wav WAVE\n"
               "TRACK 02 AUDIO\nINDEX 01 00:00:00\nFILE a.wav WAVE\n"
               "TRACK 03 AUDIO\nINDEX 01 00:30:00\n")},
-        {"track numbers going down",
-         text("FILE a.wav WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n"
-              "TRACK 01 AUDIO\nINDEX 01 01:00:00\n")},
+        {"track numbers going down", text("FILE a.wav WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n"
+                                          "TRACK 01 AUDIO\nINDEX 01 01:00:00\n")},
         {"track 0", text("FILE a.wav WAVE\nTRACK 00 AUDIO\nINDEX 01 00:00:00\n")},
         {"track 100", text("FILE a.wav WAVE\nTRACK 100 AUDIO\nINDEX 01 00:00:00\n")},
         {"60 seconds", text("FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:60:00\n")},
