@@ -1,11 +1,11 @@
 #include "audio/ffmpeg/FfmpegDecoder.h"
 
+#include "audio/ffmpeg/GaplessTrim.h"
 #include "core/NativePath.h"
 
 #include <algorithm>
 #include <bit>
 #include <cinttypes>
-#include <cstdio>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -58,35 +58,23 @@ void layoutOf(const PcmFormat& format, AVChannelLayout* layout)
         av_channel_layout_default(layout, format.channels);
 }
 
-bool isMp4Family(const AVFormatContext& input)
+gapless::Container containerOf(const AVFormatContext& input, const AVStream& stream)
 {
-    return input.iformat && std::string_view(input.iformat->name).starts_with("mov");
+    const std::string_view name = input.iformat ? input.iformat->name : "";
+    if (name.starts_with("mov"))
+        return gapless::Container::Mp4;
+    if (name == "ogg" && stream.codecpar->codec_id == AV_CODEC_ID_VORBIS)
+        return gapless::Container::OggVorbis;
+    return gapless::Container::Other;
 }
 
-struct ItunesGapless {
-    std::int64_t priming = 0;
-    std::int64_t samples = 0;
-};
-
-// iTunSMPB: " flags priming padding samples ..." in hexadecimal.
-std::optional<ItunesGapless> itunesGapless(const AVFormatContext& input, const AVStream& stream)
+// iTunSMPB, from the stream's tags or else the file's.
+std::optional<gapless::Itunes> itunesOf(const AVFormatContext& input, const AVStream& stream)
 {
     const AVDictionaryEntry* entry = av_dict_get(stream.metadata, "iTunSMPB", nullptr, 0);
     if (!entry)
         entry = av_dict_get(input.metadata, "iTunSMPB", nullptr, 0);
-    if (!entry)
-        return std::nullopt;
-    unsigned flags = 0, priming = 0, padding = 0;
-    unsigned long long samples = 0;
-    if (std::sscanf(entry->value, " %x %x %x %llx", &flags, &priming, &padding, &samples) != 4)
-        return std::nullopt;
-    return ItunesGapless{static_cast<std::int64_t>(priming), static_cast<std::int64_t>(samples)};
-}
-
-bool isOggVorbis(const AVFormatContext& input, const AVStream& stream)
-{
-    return input.iformat && std::string_view(input.iformat->name) == "ogg" &&
-           stream.codecpar->codec_id == AV_CODEC_ID_VORBIS;
+    return entry ? gapless::parseItunes(entry->value) : std::nullopt;
 }
 
 // The stream's tags first (Ogg's comments, ID3 in AIFF), then the file's (FLAC, MP4, APE).
@@ -147,37 +135,20 @@ AudioStatus FfmpegDecoder::load(const QString& path)
         return ffmpeg::error(AVERROR(ENOMEM), "av_frame_alloc");
 
     const int rate = stream.codecpar->sample_rate;
-    if (isMp4Family(*input_) && rate > 0) {
-        if (auto itunes = itunesGapless(*input_, stream)) {
-            primingSamples_ = itunes->priming;
-            if (itunes->samples > 0)
-                remaining_ = itunes->samples;
-        }
-        // The edit list's length, or else the sample table's: both leave out the padding.
-        if (remaining_ < 0 && stream.duration > 0 && stream.duration != AV_NOPTS_VALUE)
-            remaining_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
-    }
-    // The last granule position counts every sample; FFmpeg's own end trimming counts the
-    // first packet's block too, which yields nothing, and so drops that many at the end.
-    if (isOggVorbis(*input_, stream) && rate > 0 && stream.duration > 0 &&
-        stream.duration != AV_NOPTS_VALUE) {
-        remaining_ = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
-        keepEnd_ = true;
-    }
+    gapless::Facts facts{containerOf(*input_, stream), rate, itunesOf(*input_, stream), -1};
+    if (rate > 0 && stream.duration > 0 && stream.duration != AV_NOPTS_VALUE)
+        facts.duration = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+    const gapless::Trim trim = gapless::decide(facts);
+    primingSamples_ = trim.priming;
+    remaining_ = trim.samples;
+    keepEnd_ = trim.keepPacketEnds;
     gain_ = replayGainOf(*input_, stream);
 
     // Probe by decoding: only a file that yields a sample is playable audio.
-    for (;;) {
-        if (!receive()) {
-            if (error_.context.isEmpty())
-                return AudioError{QStringLiteral("decode"), QStringLiteral("no audio samples")};
-            return error_;
-        }
-        if (frame_->nb_samples > 0)
-            break;
-        av_frame_unref(frame_.get());
-    }
-    framePending_ = true;
+    if (AudioStatus got = receiveSamples(); !got)
+        return got;
+    if (!framePending_)
+        return AudioError{QStringLiteral("decode"), QStringLiteral("no audio samples")};
     const AVFrame& first = *frame_;
     startPts_ = first.pts != AV_NOPTS_VALUE ? first.pts : first.best_effort_timestamp;
     source_.type = packedType(first.format);
@@ -221,30 +192,26 @@ AudioStatus FfmpegDecoder::setOutputFormat(const PcmFormat& format)
     return {};
 }
 
-bool FfmpegDecoder::receive()
+AudioStatus FfmpegDecoder::receive()
 {
     for (;;) {
         int err = avcodec_receive_frame(codec_.get(), frame_.get());
         if (err == 0)
-            return true;
+            return {};
         if (err == AVERROR_EOF || (err == AVERROR(EAGAIN) && inputEnded_)) {
             decoderEnded_ = true;
-            return false;
+            return {};
         }
-        if (err != AVERROR(EAGAIN)) {
-            error_ = ffmpeg::error(err, "avcodec_receive_frame");
-            return false;
-        }
+        if (err != AVERROR(EAGAIN))
+            return ffmpeg::error(err, "avcodec_receive_frame");
         err = av_read_frame(input_.get(), packet_.get());
         if (err == AVERROR_EOF) {
             inputEnded_ = true;
             avcodec_send_packet(codec_.get(), nullptr);
             continue;
         }
-        if (err < 0) {
-            error_ = ffmpeg::error(err, "av_read_frame");
-            return false;
-        }
+        if (err < 0)
+            return ffmpeg::error(err, "av_read_frame");
         if (packet_->stream_index != stream_) {
             av_packet_unref(packet_.get());
             continue;
@@ -257,10 +224,24 @@ bool FfmpegDecoder::receive()
             keepPacketEnd(*packet_);
         err = avcodec_send_packet(codec_.get(), packet_.get());
         av_packet_unref(packet_.get());
-        if (err < 0) {
-            error_ = ffmpeg::error(err, "avcodec_send_packet");
-            return false;
+        if (err < 0)
+            return ffmpeg::error(err, "avcodec_send_packet");
+    }
+}
+
+AudioStatus FfmpegDecoder::receiveSamples()
+{
+    framePending_ = false;
+    for (;;) {
+        if (AudioStatus got = receive(); !got)
+            return got;
+        if (decoderEnded_)
+            return {};
+        if (frame_->nb_samples > 0) {
+            framePending_ = true;
+            return {};
         }
+        av_frame_unref(frame_.get());
     }
 }
 
@@ -301,15 +282,15 @@ AudioStatus FfmpegDecoder::seek(std::int64_t frame)
         remaining_ = 0;
         return {};
     }
-    if (jumpBefore(frame))
+    auto jumped = jumpBefore(frame);
+    if (!jumped)
+        return jumped.error();
+    if (jumped.value() == Jump::Landed)
         return {};
-    if (!error_.context.isEmpty())
-        return error_;
-    skipTo(0, frame);
-    return error_.context.isEmpty() ? AudioStatus() : AudioStatus(error_);
+    return skipTo(0, frame);
 }
 
-bool FfmpegDecoder::jumpBefore(std::int64_t frame)
+AudioResult<FfmpegDecoder::Jump> FfmpegDecoder::jumpBefore(std::int64_t frame)
 {
     const AVStream& stream = *input_->streams[stream_];
     const int rate = source_.rate;
@@ -318,7 +299,7 @@ bool FfmpegDecoder::jumpBefore(std::int64_t frame)
     const std::int64_t preroll =
         std::max<std::int64_t>(rate / 4, std::int64_t(stream.codecpar->seek_preroll));
     if (startPts_ == AV_NOPTS_VALUE || frame <= 2 * preroll)
-        return false; // decoding on from the start is about as quick
+        return Jump::FromStart; // decoding on from the start is about as quick
     const AVRational samples{1, rate};
     const std::int64_t start = av_rescale_q(startPts_, stream.time_base, samples);
     const std::int64_t ts = av_rescale_q(start + frame - preroll, samples, stream.time_base);
@@ -328,14 +309,8 @@ bool FfmpegDecoder::jumpBefore(std::int64_t frame)
         av_frame_unref(frame_.get());
         framePending_ = inputEnded_ = decoderEnded_ = false;
         firstPacket_ = false;
-        landed = false;
-        while (receive()) {
-            if (frame_->nb_samples > 0) {
-                landed = true;
-                break;
-            }
-            av_frame_unref(frame_.get());
-        }
+        // A frame that fails to decode there tells no more than none: start afresh then.
+        landed = receiveSamples().ok() && framePending_;
     }
     std::int64_t at = -1;
     if (landed) {
@@ -346,19 +321,18 @@ bool FfmpegDecoder::jumpBefore(std::int64_t frame)
     }
     if (at < 0 || at > frame) {
         // No telling where it landed: decode on from a fresh start instead.
-        error_ = {};
         if (AudioStatus loaded = load(path_); !loaded)
-            error_ = loaded.error();
-        return false;
+            return loaded.error();
+        return Jump::FromStart;
     }
-    framePending_ = true;
     if (total_ >= 0)
         remaining_ = total_ - at;
-    skipTo(at, frame);
-    return true;
+    if (AudioStatus skipped = skipTo(at, frame); !skipped)
+        return skipped.error();
+    return Jump::Landed;
 }
 
-void FfmpegDecoder::skipTo(std::int64_t at, std::int64_t frame)
+AudioStatus FfmpegDecoder::skipTo(std::int64_t at, std::int64_t frame)
 {
     while (framePending_ && at + frame_->nb_samples <= frame) {
         at += frame_->nb_samples;
@@ -367,20 +341,16 @@ void FfmpegDecoder::skipTo(std::int64_t at, std::int64_t frame)
         av_frame_unref(frame_.get());
         framePending_ = false;
         if (remaining_ == 0)
-            return;
-        while (receive()) {
-            if (frame_->nb_samples > 0) {
-                framePending_ = true;
-                break;
-            }
-            av_frame_unref(frame_.get());
-        }
+            return {};
+        if (AudioStatus got = receiveSamples(); !got)
+            return got;
     }
     if (framePending_) {
         skip_ = static_cast<int>(frame - at);
         if (remaining_ >= 0)
             remaining_ = std::max<std::int64_t>(remaining_ - skip_, 0);
     }
+    return {};
 }
 
 Decoder::Step FfmpegDecoder::fail(AudioError error)
@@ -398,11 +368,10 @@ Decoder::Step FfmpegDecoder::next(std::vector<std::uint8_t>& out)
         if (!framePending_) {
             if (decoderEnded_ || remaining_ == 0)
                 break;
-            if (!receive()) {
-                if (!decoderEnded_)
-                    return Step::Failed;
+            if (AudioStatus got = receiveSamples(); !got)
+                return fail(got.error());
+            if (!framePending_)
                 break;
-            }
         }
         framePending_ = false;
         const int skip = std::exchange(skip_, 0);
@@ -411,10 +380,11 @@ Decoder::Step FfmpegDecoder::next(std::vector<std::uint8_t>& out)
             samples = static_cast<int>(std::min<std::int64_t>(samples, remaining_));
             remaining_ -= samples;
         }
-        const bool converted = samples <= 0 || convert(frame_.get(), skip, samples, out);
+        const AudioStatus converted =
+            samples <= 0 ? AudioStatus() : convert(frame_.get(), skip, samples, out);
         av_frame_unref(frame_.get());
         if (!converted)
-            return Step::Failed;
+            return fail(converted.error());
         if (!out.empty())
             return Step::Pcm;
     }
@@ -435,8 +405,8 @@ Decoder::Step FfmpegDecoder::next(std::vector<std::uint8_t>& out)
     return out.empty() ? Step::End : Step::Pcm;
 }
 
-bool FfmpegDecoder::convert(const AVFrame* frame, int skip, int samples,
-                            std::vector<std::uint8_t>& out)
+AudioStatus FfmpegDecoder::convert(const AVFrame* frame, int skip, int samples,
+                                   std::vector<std::uint8_t>& out)
 {
     const bool sameInput = resampler_ && frame->format == inFormat_ &&
                            frame->sample_rate == inRate_ &&
@@ -453,17 +423,13 @@ bool FfmpegDecoder::convert(const AVFrame* frame, int skip, int samples,
         inRate_ = frame->sample_rate;
         auto swr = ffmpeg::openResampler(outLayout_, avFormat(output_.type), output_.rate,
                                          inLayout_, inFormat_, inRate_);
-        if (!swr) {
-            error_ = swr.error();
-            return false;
-        }
+        if (!swr)
+            return swr.error();
         resampler_ = swr.take();
     }
     const int capacity = swr_get_out_samples(resampler_.get(), samples);
-    if (capacity < 0) {
-        error_ = ffmpeg::error(capacity, "swr_get_out_samples");
-        return false;
-    }
+    if (capacity < 0)
+        return ffmpeg::error(capacity, "swr_get_out_samples");
     const int frameBytes = output_.bytesPerFrame();
     const std::size_t old = out.size();
     out.resize(old + static_cast<std::size_t>(capacity) * frameBytes);
@@ -478,10 +444,8 @@ bool FfmpegDecoder::convert(const AVFrame* frame, int skip, int samples,
     for (int i = 0; i < planes; ++i)
         in[static_cast<std::size_t>(i)] = frame->extended_data[i] + std::ptrdiff_t(skip) * stride;
     const int got = swr_convert(resampler_.get(), &dest, capacity, in.data(), samples);
-    if (got < 0) {
-        error_ = ffmpeg::error(got, "swr_convert");
-        return false;
-    }
+    if (got < 0)
+        return ffmpeg::error(got, "swr_convert");
     out.resize(old + static_cast<std::size_t>(got) * frameBytes);
-    return true;
+    return {};
 }

@@ -3,10 +3,8 @@
 #include "audio/ffmpeg/Ffmpeg.h"
 #include "audio/pcm/Decoder.h"
 
-// Any format FFmpeg reads. FFmpeg trims what the MP3 LAME/Xing header, the MP4 edit list's
-// start and Opus's pre-skip and last granule position declare; this class adds the MP4 end
-// (edit list or sample table duration) and iTunSMPB, which FFmpeg leaves alone, and the end of
-// Ogg Vorbis, which FFmpeg cuts short by the first packet's block.
+// The formats the player plays that FFmpeg reads (audio/ffmpeg/Ffmpeg.h), with the encoder's
+// delay and padding trimmed: by FFmpeg, and as audio/ffmpeg/GaplessTrim.h decides beyond that.
 class FfmpegDecoder final : public Decoder {
 public:
     static AudioResult<std::unique_ptr<Decoder>> open(const QString& path);
@@ -27,14 +25,19 @@ private:
     FfmpegDecoder() = default;
     // Opens (or opens again) the file, decoding up to its first frame.
     AudioStatus load(const QString& path);
-    // A jump to a packet before `frame`; false, with the file as freshly opened, when it did not
-    // land before `frame` on a frame with a timestamp.
-    bool jumpBefore(std::int64_t frame);
+    enum class Jump { Landed, FromStart };
+    // A jump to a packet before `frame`, then on to it: FromStart, with the file as freshly
+    // opened, when it did not land before `frame` on a frame with a timestamp.
+    AudioResult<Jump> jumpBefore(std::int64_t frame);
     // Drops decoded samples from `at` (the pending frame's first sample) up to `frame`.
-    void skipTo(std::int64_t at, std::int64_t frame);
-    bool receive(); // the next frame into frame_; false at the end or on failure
+    AudioStatus skipTo(std::int64_t at, std::int64_t frame);
+    // The next decoded frame into frame_; at the end, none and decoderEnded_.
+    AudioStatus receive();
+    // The next frame that holds samples into frame_ (framePending_); at the end, none.
+    AudioStatus receiveSamples();
     // `samples` of the frame's samples from `skip` on, appended to out.
-    bool convert(const AVFrame* frame, int skip, int samples, std::vector<std::uint8_t>& out);
+    AudioStatus convert(const AVFrame* frame, int skip, int samples,
+                        std::vector<std::uint8_t>& out);
     void addGaplessSkip(AVPacket& packet);
     static void keepPacketEnd(AVPacket& packet);
     Step fail(AudioError error);
