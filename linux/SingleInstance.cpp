@@ -15,6 +15,15 @@ namespace {
 const QString Interface = QStringLiteral("org.freedesktop.Application");
 constexpr int HandOverTimeoutMs = 5000;
 
+// Qt's Wayland platform presents the token in XDG_ACTIVATION_TOKEN at the next activation of a
+// window (and clears it); it offers no other way in before Qt 6.5. Set on the interface
+// thread, just before that activation.
+void useActivationToken(const QString& token)
+{
+    if (!token.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& appId, QObject* parent)
@@ -81,15 +90,16 @@ bool ApplicationAdaptor::fromThisUser() const
     return uid.isValid() && uid.value() == ::getuid();
 }
 
-void SingleInstance::onActivate()
+void SingleInstance::onActivate(const QString& activationToken)
 {
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, activationToken] {
+        useActivationToken(activationToken);
         if (activate)
             activate();
     });
 }
 
-void SingleInstance::onOpen(const QStringList& uris)
+void SingleInstance::onOpen(const QStringList& uris, const QString& activationToken)
 {
     QStringList paths;
     for (const QString& uri : uris) {
@@ -97,7 +107,8 @@ void SingleInstance::onOpen(const QStringList& uris)
         if (!path.isEmpty())
             paths << path;
     }
-    QTimer::singleShot(0, this, [this, paths] {
+    QTimer::singleShot(0, this, [this, paths, activationToken] {
+        useActivationToken(activationToken);
         if (activate)
             activate();
         if (openFile)
@@ -106,18 +117,21 @@ void SingleInstance::onOpen(const QStringList& uris)
     });
 }
 
+QString ApplicationAdaptor::activationToken(const QVariantMap& platformData)
+{
+    return platformData.value(QStringLiteral("activation-token")).toString();
+}
+
 void ApplicationAdaptor::Activate(const QVariantMap& platformData)
 {
-    Q_UNUSED(platformData);
     if (fromThisUser())
-        instance_->onActivate();
+        instance_->onActivate(activationToken(platformData));
 }
 
 void ApplicationAdaptor::Open(const QStringList& uris, const QVariantMap& platformData)
 {
-    Q_UNUSED(platformData);
     if (fromThisUser())
-        instance_->onOpen(uris);
+        instance_->onOpen(uris, activationToken(platformData));
 }
 
 void ApplicationAdaptor::ActivateAction(const QString& name, const QVariantList& parameter,
@@ -125,7 +139,6 @@ void ApplicationAdaptor::ActivateAction(const QString& name, const QVariantList&
 {
     Q_UNUSED(name);
     Q_UNUSED(parameter);
-    Q_UNUSED(platformData);
     if (fromThisUser())
-        instance_->onActivate();
+        instance_->onActivate(activationToken(platformData));
 }

@@ -32,9 +32,10 @@ public:
     // The object path that the name's interface is served at: "/" + appId with '.' -> '/'.
     static QString objectPath(const QString& appId);
 
-    // Called through the bus.
-    void onActivate();
-    void onOpen(const QStringList& uris);
+    // Called through the bus, with the launch's XDG activation token ("activation-token" of
+    // the platform data), which the window's activation then presents to the compositor.
+    void onActivate(const QString& activationToken);
+    void onOpen(const QStringList& uris, const QString& activationToken);
 
 private:
     QString appId_;
@@ -59,6 +60,7 @@ public Q_SLOTS:
 
 private:
     bool fromThisUser() const;
+    static QString activationToken(const QVariantMap& platformData);
 
     SingleInstance* instance_;
 };

@@ -3,8 +3,10 @@
 // the real pointer (XTest) onto it, press, move onto the player and release.
 //
 //   platterly-drag-source [--x X --y Y] FILE...
-// Prints "ready" once its window is shown, then "dropped" or "refused" at the release; stays
-// to serve the data to the target, and exits 0 for a drop taken, 1 for one refused.
+// Prints "ready" once its window is shown, "hover" at the first pointer motion over it (a
+// compositor may map a window before it takes input there), then "dropped" or "refused" at the
+// release; stays to serve the data to the target, and exits 0 for a drop taken, 1 for one
+// refused.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -23,9 +25,19 @@ public:
     {
         setWindowTitle(QStringLiteral("drag-source"));
         setFixedSize(80, 80);
+        setMouseTracking(true);
     }
 
 protected:
+    void mouseMoveEvent(QMouseEvent*) override
+    {
+        if (hovered_)
+            return;
+        hovered_ = true;
+        std::printf("hover\n");
+        std::fflush(stdout);
+    }
+
     void mousePressEvent(QMouseEvent*) override
     {
         auto* drag = new QDrag(this);
@@ -41,6 +53,7 @@ protected:
 
 private:
     QList<QUrl> urls_;
+    bool hovered_ = false;
 };
 } // namespace
 

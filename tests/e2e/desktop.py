@@ -15,6 +15,7 @@ import mmap
 import os
 import plistlib
 import re
+import select
 import shutil
 import signal
 import struct
@@ -128,6 +129,19 @@ class Display:
             time.sleep(0.02)
         raise TimeoutError(f"window {window} still there")
 
+    def windows_of(self, pid):
+        """Ids of the process's mapped windows."""
+        out = self.xdotool("search", "--onlyvisible", "--pid", pid, check=False)
+        return [w for w in out.split() if w]
+
+    def main_window_of(self, pid):
+        """The process's main window, found by its role: its title names the current track."""
+        return next((w for w in self.windows_of(pid)
+                     if self.property(w, "WM_WINDOW_ROLE") == "main"), None)
+
+    def place(self, window, x, y):
+        self.xdotool("windowmove", "--sync", window, x, y)
+
     def geometry(self, window):
         """(x, y, width, height) of a window on the screen."""
         out = self.xdotool("getwindowgeometry", "--shell", window)
@@ -144,6 +158,9 @@ class Display:
         if window:
             self.focus(window)
         self.xdotool("key", "--clearmodifiers", "--delay", 60, *keys)
+
+    def move_pointer(self, x, y):
+        self.xdotool("mousemove", "--sync", x, y)
 
     def click(self, x, y, button=1, repeat=1):
         self.xdotool("mousemove", "--sync", x, y)
@@ -283,21 +300,19 @@ class Player:
                                         stdout=self.log, stderr=subprocess.STDOUT)
 
     def window(self, timeout=30):
-        """The main window, found by its role: its title names the current track."""
+        """The main window (its title names the current track)."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            for window in self.windows():
-                if self.display.property(window, "WM_WINDOW_ROLE") == "main":
-                    return window
+            window = self.display.main_window_of(self.process.pid)
+            if window:
+                return window
             time.sleep(0.05)
         raise TimeoutError(f"no main window; the player's exit status {self.process.poll()}, "
                            f"its output: {self.output()[-2000:]!r}")
 
     def windows(self):
         """Ids of the player's mapped windows."""
-        out = self.display.xdotool("search", "--onlyvisible", "--pid", self.process.pid,
-                                   check=False)
-        return [w for w in out.split() if w]
+        return self.display.windows_of(self.process.pid)
 
     def wait_other_window(self, known, timeout=10):
         """A mapped window of the player that is none of `known` (a popup, a dialog)."""
@@ -356,15 +371,33 @@ class DragSource:
         if self.process.stdout.readline().strip() != "ready":
             raise RuntimeError("drag source did not start")
         self.window = display.wait_window("^drag-source$")
+        # Where a compositor placed it, out of the target's way.
+        display.place(self.window, *at)
 
     def drop_on(self, x, y):
         """Drags onto (x, y) and releases; True when the target took the drop. Returns the
         time of the release (time.monotonic()) as the second value."""
         sx, sy, w, h = self.display.geometry(self.window)
+        self.hover((sx + w // 2, sy + h // 2))
         self.display.drag((sx + w // 2, sy + h // 2), (x, y))
         released = time.monotonic()
         result = self.process.stdout.readline().strip()
         return result == "dropped", released
+
+    def hover(self, at, timeout=10):
+        """Moves the pointer about `at` until the source says it sees it: a compositor may
+        show a new window before it delivers input there."""
+        deadline = time.monotonic() + timeout
+        step = 0
+        while time.monotonic() < deadline:
+            self.display.move_pointer(at[0] + step % 2, at[1])
+            step += 1
+            if select.select([self.process.stdout], [], [], 0.05)[0]:
+                line = self.process.stdout.readline().strip()
+                if line == "hover":
+                    return
+                raise RuntimeError(f"the drag source said {line!r}")
+        raise TimeoutError("the drag source never saw the pointer")
 
     def close(self):
         """Ends the source; call once the target has taken the data."""

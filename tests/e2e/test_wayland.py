@@ -1,0 +1,148 @@
+"""The player on a Wayland compositor (headless sway, tests/e2e/wayland.py): what a user does
+most, with the compositor's own drag and drop, moves, popups and activation. One compositor
+serves the whole file; each test starts its own players."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import desktop  # noqa: E402
+import wayland  # noqa: E402
+
+PLAYER = os.environ["PLATTERLY_BINARY"]
+DRAG_SOURCE = os.environ["PLATTERLY_DRAG_SOURCE"]
+compositor = None
+
+
+def setUpModule():
+    global compositor
+    compositor = wayland.Compositor().__enter__()
+
+
+def tearDownModule():
+    compositor.__exit__(None, None, None)
+
+
+def tones(folder, frequencies, seconds=20):
+    """Tone tracks named in album order, one per frequency; returns their paths."""
+    os.makedirs(folder, exist_ok=True)
+    paths = []
+    for i, frequency in enumerate(frequencies):
+        path = os.path.join(folder, f"{i + 1:02} Tone {frequency}.wav")
+        desktop.tone(path, seconds, frequency)
+        paths.append(path)
+    return paths
+
+
+def centre(window):
+    x, y, w, h = compositor.geometry(window)
+    return x + w // 2, y + h // 2
+
+
+class DropAndKeys(unittest.TestCase):
+    def test_dropped_files_and_folder_play_and_skip_by_keys(self):
+        """Drives: a Wayland drag from a second client (files, then a folder) onto the main
+        window, then Space and Ctrl+Right from the virtual keyboard; listens at the sink's
+        monitor for each track's pitch."""
+        with tempfile.TemporaryDirectory() as music:
+            folder = os.path.join(music, "Album")
+            cases = {"files": tones(music, (440, 660)), "folder": [folder]}
+            tones(folder, (440, 660))
+            for what, dropped in cases.items():
+                with self.subTest(what), desktop.Player(compositor, PLAYER) as player:
+                    window = player.window()
+                    source = desktop.DragSource(compositor, DRAG_SOURCE, dropped)
+                    try:
+                        taken, _ = source.drop_on(*centre(window))
+                        self.assertTrue(taken, "the player took the drop")
+                        compositor.wait_edited(window)
+                    finally:
+                        source.close()
+                    monitor = desktop.Monitor()
+                    try:
+                        compositor.key(window, "space")
+                        self.assertTrue(monitor.wait_frequency(400, 480), "Space plays track 1")
+                        compositor.key(window, "ctrl+Right")
+                        self.assertTrue(monitor.wait_frequency(620, 700),
+                                        "Ctrl+Right plays track 2")
+                    finally:
+                        monitor.stop()
+
+    def test_ctrl_q_quits(self):
+        """Drives: Ctrl+Q on the main window of a player with an album document."""
+        with tempfile.TemporaryDirectory() as music:
+            document = os.path.join(music, "Tones.album")
+            desktop.album_document(document, tones(music, (440,), 2))
+            with desktop.Player(compositor, PLAYER, [document]) as player:
+                window = player.window()
+                compositor.wait_title(window, "Tone 440")
+                compositor.key(window, "ctrl+q")
+                self.assertEqual(player.process.wait(10), 0)
+
+
+class Windows(unittest.TestCase):
+    def test_help_closes_with_escape(self):
+        """Drives: F1 on the main window, then Esc in the help window."""
+        with desktop.Player(compositor, PLAYER) as player:
+            window = player.window()
+            compositor.key(window, "F1")
+            help_window = compositor.wait_window("^Platterly Help$")
+            self.assertEqual(compositor.focused(), help_window, "the help takes the keyboard")
+            compositor.key(help_window, "Escape")
+            compositor.wait_gone(help_window, timeout=5)
+
+    def test_dragging_the_cover_moves_the_window(self):
+        """Drives: the virtual pointer pressed on the cover, moved up and left and released;
+        reads the window's place from the compositor. The compositor moves the window itself
+        (an interactive move), as it does for its title bars."""
+        with desktop.Player(compositor, PLAYER) as player:
+            window = player.window()
+            x, y, _, _ = compositor.geometry(window)
+            start = centre(window)
+            compositor.drag(start, (start[0] - 200, start[1] - 100))
+            deadline = time.monotonic() + 5
+            while compositor.geometry(window)[:2] == (x, y) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            moved_x, moved_y, _, _ = compositor.geometry(window)
+            # The move starts once the pointer has gone a few pixels: the window follows from
+            # there.
+            self.assertAlmostEqual(moved_x - x, -200, delta=30)
+            self.assertAlmostEqual(moved_y - y, -100, delta=30)
+
+    def test_second_launch_hands_over_and_activates_the_running_window(self):
+        """Drives: a player with one album, the keyboard then on another client's window; a
+        second launch with another album and the activation token a launcher would give it
+        (XDG_ACTIVATION_TOKEN); reads the running window's title and the focus from the
+        compositor."""
+        with tempfile.TemporaryDirectory() as music:
+            first, second = (os.path.join(music, f"{name}.album") for name in ("First", "Second"))
+            desktop.album_document(first, [(tones(music, (440,), 5)[0], "One", "A", "First")])
+            desktop.album_document(second, [(os.path.join(music, "02.wav"), "Two", "B", "Second")])
+            with desktop.Player(compositor, PLAYER, [first]) as player:
+                window = player.window()
+                compositor.wait_title(window, "^One")
+                other = desktop.DragSource(compositor, DRAG_SOURCE, [first])
+                try:
+                    compositor.focus(other.window)
+                    self.assertEqual(compositor.focused(), other.window)
+                    token = compositor.activation_token()
+                    launch = subprocess.run(
+                        [PLAYER, second], env=compositor.env({"XDG_ACTIVATION_TOKEN": token}),
+                        capture_output=True, timeout=30)
+                    self.assertEqual(launch.returncode, 0, launch.stderr[-2000:])
+                    compositor.wait_title(window, "^Two")
+                    deadline = time.monotonic() + 5
+                    while compositor.focused() != window and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    self.assertEqual(compositor.focused(), window,
+                                     "the running window is activated")
+                    self.assertEqual(len(player.windows()), 1)
+                finally:
+                    other.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
