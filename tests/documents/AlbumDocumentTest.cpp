@@ -92,6 +92,41 @@ TEST(AlbumDocument, RoundTripKeepsRecordsOrderAndEveryCharacter)
     EXPECT_EQ(parseAlbumDocument(commented).records, records);
 }
 
+// The tracks of a CUE sheet share their file and hold their range and the sheet's loudness in
+// keys of their own, which a document keeps beside the file's other keys, as strings.
+TEST(AlbumDocument, CueTracksKeepTheirFileAndRange)
+{
+    TrackRecords records = threeTracks();
+    for (const char* range : {"0-18000", "18000-31660", "31660-"}) {
+        TrackRecord record =
+            makeTrackRecord(QStringLiteral("/music/rip/Live.flac"), QString::fromUtf8(range),
+                            QStringLiteral("Band"), QStringLiteral("Live"));
+        const QStringList ends = QString::fromUtf8(range).split(u'-');
+        record.insert(TrackKey::Start, ends[0]);
+        if (!ends[1].isEmpty())
+            record.insert(TrackKey::End, ends[1]);
+        record.insert(TrackKey::AlbumGain, QStringLiteral("-7.10 dB"));
+        records.insert(1, record);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Live.album"));
+    ASSERT_FALSE(writeAlbumDocument(path, records));
+    const DocumentContent read = readAlbumDocument(path);
+    EXPECT_FALSE(read.failure) << read.failure.reason;
+    EXPECT_EQ(read.records, records);
+    EXPECT_EQ(trackRange(read.records[2]), (TrackRange{18000, 31660}));
+    EXPECT_TRUE(trackRange(read.records[0]).wholeFile());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\t\t<key>end</key>\n\t\t<string>31660</string>\n"
+                                        "\t\t<key>path</key>\n"
+                                        "\t\t<string>/music/rip/Live.flac</string>\n"
+                                        "\t\t<key>replaygain-album-gain</key>\n"
+                                        "\t\t<string>-7.10 dB</string>\n"
+                                        "\t\t<key>start</key>\n\t\t<string>18000</string>\n"));
+}
+
 TEST(AlbumDocument, BinaryFormReadsLikeTheXmlForm)
 {
     const DocumentContent read = parseAlbumDocument(binaryOf(threeTracks()));
