@@ -21,8 +21,11 @@
 #include "linux/ThemeFileIcons.h"
 #include "linux/XdgStateStore.h"
 #include "playback/CoverArtFile.h"
+#include "playback/LyricsFollower.h"
+#include "playback/LyricsSource.h"
 #include "playback/MediaControls.h"
 #include "playback/NowPlaying.h"
+#include "playback/TrackLyrics.h"
 #include "playback/Transport.h"
 #include "updater/MendView.h"
 #include "window/Accessibility.h"
@@ -35,6 +38,7 @@
 #include "window/QtSheets.h"
 #include "window/TuneView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -136,6 +140,7 @@ Interface::Interface(Settings settings) : settings_(std::move(settings))
     commands.next = tuneView_->nextAction();
     commands.previous = tuneView_->previousAction();
     commands.repeatAlbum = tuneView_->repeatAlbumAction();
+    commands.showLyrics = tuneView_->showLyricsAction();
     const AlbumCommands albumCommands =
         installMenus(*window_, *tuneView_, commands, services_->text);
     tuneView_->enableWithTracks(albumCommands.save);
@@ -154,6 +159,16 @@ Interface::Interface(Settings settings) : settings_(std::move(settings))
     // Repeating, as the user last chose it from the menu or the desktop's controls.
     transport_->setRepeat(settings_.repeat);
     QObject::connect(transport_.get(), &Transport::repeatChanged, &Settings::saveRepeat);
+    // Lyrics files beside the track, then its tags through the tag module, read on a thread of
+    // their own when a track starts; shown as the user last chose.
+    lyrics_ = std::make_unique<TrackLyrics>(
+        bank_, *transport_, [tags = &services_->tags](const LyricsRequest& request) {
+            return findLyrics(request, tags);
+        });
+    lyricsFollower_ = std::make_unique<LyricsFollower>(*lyrics_, *transport_);
+    tuneView_->showLyricsAction()->setChecked(settings_.showLyrics);
+    QObject::connect(tuneView_->showLyricsAction(), &QAction::toggled, &Settings::saveShowLyrics);
+    tuneView_->setLyrics(*lyrics_, *lyricsFollower_);
     followResume();
 
     // Awake hooks, then the launch hook. The track table and the help are made when first
@@ -261,6 +276,7 @@ void Interface::showHelp()
 void Interface::publishMediaControls()
 {
     services_->media = std::make_unique<MediaControls>(bank_, *transport_);
+    services_->media->followLyrics(*lyrics_);
     services_->mpris = std::make_unique<MprisService>(
         *services_->media,
         [this] {

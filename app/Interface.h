@@ -12,6 +12,8 @@ class AlbumPopover;
 class CoverWindow;
 class HelpWindow;
 class ListView;
+class LyricsFollower;
+class TrackLyrics;
 class NowPlaying;
 class Resume;
 class QWidget;
@@ -76,8 +78,10 @@ private:
     std::unique_ptr<AppDelegate> delegate_;
     // Plays through the services, shows its images in the window: goes before both.
     std::unique_ptr<Transport> transport_;
-    std::unique_ptr<NowPlaying> nowPlaying_; // follows the transport: goes before it
-    std::unique_ptr<Resume> resume_;         // the same
+    std::unique_ptr<NowPlaying> nowPlaying_;         // follows the transport: goes before it
+    std::unique_ptr<Resume> resume_;                 // the same
+    std::unique_ptr<TrackLyrics> lyrics_;            // the same
+    std::unique_ptr<LyricsFollower> lyricsFollower_; // follows the lyrics: goes before them
     std::unique_ptr<UpdaterParts> updater_;
     ListView* list_ = nullptr; // owned by pops_
     std::unique_ptr<AlbumPopover> pops_;

@@ -7,6 +7,7 @@ const QString ReplayGainKey = QStringLiteral("ReplayGain");
 const QString ResumeKey = QStringLiteral("Resume");
 const QString VolumeKey = QStringLiteral("Volume");
 const QString RepeatKey = QStringLiteral("Repeat");
+const QString ShowLyricsKey = QStringLiteral("ShowLyrics");
 const QString CheckOffKey = QStringLiteral("VQ");
 const QString ServerKey = QStringLiteral("UpdateServer");
 const QString ApplicationsKey = QStringLiteral("ApplicationsFolder");
@@ -47,6 +48,7 @@ Settings Settings::read(const QSettings& file)
     settings.resume = file.value(ResumeKey, true).toBool();
     settings.volume = file.value(VolumeKey, 1.0).toDouble();
     settings.repeat = repeatFromText(file.value(RepeatKey).toString());
+    settings.showLyrics = file.value(ShowLyricsKey, false).toBool();
     settings.update.checkOff = file.value(CheckOffKey, 0).toInt() != 0;
     if (file.contains(ServerKey))
         settings.update.server = file.value(ServerKey).toString();
@@ -62,4 +64,9 @@ void Settings::saveVolume(double volume)
 void Settings::saveRepeat(Transport::Repeat repeat)
 {
     QSettings().setValue(RepeatKey, repeatText(repeat));
+}
+
+void Settings::saveShowLyrics(bool show)
+{
+    QSettings().setValue(ShowLyricsKey, show);
 }

@@ -17,6 +17,8 @@ struct Settings {
     double volume = 1.0;
     // "Repeat": album, track or off.
     Transport::Repeat repeat = Transport::Repeat::Off;
+    // "ShowLyrics": the lyrics of the track that plays show over the cover.
+    bool showLyrics = false;
     // "VQ", "UpdateServer", "ApplicationsFolder".
     UpdateSettings update;
 
@@ -26,4 +28,5 @@ struct Settings {
     // Kept for the next launch: the settings the player writes itself.
     static void saveVolume(double volume);
     static void saveRepeat(Transport::Repeat repeat);
+    static void saveShowLyrics(bool show);
 };

@@ -86,7 +86,8 @@ QByteArray textEncodingOf(QByteArrayView bytes)
     QByteArray name = guess(bytes);
     // ASCII is UTF-8, above; a guess of UTF-8 for invalid UTF-8 is no guess.
     if (name.isEmpty() || name.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
-        name.compare("ASCII", Qt::CaseInsensitive) == 0 || !QStringDecoder(name.constData()).isValid())
+        name.compare("ASCII", Qt::CaseInsensitive) == 0 ||
+        !QStringDecoder(name.constData()).isValid())
         return Windows1252;
     // Windows-1252 is what writers of "Latin-1" use: it differs only where Latin-1 has controls.
     if (name.compare("ISO-8859-1", Qt::CaseInsensitive) == 0)

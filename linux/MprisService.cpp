@@ -86,6 +86,8 @@ QVariantMap MprisService::metadata() const
     if (m.length >= 0)
         map.insert(QStringLiteral("mpris:length"), qlonglong(m.length));
     map.insert(QStringLiteral("xesam:trackNumber"), m.trackNumber);
+    if (!m.lyrics.isEmpty())
+        map.insert(QStringLiteral("xesam:asText"), m.lyrics);
     return map;
 }
 

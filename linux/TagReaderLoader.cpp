@@ -49,6 +49,13 @@ std::int64_t TagReaderLoader::length(const QString& path) const
     return use.reader() ? use.reader()->length(path) : -1;
 }
 
+EmbeddedLyrics TagReaderLoader::embeddedLyrics(const QString& path) const
+{
+    const Use use(*this);
+    // Set with the reader, and kept while a read is under way.
+    return use.reader() && lyricsReader_ ? lyricsReader_->embeddedLyrics(path) : EmbeddedLyrics{};
+}
+
 bool TagReaderLoader::isLoaded() const
 {
     const std::lock_guard lock(mutex_);
@@ -65,6 +72,9 @@ const MetadataSource* TagReaderLoader::acquire() const
     if (module.handle) {
         reader_.reset(reinterpret_cast<TagReaderMaker>(module.entry)(PLATTERLY_VERSION));
         if (reader_) {
+            if (auto lyrics = reinterpret_cast<LyricsReaderMaker>(
+                    dlsym(module.handle, PLATTERLY_LYRICS_ENTRY)))
+                lyricsReader_.reset(lyrics(PLATTERLY_VERSION));
             module_ = module.handle;
             return reader_.get();
         }
@@ -106,6 +116,7 @@ void TagReaderLoader::unloadWhenIdle()
 
 void TagReaderLoader::unloadLocked()
 {
+    lyricsReader_.reset();
     reader_.reset();
     if (module_)
         dlclose(module_);

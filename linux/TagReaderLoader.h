@@ -2,6 +2,7 @@
 
 #include "core/Mailbox.h"
 #include "editing/MetadataSource.h"
+#include "playback/LyricsSource.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -9,13 +10,13 @@
 #include <memory>
 #include <mutex>
 
-// Tags through the tag module (TagLib), which is loaded by the first read that needs it, on
-// that reader's thread, and unloaded once no read has come for `idle`. A launch does not pay
-// for the tag library, and a player that just plays does not keep it.
+// Tags and lyrics through the tag module (TagLib), which is loaded by the first read that needs it,
+// on that reader's thread, and unloaded once no read has come for `idle`. A launch does not pay for
+// the tag library, and a player that just plays does not keep it.
 //
 // Made and destroyed on the interface thread, after everything that reads through it; read()
 // and length() may be called from any thread, as MetadataSource allows.
-class TagReaderLoader final : public MetadataSource {
+class TagReaderLoader final : public MetadataSource, public EmbeddedLyricsSource {
 public:
     explicit TagReaderLoader(QStringList candidates = defaultCandidates(),
                              std::chrono::milliseconds idle = std::chrono::seconds(3));
@@ -30,6 +31,8 @@ public:
     // A module that cannot be loaded reads every file as untagged, of unknown length.
     Tags read(const QString& path, bool wantArtwork, bool wantLength) const override;
     std::int64_t length(const QString& path) const override;
+    // No lyrics from a module that cannot be loaded. Thread-safe, as read() is.
+    EmbeddedLyrics embeddedLyrics(const QString& path) const override;
 
     bool isLoaded() const;
 
@@ -45,6 +48,7 @@ private:
     mutable std::mutex mutex_;
     mutable void* module_ = nullptr;
     mutable std::unique_ptr<MetadataSource> reader_;
+    mutable std::unique_ptr<EmbeddedLyricsSource> lyricsReader_; // with reader_
     mutable int busy_ = 0;
     mutable bool failed_ = false;
     mutable bool idleCheckPosted_ = false;

@@ -75,8 +75,8 @@ std::optional<std::int64_t> stampAt(QStringView line, qsizetype& at, QChar close
 bool isIdTag(QStringView line)
 {
     static const std::array<QStringView, 19> names = {
-        u"ar", u"al", u"ti", u"au", u"by", u"re", u"ve", u"length", u"offset", u"tool",
-        u"la", u"lang", u"id", u"key", u"#", u"sign", u"qq", u"total", u"hash"};
+        u"ar", u"al",   u"ti", u"au",  u"by", u"re",   u"ve", u"length", u"offset", u"tool",
+        u"la", u"lang", u"id", u"key", u"#",  u"sign", u"qq", u"total",  u"hash"};
     if (!line.startsWith(u'[') || !line.endsWith(u']'))
         return false;
     const qsizetype colon = line.indexOf(u':');
@@ -149,9 +149,9 @@ QString Lyrics::plainText() const
 
 qsizetype Lyrics::lineAt(std::int64_t position) const
 {
-    const auto after = std::upper_bound(
-        lines.cbegin(), lines.cend(), position,
-        [](std::int64_t at, const LyricLine& line) { return at < line.time; });
+    const auto after =
+        std::upper_bound(lines.cbegin(), lines.cend(), position,
+                         [](std::int64_t at, const LyricLine& line) { return at < line.time; });
     return qsizetype(after - lines.cbegin()) - 1;
 }
 
@@ -172,9 +172,8 @@ Lyrics readLrc(QStringView text, std::int64_t length)
             ++end;
         const QStringView line = text.mid(start, end - start).trimmed();
         // CR-LF is one line end.
-        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n'
-                           ? 2
-                           : 1);
+        start =
+            end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
 
         stamps.clear();
         qsizetype at = 0;

@@ -1,6 +1,7 @@
 #include "playback/MediaControls.h"
 
 #include "core/AlbumList.h"
+#include "playback/TrackLyrics.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
@@ -199,10 +200,23 @@ void MediaControls::setArtUrl(const QString& url)
     touch();
 }
 
+void MediaControls::followLyrics(const TrackLyrics& lyrics)
+{
+    lyrics_ = &lyrics;
+    connect(lyrics_, &TrackLyrics::changed, this, &MediaControls::touch);
+    touch();
+}
+
 MediaStatus MediaControls::status() const
 {
-    return mediaStatus(bank_, transport_.state(), artUrl_, transport_.sharedPlayer(),
-                       transport_.volume(), transport_.repeat());
+    MediaStatus status = mediaStatus(bank_, transport_.state(), artUrl_, transport_.sharedPlayer(),
+                                     transport_.volume(), transport_.repeat());
+    // The selection shows; its words only when they are those of the track the player holds.
+    const Index selected = bank_.selectionIndex();
+    if (lyrics_ && selected < bank_.count() &&
+        lyrics_->areOf(bank_.arrangedObjects().at(qsizetype(selected))))
+        status.metadata.lyrics = lyrics_->lyrics().plainText();
+    return status;
 }
 
 void MediaControls::touch()

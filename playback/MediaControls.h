@@ -9,6 +9,7 @@
 #include <optional>
 
 class AlbumList;
+class TrackLyrics;
 
 // What the desktop's media controls show of the track: the selected record, which is the
 // track that plays or that play would start.
@@ -20,6 +21,7 @@ struct MediaMetadata {
     QString artUrl;           // file URL of the cover; empty without one
     std::int64_t length = -1; // microseconds; known only for the track the player holds
     int trackNumber = 0;      // the row's place in the album, from 1: the order it plays in
+    QString lyrics;           // the words, known only for the track the player holds
 
     bool operator==(const MediaMetadata&) const = default;
 };
@@ -105,6 +107,8 @@ public:
 
     // The cover's file URL, empty for none.
     void setArtUrl(const QString& url);
+    // The lyrics of the track the player holds (not owned), followed from now on.
+    void followLyrics(const TrackLyrics& lyrics);
 
     // What the controls show now.
     MediaStatus status() const;
@@ -123,6 +127,7 @@ private:
     AlbumList& bank_;
     Transport& transport_;
     QString artUrl_;
+    const TrackLyrics* lyrics_ = nullptr; // not owned
     MediaStatus reported_;
     bool pending_ = false;
 };

@@ -3,6 +3,7 @@
 #include "documents/AlbumPopover.h"
 #include "window/CoverImageView.h"
 #include "window/CoverWindow.h"
+#include "window/LyricsView.h"
 #include "window/TuneView.h"
 
 #include <QAccessibleWidget>
@@ -68,8 +69,25 @@ public:
     }
 };
 
+// The lyrics: a status line whose text is the line sung now, told when it changes.
+class LyricsAccessible : public QAccessibleWidget {
+public:
+    explicit LyricsAccessible(LyricsView* view) : QAccessibleWidget(view, QAccessible::StatusBar) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const LyricsView*>(widget())->accessibleText();
+        if (t == QAccessible::Description)
+            return QCoreApplication::translate("Platterly", "Lyrics");
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* describe(const QString&, QObject* object)
 {
+    if (auto* lyrics = qobject_cast<LyricsView*>(object))
+        return new LyricsAccessible(lyrics);
     if (auto* window = qobject_cast<CoverWindow*>(object))
         return new MainWindowAccessible(window);
     if (auto* view = qobject_cast<TuneView*>(object))

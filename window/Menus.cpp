@@ -87,6 +87,10 @@ AlbumCommands installMenus(QWidget& window, QWidget& cover, const Commands& comm
         controls->addSeparator();
         controls->addAction(commands.repeatAlbum);
     }
+    if (commands.showLyrics) {
+        controls->addSeparator();
+        controls->addAction(commands.showLyrics);
+    }
     QMenu* helpMenu = bar->addMenu(say(QT_TRANSLATE_NOOP("Platterly", "&Help")));
     helpMenu->addAction(help);
     if (window.layout())
@@ -100,6 +104,8 @@ AlbumCommands installMenus(QWidget& window, QWidget& cover, const Commands& comm
             context->addAction(transport);
     if (commands.repeatAlbum)
         context->addAction(commands.repeatAlbum);
+    if (commands.showLyrics)
+        context->addAction(commands.showLyrics);
     context->addSeparator();
     context->addAction(info);
     context->addSeparator();

@@ -17,6 +17,7 @@ struct Commands {
     QAction* next = nullptr;
     QAction* previous = nullptr;
     QAction* repeatAlbum = nullptr; // checkable
+    QAction* showLyrics = nullptr;  // checkable
 };
 
 // The menu commands that act on the album's tracks (owned by the window).

@@ -3,9 +3,12 @@
 #include "core/AlbumList.h"
 #include "editing/DropIntake.h"
 #include "editing/DropPaths.h"
+#include "playback/LyricsFollower.h"
+#include "playback/TrackLyrics.h"
 #include "playback/Transport.h"
 #include "window/CoverImageView.h"
 #include "window/FeedView.h"
+#include "window/LyricsView.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -60,8 +63,11 @@ QAction* windowAction(TuneView* view, const QKeySequence& key, Command command,
 
 TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
     : QWidget(parent), bank_(bank), bus_(bus), pics_(new CoverImageView(this)),
-      feed_(new FeedView(this))
+      feed_(new FeedView(this)), lyricsView_(new LyricsView(this))
 {
+    lyricsView_->hide();
+    // Over the cover, under the feedback image, which raises itself when it shows.
+    lyricsView_->stackUnder(feed_);
     playPause_ = windowAction(this, QKeySequence(Qt::Key_Space), &TuneView::whip);
     playPause_->setText(QCoreApplication::translate("Platterly", "Play/Pause"));
     previous_ = windowAction(this, QKeySequence(Qt::CTRL | Qt::Key_Left), &TuneView::past);
@@ -75,6 +81,12 @@ TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
         if (transport_)
             transport_->setRepeat(on ? Transport::Repeat::Album : Transport::Repeat::Off);
     });
+    showLyrics_ = new QAction(QCoreApplication::translate("Platterly", "Show Lyrics"), this);
+    showLyrics_->setCheckable(true);
+    showLyrics_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    showLyrics_->setShortcutContext(Qt::WindowShortcut);
+    addAction(showLyrics_);
+    connect(showLyrics_, &QAction::toggled, this, &TuneView::followLyrics);
     // Plain arrows move within the track; with Ctrl they change tracks.
     QAction* back = windowAction(this, QKeySequence(Qt::Key_Left), &TuneView::seekBack);
     QAction* ahead = windowAction(this, QKeySequence(Qt::Key_Right), &TuneView::seekAhead);
@@ -245,9 +257,34 @@ void TuneView::dead()
         bank_.setSelectionIndex(0);
 }
 
+void TuneView::setLyrics(TrackLyrics& lyrics, LyricsFollower& follower)
+{
+    lyrics_ = &lyrics;
+    follower_ = &follower;
+    connect(lyrics_, &TrackLyrics::changed, this, &TuneView::followLyrics);
+    connect(follower_, &LyricsFollower::lineChanged, lyricsView_, &LyricsView::setLine);
+    followLyrics();
+}
+
+void TuneView::followLyrics()
+{
+    const bool shown = lyrics_ && showLyrics_->isChecked() && !lyrics_->lyrics().isEmpty();
+    // Hidden first, so that a screen reader is not told of lyrics that go.
+    if (!shown)
+        lyricsView_->hide();
+    lyricsView_->setLyrics(lyrics_ && shown ? lyrics_->lyrics() : Lyrics{});
+    if (follower_)
+        follower_->setActive(shown);
+    if (shown) {
+        lyricsView_->setLine(follower_ ? follower_->line() : -1);
+        lyricsView_->show();
+    }
+}
+
 void TuneView::resizeEvent(QResizeEvent*)
 {
     pics_->setGeometry(rect());
+    lyricsView_->setGeometry(rect());
     // The feedback image: centred over the cover, two fifths of its shorter side.
     const int side = std::min(width(), height()) * 2 / 5;
     QRect box(0, 0, side, side);

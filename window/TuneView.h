@@ -12,6 +12,9 @@ class AlbumList;
 class CoverImageView;
 class DropIntake;
 class FeedView;
+class LyricsFollower;
+class LyricsView;
+class TrackLyrics;
 class QAction;
 class QLabel;
 class Transport;
@@ -48,6 +51,12 @@ public:
     QAction* playPauseAction() const { return playPause_; }
     QAction* previousAction() const { return previous_; }
     QAction* nextAction() const { return next_; }
+    // Controls ▸ Show Lyrics (Ctrl+L), checkable: the lyrics of the track that plays over the
+    // cover.
+    QAction* showLyricsAction() const { return showLyrics_; }
+    // The lyrics that show (not owned), and what follows their current line.
+    void setLyrics(TrackLyrics& lyrics, LyricsFollower& follower);
+    LyricsView& lyricsView() { return *lyricsView_; }
     // Checked while the album repeats; follows the transport however its mode changes.
     QAction* repeatAlbumAction() const { return repeatAlbum_; }
 
@@ -78,6 +87,7 @@ private:
     void followAlbum();
     void seekBy(std::int64_t offset);
     void placeHint();
+    void followLyrics();
 
     AlbumList& bank_;
     EventBus& bus_;
@@ -89,9 +99,13 @@ private:
     QAction* previous_;
     QAction* next_;
     QAction* repeatAlbum_;
-    Transport* transport_ = nullptr; // not owned
-    DropIntake* drops_ = nullptr;    // not owned
-    bool dragAccepted_ = false;      // the drag under way carries local files
+    QAction* showLyrics_;
+    LyricsView* lyricsView_;             // owned by this widget
+    TrackLyrics* lyrics_ = nullptr;      // not owned
+    LyricsFollower* follower_ = nullptr; // not owned
+    Transport* transport_ = nullptr;     // not owned
+    DropIntake* drops_ = nullptr;        // not owned
+    bool dragAccepted_ = false;          // the drag under way carries local files
     // The run of clicks the last release belongs to.
     int clickCount_ = 0;
     quint64 lastClickTime_ = 0;

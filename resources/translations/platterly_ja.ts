@@ -81,7 +81,7 @@
         <translation>オーディオファイルが削除、移動、または名前変更された可能性があります。Platterly はこのアルバムを再生できません。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="83"/>
+        <location filename="../../documents/DocumentControl.cpp" line="81"/>
         <location filename="../../playback/Transport.cpp" line="288"/>
         <source>OK</source>
         <translation>OK</translation>
@@ -157,69 +157,69 @@
         <translation>トラックに制御文字が含まれているため、アルバム書類に保存できません。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="16"/>
+        <location filename="../../documents/DocumentControl.cpp" line="13"/>
         <location filename="../../window/Menus.cpp" line="55"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="17"/>
+        <location filename="../../documents/DocumentControl.cpp" line="14"/>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="18"/>
+        <location filename="../../documents/DocumentControl.cpp" line="15"/>
         <source>Don&apos;t Save</source>
         <translation>保存しない</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="103"/>
+        <location filename="../../documents/DocumentControl.cpp" line="101"/>
         <source>The album could not be saved.</source>
         <translation>アルバムを保存できませんでした。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="164"/>
+        <location filename="../../documents/DocumentControl.cpp" line="162"/>
         <source>Open an album document. To open audio, drop directly onto the main window.</source>
         <translation>アルバム書類を開きます。オーディオを開くには、メインウインドウに直接ドロップしてください。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="166"/>
+        <location filename="../../documents/DocumentControl.cpp" line="164"/>
         <source>An album document lists where its tracks are: keep the audio files in place, and the album plays them from there.</source>
         <translation>アルバム書類はトラックの場所を記録しています。オーディオファイルをその場所に置いておけば、アルバムはそこから再生します。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="181"/>
+        <location filename="../../documents/DocumentControl.cpp" line="179"/>
         <location filename="../../window/Menus.cpp" line="49"/>
         <source>New Album</source>
         <translation>新規アルバム</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="182"/>
+        <location filename="../../documents/DocumentControl.cpp" line="180"/>
         <source>This will replace the data you are editing. Do you want to proceed ?</source>
         <translation>編集中のデータが置き換えられます。続けますか？</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="223"/>
+        <location filename="../../documents/DocumentControl.cpp" line="221"/>
         <source>The album could not be opened.</source>
         <translation>アルバムを開けませんでした。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="247"/>
+        <location filename="../../documents/DocumentControl.cpp" line="245"/>
         <source>Open an Album</source>
         <translation>アルバムを開く</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="248"/>
+        <location filename="../../documents/DocumentControl.cpp" line="246"/>
         <source>Opening an album will replace the data you are editing. Do you want to proceed ?</source>
         <translation>アルバムを開くと、編集中のデータが置き換えられます。続けますか？</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="268"/>
+        <location filename="../../documents/DocumentControl.cpp" line="266"/>
         <source>Edited Data Exists</source>
         <translation>編集中のデータがあります</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="269"/>
+        <location filename="../../documents/DocumentControl.cpp" line="267"/>
         <source>You will lose the data you edited. Do you want to proceed ?</source>
         <translation>編集したデータは失われます。続けますか？</translation>
     </message>
@@ -310,49 +310,49 @@
         <translation>コントロール(&amp;C)</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="90"/>
+        <location filename="../../window/Menus.cpp" line="94"/>
         <source>&amp;Help</source>
         <translation>ヘルプ(&amp;H)</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="66"/>
+        <location filename="../../window/TuneView.cpp" line="72"/>
         <source>Play/Pause</source>
         <translation>再生／一時停止</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="68"/>
+        <location filename="../../window/TuneView.cpp" line="74"/>
         <source>Previous Track</source>
         <translation>前のトラック</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="70"/>
+        <location filename="../../window/TuneView.cpp" line="76"/>
         <source>Next Track</source>
         <translation>次のトラック</translation>
     </message>
     <message>
-        <location filename="../../updater/MendView.cpp" line="29"/>
+        <location filename="../../updater/MendView.cpp" line="28"/>
         <source>A new version of Platterly is out. It comes the way this copy was installed: through your system&apos;s software updates, or by building and installing the new release.</source>
         <translation>Platterly の新しいバージョンが出ています。このコピーをインストールしたのと同じ方法で届きます。システムのソフトウェア更新を使うか、新しいリリースをビルドしてインストールしてください。</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="92"/>
+        <location filename="../../window/TuneView.cpp" line="104"/>
         <source>Drop music files or folders here</source>
         <translation>ここに音楽ファイルやフォルダをドロップしてください</translation>
     </message>
     <message>
-        <location filename="../../updater/MendView.cpp" line="170"/>
-        <location filename="../../updater/MendView.cpp" line="186"/>
-        <location filename="../../updater/MendView.cpp" line="216"/>
+        <location filename="../../updater/MendView.cpp" line="166"/>
+        <location filename="../../updater/MendView.cpp" line="182"/>
+        <location filename="../../updater/MendView.cpp" line="212"/>
         <source>Error. Try later.</source>
         <translation>エラー。後でもう一度お試しください。</translation>
     </message>
     <message>
-        <location filename="../../updater/MendView.cpp" line="238"/>
+        <location filename="../../updater/MendView.cpp" line="234"/>
         <source>Done. New Version Will Run in The Next Launch.</source>
         <translation>完了。次回の起動から新しいバージョンが動作します。</translation>
     </message>
     <message>
-        <location filename="../../updater/MendView.cpp" line="241"/>
+        <location filename="../../updater/MendView.cpp" line="237"/>
         <source>Could not move the app from Downloads Folder. Move manually.</source>
         <translation>ダウンロードフォルダからアプリを移動できませんでした。手動で移動してください。</translation>
     </message>
@@ -377,37 +377,47 @@
         <translation>ソフトウェア・アップデート</translation>
     </message>
     <message>
-        <location filename="../../window/Accessibility.cpp" line="79"/>
+        <location filename="../../window/Accessibility.cpp" line="84"/>
+        <source>Lyrics</source>
+        <translation>歌詞</translation>
+    </message>
+    <message>
+        <location filename="../../window/Accessibility.cpp" line="99"/>
         <source>Album Cover</source>
         <translation>アルバムのアートワーク</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="71"/>
+        <location filename="../../window/TuneView.cpp" line="77"/>
         <source>Repeat Album</source>
         <translation>アルバムをリピート</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="147"/>
+        <location filename="../../window/TuneView.cpp" line="84"/>
+        <source>Show Lyrics</source>
+        <translation>歌詞を表示</translation>
+    </message>
+    <message>
+        <location filename="../../window/TuneView.cpp" line="159"/>
         <source>No tracks</source>
         <translation>トラックがありません</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="166"/>
+        <location filename="../../window/TuneView.cpp" line="178"/>
         <source>Playing: %1 — %2</source>
         <translation>再生中: %1 — %2</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="168"/>
+        <location filename="../../window/TuneView.cpp" line="180"/>
         <source>Paused: %1 — %2</source>
         <translation>一時停止中: %1 — %2</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="172"/>
+        <location filename="../../window/TuneView.cpp" line="184"/>
         <source>Stopped: %1 — %2</source>
         <translation>停止中: %1 — %2</translation>
     </message>
     <message>
-        <location filename="../../editing/AddMusic.cpp" line="24"/>
+        <location filename="../../editing/AddMusic.cpp" line="25"/>
         <source>Choose audio files or folders: they join the album as if dropped on it.</source>
         <translation>オーディオファイルまたはフォルダを選んでください。アルバムにドロップしたときと同じように追加されます。</translation>
     </message>

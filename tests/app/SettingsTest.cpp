@@ -28,6 +28,7 @@ TEST(Settings, AnEmptyFileGivesTheDefaults)
     EXPECT_TRUE(s.resume);
     EXPECT_EQ(s.volume, 1.0);
     EXPECT_EQ(s.repeat, Transport::Repeat::Off);
+    EXPECT_FALSE(s.showLyrics);
     EXPECT_FALSE(s.update.checkOff);
     EXPECT_EQ(s.update.server, std::nullopt);
     EXPECT_TRUE(s.update.applicationsFolder.isEmpty());
@@ -52,12 +53,14 @@ TEST(Settings, ValuesAsWritten)
                                       "Resume=false\n"
                                       "Volume=0.25\n"
                                       "Repeat=album\n"
+                                      "ShowLyrics=true\n"
                                       "UpdateServer=http://127.0.0.1:8000/\n"
                                       "ApplicationsFolder=~/Apps\n");
     EXPECT_EQ(s.replayGain, GainMode::Track);
     EXPECT_FALSE(s.resume);
     EXPECT_EQ(s.volume, 0.25);
     EXPECT_EQ(s.repeat, Transport::Repeat::Album);
+    EXPECT_TRUE(s.showLyrics);
     EXPECT_EQ(s.update.server, QStringLiteral("http://127.0.0.1:8000/"));
     EXPECT_EQ(s.update.applicationsFolder, QStringLiteral("~/Apps"));
     EXPECT_EQ(readConf(home, "ReplayGain=off").replayGain, GainMode::Off);

@@ -54,10 +54,12 @@ TEST(Lyrics, LrcAsWrittenInTheWild)
          lines({{1 * S, u"Hello world"_qs}}), u""},
         {"CR-LF, CR alone and a BOM", u"\uFEFF[00:01.00]A\r\n[00:02.00]B\r[00:03.00]C\r\n",
          lines({{1 * S, u"A"_qs}, {2 * S, u"B"_qs}, {3 * S, u"C"_qs}}), u""},
-        {"not stamps: brackets of the song's own", u"[00:01.00][Chorus] la\n[0x:01]no\n[00:61.00]no",
-         lines({{1 * S, u"[Chorus] la"_qs}}), u""},
+        {"not stamps: brackets of the song's own",
+         u"[00:01.00][Chorus] la\n[0x:01]no\n[00:61.00]no", lines({{1 * S, u"[Chorus] la"_qs}}),
+         u""},
         {"no stamp anywhere: the text as a whole, tags left out",
-         u"[ti:Song]\r\nFirst line\r\n\r\n[Chorus]\r\nSecond\r\n", {},
+         u"[ti:Song]\r\nFirst line\r\n\r\n[Chorus]\r\nSecond\r\n",
+         {},
          u"First line\n\n[Chorus]\nSecond"},
         {"nothing", u"", {}, u""},
         {"only tags", u"[ar:A]\n[ti:T]\n", {}, u""},
@@ -82,8 +84,8 @@ TEST(Lyrics, LineAtAPosition)
     const struct {
         std::int64_t position;
         qsizetype line;
-    } cases[] = {{0, -1}, {999'999, -1}, {1 * S, 0}, {2 * S - 1, 0}, {2 * S, 2}, {4 * S, 3},
-                 {1000 * S, 3}, {-5, -1}};
+    } cases[] = {{0, -1},    {999'999, -1}, {1 * S, 0},    {2 * S - 1, 0},
+                 {2 * S, 2}, {4 * S, 3},    {1000 * S, 3}, {-5, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(lyrics.lineAt(c.position), c.line) << c.position;
     EXPECT_EQ(lyrics.plainText(), u"A\nB\nB2\nC");
@@ -111,7 +113,9 @@ TEST(Lyrics, BytesInAnyEncoding)
          QByteArray("[00:01.00]\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x89\xcc\x8e\x8c\x82\xc5\x82\xb7"
                     "\x81\x42\x82\xb1\x82\xea\x82\xcd\x83\x65\x83\x58\x83\x67\x82\xc5\x82\xb7"),
          u"日本語の歌詞です。これはテストです"},
-        {"Windows-1252", QByteArray("[00:01.00]Caf\xE9 cr\xE8me br\xFBl\xE9""e, na\xEFve"),
+        {"Windows-1252",
+         QByteArray("[00:01.00]Caf\xE9 cr\xE8me br\xFBl\xE9"
+                    "e, na\xEFve"),
          u"Café crème brûlée, naïve"},
     };
     for (const auto& c : cases) {
@@ -156,13 +160,15 @@ TEST(Lyrics, TenMegabytesReadQuicklyAndBounded)
     for (int i = 0; big.size() < 10 * 1024 * 1024; ++i)
         big += "[" + QByteArray::number(i / 6000) + ":" +
                QByteArray::number((i / 100) % 60).rightJustified(2, '0') + "." +
-               QByteArray::number(i % 100).rightJustified(2, '0') + "][00:00.00]<00:00.10>la la\r\n";
+               QByteArray::number(i % 100).rightJustified(2, '0') +
+               "][00:00.00]<00:00.10>la la\r\n";
     QElapsedTimer timer;
     timer.start();
     const Lyrics lyrics = readLrcBytes(big);
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(lyrics.lines.size(), MaxLyricLines);
-    EXPECT_TRUE(std::is_sorted(lyrics.lines.cbegin(), lyrics.lines.cend(),
-                               [](const LyricLine& a, const LyricLine& b) { return a.time < b.time; }));
+    EXPECT_TRUE(
+        std::is_sorted(lyrics.lines.cbegin(), lyrics.lines.cend(),
+                       [](const LyricLine& a, const LyricLine& b) { return a.time < b.time; }));
 }
 } // namespace

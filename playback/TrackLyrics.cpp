@@ -1,0 +1,119 @@
+#include "playback/TrackLyrics.h"
+
+#include "core/AlbumList.h"
+#include "core/InterfaceThread.h"
+#include "playback/Transport.h"
+
+namespace {
+// A record's file and part: its lyrics do not change with an edit of its tags.
+bool sameTrack(const TrackRecord& a, const TrackRecord& b)
+{
+    return a.value(TrackKey::Path) == b.value(TrackKey::Path) && trackRange(a) == trackRange(b);
+}
+} // namespace
+
+TrackLyrics::TrackLyrics(const AlbumList& bank, const Transport& transport, Reader reader,
+                         QObject* parent)
+    : QObject(parent), bank_(bank), transport_(transport), reader_(std::move(reader))
+{
+    connect(&transport_, &Transport::stateChanged, this, &TrackLyrics::followTransport);
+}
+
+TrackLyrics::~TrackLyrics()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wanted_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool TrackLyrics::areOf(const TrackRecord& record) const
+{
+    return record_ && !lyrics_.isEmpty() && sameTrack(*record_, record);
+}
+
+int TrackLyrics::cueTrackNumber(const TrackRecords& records, const TrackRecord& record)
+{
+    const QString path = record.value(TrackKey::Path);
+    const qint64 start = trackRange(record).startFrame;
+    int number = 1;
+    for (const TrackRecord& other : records)
+        if (other.value(TrackKey::Path) == path && other.contains(TrackKey::Start) &&
+            trackRange(other).startFrame < start)
+            ++number;
+    return number;
+}
+
+void TrackLyrics::followTransport()
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    const AudioPlayer* player =
+        transport_.state() == Transport::State::Stopped ? nullptr : transport_.sharedPlayer();
+    // A pause or a resume keeps the player. A new one may come at the address of the one it
+    // replaced: its path, or its record, tells them apart.
+    const QString path = player ? player->path() : QString();
+    if (player == player_ && path == playerPath_)
+        return;
+    player_ = player;
+    playerPath_ = path;
+    const unsigned request = mailbox_.renew();
+    if (!player) {
+        record_.reset();
+        set({});
+        return;
+    }
+    // The track the player holds: the selection it was started from.
+    const TrackRecords& records = bank_.arrangedObjects();
+    const Index selected = bank_.selectionIndex();
+    std::optional<TrackRecord> record;
+    if (selected < bank_.count() && records.at(qsizetype(selected)).value(TrackKey::Path) == path)
+        record = records.at(qsizetype(selected));
+    else
+        record = makeTrackRecord(path, {}, {}, {});
+    if (record_ && sameTrack(*record_, *record) && !lyrics_.isEmpty())
+        return; // the same track again: the same lyrics
+    record_ = record;
+    set({});
+
+    LyricsRequest wanted;
+    wanted.path = path;
+    wanted.range = trackRange(*record);
+    if (!wanted.range.wholeFile())
+        wanted.cueTrackNumber = cueTrackNumber(records, *record);
+    wanted.length = player->lengthMicroseconds();
+    {
+        const std::lock_guard lock(mutex_);
+        pending_.emplace(request, std::move(wanted));
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+    }
+    wanted_.notify_one();
+}
+
+void TrackLyrics::set(Lyrics lyrics)
+{
+    if (lyrics == lyrics_)
+        return;
+    lyrics_ = std::move(lyrics);
+    Q_EMIT changed();
+}
+
+void TrackLyrics::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wanted_.wait(lock, [this] { return stop_ || pending_; });
+        if (stop_)
+            return;
+        const auto [request, wanted] = std::move(*pending_);
+        pending_.reset();
+        lock.unlock();
+        Lyrics lyrics = reader_(wanted);
+        mailbox_.postFor(request,
+                         [this, lyrics = std::move(lyrics)]() mutable { set(std::move(lyrics)); });
+        lock.lock();
+    }
+}
