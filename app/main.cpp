@@ -1,33 +1,49 @@
 #include "app/AllocatorArenas.h"
 #include "app/Interface.h"
 #include "app/ReleaseIdentity.h"
+#include "core/NativePath.h"
+#include "linux/FileUri.h"
 #include "linux/FontWarmUp.h"
 #include "linux/SingleInstance.h"
 #include "window/BuiltinIconStyle.h"
 #include "window/CoverWindow.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyle>
 #include <QTimer>
 #include <QTranslator>
-#include <QUrl>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unistd.h>
 
 namespace {
-// Paths and file URIs that the desktop passes on the command line.
-QStringList documentsFromArguments(const QStringList& arguments)
+// Paths and file URIs that the desktop passes on the command line, from their bytes: Qt's own
+// list of arguments decodes them as text and loses the bytes of names that are not UTF-8.
+QStringList documentsFromArguments(int argc, char* argv[])
 {
     QStringList paths;
-    for (const QString& argument : arguments) {
-        const QUrl url(argument);
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-        else if (!argument.startsWith(u'-'))
-            paths << QFileInfo(argument).absoluteFilePath();
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith("file:")) {
+            const QString path = pathOfFileUri(argument);
+            if (!path.isEmpty())
+                paths << path;
+        } else if (!argument.isEmpty() && !argument.startsWith('-')) {
+            QString path = pathFromNative(argument);
+            if (!path.startsWith(u'/')) {
+                const std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0),
+                                                                      &std::free);
+                if (!cwd)
+                    continue;
+                path = pathFromNative(QByteArray(cwd.get())) + u'/' + path;
+            }
+            paths << QDir::cleanPath(path);
+        }
     }
     return paths;
 }
@@ -65,7 +81,7 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&ownText);
 
     // One player per session: a running one takes the documents, and this process ends.
-    const QStringList documents = documentsFromArguments(app.arguments().mid(1));
+    const QStringList documents = documentsFromArguments(argc, argv);
     SingleInstance instance(QStringLiteral(PLATTERLY_APP_ID));
     if (instance.handOver(documents))
         return 0;

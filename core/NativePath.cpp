@@ -81,8 +81,31 @@ QByteArray nativePath(const QString& path)
 
 bool hasUndecodableBytes(const QString& path)
 {
-    for (QChar c : path)
-        if (c.unicode() >= EscapeBase && c.unicode() <= 0xDCFF)
+    // A low surrogate after a high one is half of a character (U+1F4BF is D83D DCBF): only a
+    // lone one is an escape.
+    const qsizetype size = path.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = path.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < size && path.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (u >= EscapeBase && u <= 0xDCFF)
             return true;
+    }
     return false;
+}
+
+QString readablePath(const QString& path)
+{
+    if (!hasUndecodableBytes(path))
+        return path;
+    QString out = path;
+    const qsizetype size = out.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = out.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < size && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (u >= EscapeBase && u <= 0xDCFF)
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
 }

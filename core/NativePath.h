@@ -14,3 +14,5 @@ QString pathFromNative(const QByteArray& bytes);
 QByteArray nativePath(const QString& path);
 // Whether the path holds bytes that are not valid UTF-8 (and so cannot be stored as text).
 bool hasUndecodableBytes(const QString& path);
+// The path to show: each undecodable byte as U+FFFD.
+QString readablePath(const QString& path);

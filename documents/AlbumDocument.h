@@ -8,6 +8,9 @@
 // The album document: an XML property list holding one array of dictionaries of strings,
 // one dictionary per track in album order. Written in the XML form only; read in the XML and
 // the binary form. Only the tracks are in the file: the cover travels as the file's icon.
+// A value that XML cannot carry (a path's undecodable bytes, a control character, a lone
+// surrogate) is stored as readable text with a data entry beside it that gives it exactly
+// ("path-bytes", "KEY-utf16"; see AlbumDocumentForms.h), which reading puts back.
 
 // Why a document could not be read or written. The reason is a plain English sentence marked
 // for translation (look it up through the Localizer), "%1" standing for the name of the file it
@@ -29,16 +32,16 @@ struct DocumentContent {
 };
 
 // Reading keeps the array's dictionaries that have a "path" string, in file order, with their
-// string entries as stored; other elements, and entries that are not strings, are left out.
+// string entries as stored and the exact forms put back; other elements, and other entries,
+// are left out.
 // Anything that is not such a property list (missing, empty, truncated, not a property list,
 // another root, a document type with declarations of its own, nesting deeper than the format
 // has) fails as a whole. The content of a file is read within a fixed size limit.
 DocumentContent readAlbumDocument(const QString& path);
 DocumentContent parseAlbumDocument(const QByteArray& bytes);
 
-// The XML form of the records. Fails, writing nothing, when a key or value holds text that an
-// XML property list cannot carry unchanged: a control character other than tab and line feed,
-// or a path whose file name bytes are not UTF-8.
+// The XML form of the records. Fails, writing nothing, only when a key holds text that an XML
+// property list cannot carry (the player's own keys never do).
 QByteArray encodeAlbumDocument(const TrackRecords& records, DocumentFailure* failure);
 
 // Encodes and writes the document atomically: either the whole new content is at the path

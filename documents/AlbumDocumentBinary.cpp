@@ -177,6 +177,7 @@ DocumentContent parseBinary(const QByteArray& bytes)
         if (plist_get_node_type(element) != PLIST_DICT)
             continue;
         TrackRecord record;
+        QList<std::pair<QString, QByteArray>> data;
         plist_dict_iter rawIter = nullptr;
         plist_dict_new_iter(element, &rawIter);
         const MallocPtr<void> iter(rawIter);
@@ -192,9 +193,15 @@ DocumentContent parseBinary(const QByteArray& bytes)
             const bool usable = keyView.isValidUtf8() && stringOf(value, &text);
             if (!usable && value && plist_get_node_type(value) == PLIST_STRING)
                 return damaged(NotUtf8);
-            if (usable)
+            if (usable) {
                 record.insert(QString::fromUtf8(keyView), text);
+            } else if (keyView.isValidUtf8() && value && plist_get_node_type(value) == PLIST_DATA) {
+                uint64_t length = 0;
+                const char* bytes = plist_get_data_ptr(value, &length);
+                data.append({QString::fromUtf8(keyView), QByteArray(bytes, qsizetype(length))});
+            }
         }
+        applyExactForms(&record, data);
         if (record.contains(TrackKey::Path))
             records.append(std::move(record));
     }

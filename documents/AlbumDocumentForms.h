@@ -3,9 +3,11 @@
 // The parts of the album document's reading and writing, one file per form; what they share.
 #include "documents/AlbumDocument.h"
 
+#include <QList>
 #include <QtGlobal>
 #include <memory>
 #include <plist/plist.h>
+#include <utility>
 
 namespace albumdoc {
 
@@ -35,10 +37,6 @@ inline constexpr const char* NotAnArray =
     QT_TRANSLATE_NOOP("Platterly", "The property list does not hold a list of tracks.");
 inline constexpr const char* TooDeep = QT_TRANSLATE_NOOP(
     "Platterly", "The property list is nested more deeply than an album document is.");
-inline constexpr const char* UndecodablePath = QT_TRANSLATE_NOOP(
-    "Platterly",
-    "The path of a track holds bytes that are not UTF-8 text, which an album document cannot "
-    "store.");
 inline constexpr const char* ControlCharacter = QT_TRANSLATE_NOOP(
     "Platterly", "A track holds a control character, which an album document cannot store.");
 
@@ -62,6 +60,17 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 DocumentContent parseXml(const QByteArray& bytes);
 // AlbumDocumentBinary.cpp: the binary form, checked before libplist reads it.
 DocumentContent parseBinary(const QByteArray& bytes);
+
+// AlbumDocumentExact.cpp: text that an XML property list cannot carry (a path's undecodable
+// bytes, control characters, lone surrogates) is stored twice: as readable text, each such
+// character a U+FFFD, and exactly, as data beside it under another key: "path-bytes" holds a
+// path's bytes, "KEY-utf16" any other value's UTF-16 code units, big-endian.
+QString readableForm(QStringView text);
+// The key and the data of the exact form of a value.
+std::pair<QString, QByteArray> exactForm(const QString& key, const QString& value);
+// Puts back the values that a dictionary's data entries (key, bytes) give exactly; texts under
+// the exact forms' own names are left out.
+void applyExactForms(TrackRecord* record, const QList<std::pair<QString, QByteArray>>& data);
 
 // AlbumDocumentWriter.cpp: the XML form of the records, as libplist writes it.
 struct XmlDeleter {

@@ -10,54 +10,41 @@ namespace {
 // XML 1.0 carries tab, line feed and carriage return (the last only as a reference) among the
 // controls, and no lone surrogates, which stand for undecodable file-name bytes. Checks and
 // converts in one pass into a buffer that the caller reuses, since a save converts every string
-// of the album; null when the text can be stored.
-const char* storableUtf8(QStringView text, bool isPath, std::string* out)
+// of the album; false when the text cannot be carried unchanged.
+bool storableUtf8(QStringView text, std::string* out)
 {
     const char16_t* p = text.utf16();
     const qsizetype size = text.size();
     out->resize(size_t(size) * 3);
     char* o = out->data();
-    bool control = false;
-    bool undecodable = false;
+    bool storable = true;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t u = p[i];
         if (u < 0x80) {
             if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
-                control = true;
+                storable = false;
             *o++ = char(u);
         } else if (u < 0x800) {
             *o++ = char(0xC0 | (u >> 6));
             *o++ = char(0x80 | (u & 0x3F));
-        } else if (QChar::isHighSurrogate(u)) {
-            if (i + 1 < size && QChar::isLowSurrogate(p[i + 1])) {
-                const char16_t low = p[++i];
-                // The escapes for undecodable bytes are low surrogates even after a high one.
-                if (low >= 0xDC80 && low <= 0xDCFF)
-                    undecodable = true;
-                const char32_t c = QChar::surrogateToUcs4(u, low);
-                *o++ = char(0xF0 | (c >> 18));
-                *o++ = char(0x80 | ((c >> 12) & 0x3F));
-                *o++ = char(0x80 | ((c >> 6) & 0x3F));
-                *o++ = char(0x80 | (c & 0x3F));
-            } else {
-                undecodable = true;
-            }
-        } else if (QChar::isLowSurrogate(u)) {
-            undecodable = true;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t c = QChar::surrogateToUcs4(u, p[++i]);
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isSurrogate(u)) {
+            storable = false;
         } else {
             if (u == 0xFFFE || u == 0xFFFF)
-                control = true;
+                storable = false;
             *o++ = char(0xE0 | (u >> 12));
             *o++ = char(0x80 | ((u >> 6) & 0x3F));
             *o++ = char(0x80 | (u & 0x3F));
         }
     }
     out->resize(size_t(o - out->data()));
-    if (control)
-        return ControlCharacter;
-    if (undecodable)
-        return isPath ? UndecodablePath : ControlCharacter;
-    return nullptr;
+    return storable;
 }
 } // namespace
 
@@ -75,6 +62,7 @@ XmlText encodeXml(const TrackRecords& records, DocumentFailure* failure)
     constexpr size_t MaxKnownKeys = 32;
     std::string key;
     std::string value;
+    std::vector<std::pair<QString, QByteArray>> exact;
 
     const PlistPtr root(plist_new_array());
     for (const TrackRecord& record : records) {
@@ -88,24 +76,35 @@ XmlText encodeXml(const TrackRecords& records, DocumentFailure* failure)
                     break;
                 }
             }
-            const char* problem = nullptr;
+            bool storable = true;
             if (!keyUtf8) {
-                problem = storableUtf8(it.key(), false, &key);
-                if (!problem && keys.size() < MaxKnownKeys) {
+                storable = storableUtf8(it.key(), &key);
+                if (storable && keys.size() < MaxKnownKeys) {
                     keys.push_back({it.key(), key});
                     keyUtf8 = &keys.back().utf8;
                 } else {
                     keyUtf8 = &key;
                 }
             }
-            if (!problem)
-                problem = storableUtf8(it.value(), it.key() == TrackKey::Path, &value);
-            if (problem) {
-                *failure = {Unstorable, problem, {}, record.value(TrackKey::Path)};
+            // Keys are the player's own: one that cannot be stored comes from a document
+            // written elsewhere, and has no readable form to stand for it.
+            if (!storable) {
+                *failure = {Unstorable, ControlCharacter, {}, record.value(TrackKey::Path)};
                 return {};
             }
+            if (storableUtf8(it.value(), &value)) {
+                plist_dict_set_item(dict, keyUtf8->c_str(), plist_new_string(value.c_str()));
+                continue;
+            }
+            storableUtf8(readableForm(it.value()), &value);
             plist_dict_set_item(dict, keyUtf8->c_str(), plist_new_string(value.c_str()));
+            exact.push_back(exactForm(it.key(), it.value()));
         }
+        // After the texts, so that the exact form wins over a text entry of the same name.
+        for (const auto& [name, bytes] : exact)
+            plist_dict_set_item(dict, name.toUtf8().constData(),
+                                plist_new_data(bytes.constData(), uint64_t(bytes.size())));
+        exact.clear();
     }
     char* xml = nullptr;
     uint32_t length = 0;

@@ -2,6 +2,7 @@
 
 #include <QXmlStreamReader>
 #include <cstring>
+#include <optional>
 
 using namespace albumdoc;
 
@@ -50,11 +51,27 @@ Step readText(QXmlStreamReader& xml, QString* text)
     }
 }
 
-// A dictionary, standing on its start: its string entries; other values are left out.
+// The bytes of base64 text, which may be broken by white space; none when it is not base64.
+std::optional<QByteArray> fromBase64(QByteArrayView text)
+{
+    QByteArray compact;
+    compact.reserve(text.size());
+    for (const char c : text)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            compact += c;
+    auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded.decoded);
+}
+
+// A dictionary, standing on its start: its string entries, and the exact forms its data
+// entries give (AlbumDocumentExact.cpp); other values are left out.
 Step readDict(QXmlStreamReader& xml, TrackRecord* record)
 {
     QString key;
     bool haveKey = false;
+    QList<std::pair<QString, QByteArray>> data;
     while (xml.readNextStartElement()) {
         Step step = Step::Done;
         if (!haveKey) {
@@ -67,6 +84,12 @@ Step readDict(QXmlStreamReader& xml, TrackRecord* record)
             step = readText(xml, &value);
             record->insert(key, value);
             haveKey = false;
+        } else if (xml.name() == u"data") {
+            QString text;
+            step = readText(xml, &text);
+            if (const auto bytes = fromBase64(text.toLatin1()))
+                data.append({key, *bytes});
+            haveKey = false;
         } else {
             step = skipElement(xml, 1);
             haveKey = false;
@@ -74,7 +97,10 @@ Step readDict(QXmlStreamReader& xml, TrackRecord* record)
         if (step != Step::Done)
             return step;
     }
-    return xml.hasError() || haveKey ? Step::Error : Step::Done;
+    if (xml.hasError() || haveKey)
+        return Step::Error;
+    applyExactForms(record, data);
+    return Step::Done;
 }
 
 // The reader's words, with where it stopped.
@@ -135,17 +161,31 @@ public:
                 if (!literal("<dict>"))
                     return false;
                 TrackRecord record;
+                QList<std::pair<QString, QByteArray>> data;
                 for (skipSpace(); !literal("</dict>"); skipSpace()) {
                     QString key;
                     QString value;
                     if (!literal("<key>") || !text(&key) || !literal("</key>"))
                         return false;
                     skipSpace();
+                    if (literal("<data>")) {
+                        const char* close = find('<');
+                        const auto bytes =
+                            close ? fromBase64(QByteArrayView(p_, close - p_)) : std::nullopt;
+                        if (!bytes)
+                            return false;
+                        p_ = close;
+                        if (!literal("</data>"))
+                            return false;
+                        data.append({key, *bytes});
+                        continue;
+                    }
                     if (!literal("<string/>") &&
                         (!literal("<string>") || !text(&value) || !literal("</string>")))
                         return false;
                     record.insert(key, value);
                 }
+                applyExactForms(&record, data);
                 if (record.contains(TrackKey::Path))
                     records->append(std::move(record));
             }

@@ -2,6 +2,7 @@
 
 #include "core/AlbumList.h"
 #include "core/FileKinds.h"
+#include "core/NativePath.h"
 #include "documents/AlbumDocument.h"
 #include "documents/UnsavedEdits.h"
 
@@ -77,7 +78,7 @@ void DocumentControl::tell(const char* message, const QString& path, const Docum
     const QString about = failure.track.isEmpty() ? path : failure.track;
     Alert alert;
     alert.messageText = t.text(message);
-    alert.informativeText = t.text(failure.reason).arg(QFileInfo(about).fileName());
+    alert.informativeText = t.text(failure.reason).arg(QFileInfo(readablePath(about)).fileName());
     alert.buttons = {t.text(QT_TRANSLATE_NOOP("Platterly", "OK"))};
     alert.escapeButton = 0;
     QStringList details{about};

@@ -2,13 +2,14 @@
 
 #include "core/AlbumList.h"
 #include "core/DesktopServices.h"
+#include "core/NativePath.h"
 #include "documents/AlbumDocument.h"
 #include "documents/DocumentControl.h"
 #include "documents/StateStore.h"
 #include "playback/Transport.h"
 
-#include <QFileInfo>
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 const QString StateName = QStringLiteral("resume");
@@ -145,7 +146,7 @@ void Resume::goTo(const ResumePlace& place)
         return;
     bank_.setSelectionIndex(Index(*row));
     // From its start, Space plays it anyway; a file that has gone says so when it is played.
-    if (place.position <= 0 || !QFileInfo::exists(place.trackPath))
+    if (place.position <= 0 || ::access(nativePath(place.trackPath).constData(), F_OK) != 0)
         return;
     pending_ = ResumePlace{*row, place.trackPath, place.position};
     if (ready_)

@@ -1,13 +1,14 @@
 #include "linux/MprisService.h"
 
+#include "core/NativePath.h"
 #include "linux/FileUri.h"
 #include "playback/MediaControls.h"
 
 #include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QFileInfo>
 #include <QTimer>
+#include <sys/stat.h>
 
 namespace {
 const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
@@ -81,6 +82,9 @@ QVariantMap MprisService::metadata() const
     map.insert(QStringLiteral("xesam:title"), m.title);
     map.insert(QStringLiteral("xesam:artist"), m.artists);
     map.insert(QStringLiteral("xesam:album"), m.album);
+    // The file's bytes percent-encoded, UTF-8 or not.
+    if (const QByteArray url = fileUri(m.path); !url.isEmpty())
+        map.insert(QStringLiteral("xesam:url"), QString::fromLatin1(url));
     if (!m.artUrl.isEmpty())
         map.insert(QStringLiteral("mpris:artUrl"), m.artUrl);
     if (m.length >= 0)
@@ -121,12 +125,16 @@ std::optional<std::pair<QString, QString>> MprisService::openUri(const QString& 
     if (path.isEmpty())
         return std::pair(QDBusError::errorString(QDBusError::InvalidArgs),
                          QStringLiteral("Only file:// URIs are opened"));
-    if (!QFileInfo(path).isFile())
+    // By its bytes: the name need not be UTF-8.
+    struct stat info {};
+    if (::stat(nativePath(path).constData(), &info) != 0 ||
+        !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
         return std::pair(QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"),
-                         QStringLiteral("No such file: %1").arg(path));
+                         QStringLiteral("No such file: %1").arg(readablePath(path)));
     if (!open_ || !open_(path))
         return std::pair(QStringLiteral("org.mpris.MediaPlayer2.Error.NotSupported"),
-                         QStringLiteral("Not an album document or audio file: %1").arg(path));
+                         QStringLiteral("Not an album document, audio file or folder: %1")
+                             .arg(readablePath(path)));
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "playback/MediaControls.h"
 
 #include "core/AlbumList.h"
+#include "core/NativePath.h"
 #include "playback/TrackLyrics.h"
 
 #include <QCryptographicHash>
@@ -10,7 +11,7 @@ QString mediaTrackId(Index index, const QString& path)
 {
     // Object path elements allow only [A-Za-z0-9_]: the path goes in as a digest.
     const QByteArray digest =
-        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+        QCryptographicHash::hash(nativePath(path), QCryptographicHash::Sha1).toHex().left(16);
     return QStringLiteral("/org/platterly/track/%1_%2").arg(index).arg(QLatin1String(digest));
 }
 
@@ -72,6 +73,7 @@ MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QSt
     if (!artist.isEmpty())
         metadata.artists << artist;
     metadata.album = record.value(TrackKey::Album);
+    metadata.path = record.value(TrackKey::Path);
     metadata.artUrl = artUrl;
     if (player && player->path() == record.value(TrackKey::Path))
         metadata.length = player->lengthMicroseconds();

@@ -18,6 +18,7 @@ struct MediaMetadata {
     QString title;
     QStringList artists;
     QString album;
+    QString path;             // the track's file (lossless, core/NativePath.h)
     QString artUrl;           // file URL of the cover; empty without one
     std::int64_t length = -1; // microseconds; known only for the track the player holds
     int trackNumber = 0;      // the row's place in the album, from 1: the order it plays in

@@ -1,6 +1,7 @@
 #include "playback/NowPlaying.h"
 
 #include "core/AlbumList.h"
+#include "core/NativePath.h"
 #include "playback/Transport.h"
 
 #include <QFileInfo>
@@ -32,7 +33,7 @@ QString NowPlaying::titleOf(const TrackRecord& record)
     auto known = [](const QString& tag) { return !tag.isEmpty() && tag != UnknownTag; };
     QString title = record.value(TrackKey::Title);
     if (!known(title))
-        title = QFileInfo(record.value(TrackKey::Path)).completeBaseName();
+        title = QFileInfo(readablePath(record.value(TrackKey::Path))).completeBaseName();
     const QString artist = record.value(TrackKey::Artist);
     if (!known(artist))
         return title;

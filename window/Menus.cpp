@@ -1,6 +1,7 @@
 #include "window/Menus.h"
 
 #include "core/DesktopServices.h"
+#include "core/NativePath.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ void fillRecent(QMenu* menu, const Commands& commands, const Localizer& text)
     menu->clear();
     const QStringList paths = commands.recentDocuments ? commands.recentDocuments() : QStringList();
     for (const QString& path : paths) {
-        QAction* item = menu->addAction(QFileInfo(path).completeBaseName());
+        QAction* item = menu->addAction(QFileInfo(readablePath(path)).completeBaseName());
         item->setToolTip(path);
         QObject::connect(item, &QAction::triggered, menu, [open = commands.openRecent, path] {
             if (open)

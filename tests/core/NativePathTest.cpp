@@ -12,6 +12,7 @@ TEST(NativePath, EveryByteSequenceComesBackUnchanged)
         "/music/\xc3",                                     // truncated sequence at the end
         "/music/\xed\xa0\x80.mp3",                         // an encoded surrogate
         "/music/\xf0\x9f\x8e\xb5.mp3",                     // outside the BMP
+        "/music/\xf0\x9f\x92\xbf.mp3", // U+1F4BF: its low surrogate is in the escapes' range
         "/music/new\nline.mp3",
     };
     for (const QByteArray& bytes : cases) {

@@ -373,38 +373,173 @@ TEST(AlbumDocument, ReadingReportsWhyAFileIsNoDocument)
     EXPECT_TRUE(truncated.detail.contains(QStringLiteral("Premature end of document")));
 }
 
-// What an XML property list cannot carry unchanged is refused when saving, never altered.
-TEST(AlbumDocument, UnstorableTextIsRefusedAtSaving)
+namespace {
+QString withChar(const char* before, char16_t c, const char* after = "")
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("x.album"));
-    const QString undecodable = pathFromNative(QByteArray("/music/caf\xe9.mp3"));
+    return QString::fromUtf8(before) + QChar(c) + QString::fromUtf8(after);
+}
+
+// The document's entries as a reader that knows only the published form sees them.
+plist_t plainRead(const QByteArray& xml)
+{
+    plist_t root = nullptr;
+    plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
+    return root;
+}
+
+QString plainString(plist_t dict, const char* key)
+{
+    plist_t node = plist_dict_get_item(dict, key);
+    if (!node || plist_get_node_type(node) != PLIST_STRING)
+        return QStringLiteral("<none>");
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    return QString::fromUtf8(text, qsizetype(length));
+}
+} // namespace
+
+// What XML cannot carry (a path's undecodable bytes, controls, lone surrogates) is saved as
+// readable text that other readers show, with the exact value beside it as data: this player
+// reads back the very same record, in every form of the file.
+TEST(AlbumDocument, TextThatXmlCannotCarryComesBackExactly)
+{
+    const QString fffd(QChar::ReplacementCharacter);
     struct Case {
         const char* name;
-        TrackRecord record;
+        QString path;
+        QString title;
+        const char* exactKey; // the data entry written beside the text; null: none needed
+        QString readablePath;
+        QString readableTitle;
+    };
+    const QString latin1 = pathFromNative("/music/caf\xe9.mp3");
+    const QString never = pathFromNative("/music/\xff\xfe\x80.mp3");
+    const QString control = pathFromNative("/music/a\x01"
+                                           "b.mp3");
+    const QString disc = QStringLiteral("/music/\U0001F4BF.mp3"); // D83D DCBF: a real character
+    const Case cases[] = {
+        {"Latin-1 file name", latin1, QStringLiteral("Café"), "path-bytes",
+         QStringLiteral("/music/caf") + fffd + QStringLiteral(".mp3"), QStringLiteral("Café")},
+        {"bytes that are never UTF-8", never, QStringLiteral("T"), "path-bytes",
+         QStringLiteral("/music/") + fffd + fffd + fffd + QStringLiteral(".mp3"),
+         QStringLiteral("T")},
+        {"control character in a file name", control, QStringLiteral("T"), "path-bytes",
+         QStringLiteral("/music/a") + fffd + QStringLiteral("b.mp3"), QStringLiteral("T")},
+        {"bell in a tag", QStringLiteral("/a.mp3"), withChar("ring", u'\a', "\r\n"), "title-utf16",
+         QStringLiteral("/a.mp3"), QStringLiteral("ring") + fffd + QStringLiteral("\r\n")},
+        {"NUL in a tag", QStringLiteral("/a.mp3"), withChar("a", 0, "b"), "title-utf16",
+         QStringLiteral("/a.mp3"), QStringLiteral("a") + fffd + QStringLiteral("b")},
+        {"lone high surrogate in a tag", QStringLiteral("/a.mp3"), withChar("x", 0xD800),
+         "title-utf16", QStringLiteral("/a.mp3"), QStringLiteral("x") + fffd},
+        {"lone low surrogate in a tag", QStringLiteral("/a.mp3"), withChar("x", 0xDCE9),
+         "title-utf16", QStringLiteral("/a.mp3"), QStringLiteral("x") + fffd},
+        {"noncharacter in a tag", QStringLiteral("/a.mp3"), withChar("x", 0xFFFE), "title-utf16",
+         QStringLiteral("/a.mp3"), QStringLiteral("x") + fffd},
+        {"characters beyond the BMP stay text", disc, QStringLiteral("\U0001F4C0"), nullptr, disc,
+         QStringLiteral("\U0001F4C0")},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TrackRecords records = {makeTrackRecord(c.path, c.title, {}, {}),
+                                      makeTrackRecord(QStringLiteral("/plain.mp3"), {}, {}, {})};
+        const QString path = dir.filePath(QStringLiteral("x.album"));
+        ASSERT_FALSE(writeAlbumDocument(path, records));
+        const DocumentContent read = readAlbumDocument(path);
+        EXPECT_FALSE(read.failure) << read.failure.reason;
+        EXPECT_EQ(read.records, records);
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray xml = file.readAll();
+        EXPECT_TRUE(QByteArrayView(xml).isValidUtf8());
+        EXPECT_EQ(xml.count("<data>"), c.exactKey ? 1 : 0);
+        plist_t root = plainRead(xml);
+        ASSERT_TRUE(root) << "a plain property list";
+        plist_t first = plist_array_get_item(root, 0);
+        EXPECT_EQ(plainString(first, "path"), c.readablePath);
+        EXPECT_EQ(plainString(first, "title"), c.readableTitle);
+        if (c.exactKey) {
+            EXPECT_TRUE(plist_dict_get_item(first, c.exactKey));
+        }
+
+        // The general reader, and the binary form of the same list, agree.
+        QByteArray commented = xml;
+        commented.replace("<array>", "<!-- a comment --><array>");
+        EXPECT_EQ(parseAlbumDocument(commented).records, records);
+        char* bin = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(root, &bin, &length);
+        EXPECT_EQ(parseAlbumDocument(QByteArray(bin, qsizetype(length))).records, records);
+        plist_to_bin_free(bin);
+        plist_free(root);
+    }
+}
+
+// The data beside a text counts only while the text is the one it was written with; data that
+// is no exact form of anything is left out.
+TEST(AlbumDocument, ExactFormsGiveWayToEditedTextAndJunk)
+{
+    const QByteArray latin1 = "/music/caf\xe9.mp3";
+    const QByteArray b64 = latin1.toBase64();
+    struct Case {
+        const char* name;
+        QByteArray entries;
+        QString path;
     };
     const Case cases[] = {
-        {"path with undecodable bytes", makeTrackRecord(undecodable, {}, {}, {})},
-        {"control character in a tag",
-         makeTrackRecord(QStringLiteral("/a.mp3"), QStringLiteral("bell\a"), {}, {})},
-        {"NUL in a path",
-         makeTrackRecord(QStringLiteral("/a") + QChar(0) + QStringLiteral("b"), {}, {}, {})},
-        {"escape in a key", TrackRecord{{QStringLiteral("path"), QStringLiteral("/a.mp3")},
-                                        {QStringLiteral("e\x1b"), QStringLiteral("v")}}},
+        {"as written",
+         "<key>path</key><string>/music/caf\xef\xbf\xbd.mp3</string>"
+         "<key>path-bytes</key><data>" +
+             b64 + "</data>",
+         pathFromNative(latin1)},
+        {"data alone", "<key>path-bytes</key><data>\n\t" + b64 + "\n\t</data>",
+         pathFromNative(latin1)},
+        {"text edited elsewhere",
+         "<key>path</key><string>/music/cafe.mp3</string>"
+         "<key>path-bytes</key><data>" +
+             b64 + "</data>",
+         QStringLiteral("/music/cafe.mp3")},
+        {"not base64",
+         "<key>path</key><string>/p.mp3</string>"
+         "<key>path-bytes</key><data>!!!</data>",
+         QStringLiteral("/p.mp3")},
+        {"odd UTF-16",
+         "<key>path</key><string>/p.mp3</string>"
+         "<key>path-utf16</key><data>AC8A</data>",
+         QStringLiteral("/p.mp3")},
+        {"unknown data",
+         "<key>path</key><string>/p.mp3</string>"
+         "<key>cover</key><data>AAAA</data>",
+         QStringLiteral("/p.mp3")},
+        {"texts under the data's names",
+         "<key>path</key><string>/p.mp3</string>"
+         "<key>path-bytes</key><string>x</string>"
+         "<key>title-utf16</key><string>y</string>",
+         QStringLiteral("/p.mp3")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DocumentFailure failure = writeAlbumDocument(path, {c.record});
-        EXPECT_TRUE(failure);
-        EXPECT_FALSE(QFile::exists(path));
+        const DocumentContent read =
+            parseAlbumDocument(xmlDocument("<array><dict>" + c.entries + "</dict></array>"));
+        EXPECT_FALSE(read.failure) << read.failure.reason;
+        ASSERT_EQ(read.records.size(), 1);
+        EXPECT_EQ(read.records[0], (TrackRecord{{TrackKey::Path, c.path}}));
     }
+}
+
+// Keys are the player's own; one that XML cannot carry has no readable form, and is refused.
+TEST(AlbumDocument, KeyThatXmlCannotCarryIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.album"));
     const DocumentFailure failure =
-        writeAlbumDocument(path, {makeTrackRecord(undecodable, {}, {}, {})});
+        writeAlbumDocument(path, {TrackRecord{{QStringLiteral("path"), QStringLiteral("/a.mp3")},
+                                              {QStringLiteral("e\x1b"), QStringLiteral("v")}}});
     EXPECT_STREQ(failure.reason,
                  "The track “%1” has a name or a tag that an album document cannot store.");
-    EXPECT_STREQ(failure.cause, "The path of a track holds bytes that are not UTF-8 text, which "
-                                "an album document cannot store.");
-    EXPECT_EQ(failure.track, undecodable);
+    EXPECT_EQ(failure.track, QStringLiteral("/a.mp3"));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // A file name that is not UTF-8 is still opened by its bytes.

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "core/AlbumList.h"
+#include "core/NativePath.h"
 #include "documents/AlbumDocument.h"
 #include "support/FakeDesktop.h"
 
@@ -524,19 +525,32 @@ TEST_F(Documents, EmptyArrayIsAValidEmptyAlbum)
     EXPECT_TRUE(bank.arrangedObjects().isEmpty());
 }
 
-TEST_F(Documents, UnstorableTrackIsRefusedAtSavingWithAMessage)
+// Any file name and any tag is saved, and the album comes back as it was (the album used to be
+// refused with a message); only a key that XML cannot carry is still refused.
+TEST_F(Documents, AnyFileNameOrTagIsSavedAndReopens)
 {
-    bank.addObject(makeTrackRecord(QStringLiteral("/m/bell\a.mp3"), {}, {}, {}));
+    const TrackRecord latin1 =
+        makeTrackRecord(pathFromNative("/m/caf\xe9.mp3"), QStringLiteral("bell\a"), {}, {});
+    bank.addObject(latin1);
     bus.post(Events::Move);
     saveAs(QStringLiteral("c.album"));
+    EXPECT_FALSE(fake.sheets.isOpen());
+    EXPECT_FALSE(edited());
+    delegate.kill();
+    delegate.show(file(QStringLiteral("c.album")));
+    EXPECT_EQ(bank.arrangedObjects(), TrackRecords{latin1});
+
+    bank.addObject(TrackRecord{{TrackKey::Path, QStringLiteral("/m/x.mp3")},
+                               {QStringLiteral("e\x1b"), QStringLiteral("v")}});
+    bus.post(Events::Move);
+    delegate.save();
     ASSERT_NE(fake.sheets.alert(), nullptr);
     EXPECT_EQ(fake.sheets.alert()->informativeText,
-              QStringLiteral("The track “bell\a.mp3” has a name or a tag that an album "
+              QStringLiteral("The track “x.mp3” has a name or a tag that an album "
                              "document cannot store."));
     EXPECT_EQ(fake.sheets.alert()->detailedText,
-              QStringLiteral("/m/bell\a.mp3\nA track holds a control character, which an album "
+              QStringLiteral("/m/x.mp3\nA track holds a control character, which an album "
                              "document cannot store."));
-    EXPECT_FALSE(QFile::exists(file(QStringLiteral("c.album"))));
     EXPECT_TRUE(edited());
 }
 

@@ -60,16 +60,17 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // From the bytes of the arguments: Qt's list of them would lose a name that is not UTF-8.
     int x = 0, y = 0;
     QList<QUrl> urls;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--x") && i + 1 < args.size())
-            x = args[++i].toInt();
-        else if (args[i] == QStringLiteral("--y") && i + 1 < args.size())
-            y = args[++i].toInt();
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--x" && i + 1 < argc)
+            x = QByteArray(argv[++i]).toInt();
+        else if (arg == "--y" && i + 1 < argc)
+            y = QByteArray(argv[++i]).toInt();
         else
-            urls << QUrl::fromLocalFile(args[i]);
+            urls << QUrl::fromEncoded("file://" + arg.toPercentEncoding("/"));
     }
     Source source(urls);
     source.move(x, y);

@@ -1,5 +1,6 @@
 #include "MprisClient.h"
 #include "core/AlbumList.h"
+#include "core/NativePath.h"
 #include "linux/MprisService.h"
 #include "playback/FakeInhibitServices.h"
 #include "playback/MediaControls.h"
@@ -14,7 +15,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -282,6 +285,8 @@ TEST(Mpris, FollowsAnAlbumPlayedThroughWithOneSignalPerChange)
         EXPECT_EQ(m.value(QStringLiteral("xesam:artist")).toStringList(),
                   QStringList{QStringLiteral("Artist %1").arg(step.track)});
         EXPECT_EQ(m.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Album"));
+        EXPECT_EQ(m.value(QStringLiteral("xesam:url")).toString(),
+                  QStringLiteral("file://") + trackPath(step.track));
         EXPECT_EQ(m.value(QStringLiteral("xesam:trackNumber")).toInt(), step.track + 1)
             << "the row's place in the album, which is the order it plays in";
         EXPECT_FALSE(m.contains(QStringLiteral("mpris:length"))) << "no length is known";
@@ -524,7 +529,25 @@ TEST(Mpris, VolumeIsClampedPassedToTheOutputAndSignalledOnce)
     EXPECT_EQ(rig.factory.volumes.size(), told);
 }
 
-TEST(Mpris, OpenUriTakesLocalAlbumsAndAudioFilesOnly)
+// The URL gives the file name's own bytes, UTF-8 or not; two names that differ only in such
+// bytes are two tracks.
+TEST(Mpris, UrlAndTrackIdKeepTheFileNamesBytes)
+{
+    PrivateBus daemon;
+    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
+    Rig rig(daemon, 0);
+    const QString e9 = pathFromNative("/music/caf\xe9 #1.mp3");
+    const QString e8 = pathFromNative("/music/caf\xe8 #1.mp3");
+    rig.bank.addObject(makeTrackRecord(e9, {}, {}, {}));
+    rig.bank.addObject(makeTrackRecord(e8, {}, {}, {}));
+    rig.bank.setSelectionIndex(0);
+    rig.settle();
+    EXPECT_EQ(rig.client->metadata().value(QStringLiteral("xesam:url")).toString(),
+              QStringLiteral("file:///music/caf%E9%20%231.mp3"));
+    EXPECT_NE(mediaTrackId(0, e9), mediaTrackId(0, e8));
+}
+
+TEST(Mpris, OpenUriTakesLocalAlbumsAudioFilesAndFoldersOnly)
 {
     PrivateBus daemon;
     ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
@@ -538,6 +561,12 @@ TEST(Mpris, OpenUriTakesLocalAlbumsAndAudioFilesOnly)
     const QString album = touch(QStringLiteral("Album.album"));
     const QString text = touch(QStringLiteral("notes.txt"));
     const QString url = QUrl::fromLocalFile(song).toString(QUrl::FullyEncoded);
+    const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xe9.flac";
+    {
+        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
     struct UriCase {
         const char* name;
         QString uri;
@@ -555,10 +584,11 @@ TEST(Mpris, OpenUriTakesLocalAlbumsAndAudioFilesOnly)
          QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.mp3"))).toString(),
          QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"),
          {}},
-        {"a folder",
-         QUrl::fromLocalFile(dir.path()).toString(),
-         QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"),
-         {}},
+        {"a name that is not UTF-8",
+         QString::fromLatin1("file://" + latin1.toPercentEncoding("/")),
+         {},
+         pathFromNative(latin1)},
+        {"a folder", QUrl::fromLocalFile(dir.path()).toString(), {}, dir.path()},
         {"another scheme",
          QStringLiteral("https://example.org/a.mp3"),
          QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
@@ -575,7 +605,7 @@ TEST(Mpris, OpenUriTakesLocalAlbumsAndAudioFilesOnly)
         QStringList opened;
         rig.service.setOpener([&](const QString& path) {
             const QString extension = QFileInfo(path).suffix();
-            if (extension != u"flac" && extension != u"album")
+            if (extension != u"flac" && extension != u"album" && path != dir.path())
                 return false;
             opened << path;
             return true;
