@@ -210,7 +210,10 @@ void Interface::finishLaunching()
 
 void Interface::openFile(const QString& path)
 {
-    if (FileKinds::kindOf(path, LetterCase::Any) == FileKind::Audio)
+    // A folder and audio files join the album as a drop of them does, anything else opens as
+    // an album document (after the question about unsaved edits, which a drop does not ask).
+    if (services_->files.isDirectory(path) ||
+        FileKinds::kindOf(path, LetterCase::Any) == FileKind::Audio)
         services_->drops->performDragOperation({path});
     else
         delegate_->openFile(path);
@@ -287,7 +290,8 @@ void Interface::publishMediaControls()
         [this] { delegate_->terminate(); });
     services_->mpris->setOpener([this](const QString& path) {
         const FileKind kind = FileKinds::kindOf(path, LetterCase::Any);
-        if (kind != FileKind::Audio && kind != FileKind::Document)
+        if (kind != FileKind::Audio && kind != FileKind::Document &&
+            !services_->files.isDirectory(path))
             return false;
         QTimer::singleShot(0, window_.get(), [this, path] { openFile(path); });
         return true;
