@@ -1,18 +1,25 @@
 #include "core/NativePath.h"
 
+#include <QFile>
 #include <algorithm>
+#include <dirent.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 constexpr char16_t EscapeBase = 0xDC80; // lone low surrogates stand for the bytes 0x80..0xFF
 
-// Length of the valid UTF-8 sequence starting at p, or 0 when it is not valid.
-int validSequence(const unsigned char* p, qsizetype left)
+// Length of the valid UTF-8 sequence starting at p, or 0 when it is not valid; its character
+// goes to code.
+int validSequence(const unsigned char* p, qsizetype left, char32_t* code)
 {
     const unsigned char c = p[0];
     int length;
     char32_t min;
-    if (c < 0x80)
+    if (c < 0x80) {
+        *code = c;
         return 1;
+    }
     if ((c & 0xE0) == 0xC0)
         length = 2, min = 0x80;
     else if ((c & 0xF0) == 0xE0)
@@ -23,14 +30,15 @@ int validSequence(const unsigned char* p, qsizetype left)
         return 0;
     if (left < length)
         return 0;
-    char32_t code = c & (0x7F >> length);
+    char32_t value = c & (0x7F >> length);
     for (int i = 1; i < length; ++i) {
         if ((p[i] & 0xC0) != 0x80)
             return 0;
-        code = (code << 6) | (p[i] & 0x3F);
+        value = (value << 6) | (p[i] & 0x3F);
     }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return 0;
+    *code = value;
     return length;
 }
 } // namespace
@@ -45,13 +53,20 @@ QString pathFromNative(const QByteArray& bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size;) {
-        const int length = validSequence(p + i, size - i);
+        char32_t code = 0;
+        const int length = validSequence(p + i, size - i, &code);
         if (length == 0) {
             out.append(QChar(char16_t(EscapeBase + (p[i] - 0x80))));
             ++i;
             continue;
         }
-        out.append(QString::fromUtf8(reinterpret_cast<const char*>(p + i), length));
+        // Not through QString::fromUtf8, which drops a U+FEFF it takes for a byte order mark.
+        if (QChar::requiresSurrogates(code)) {
+            out.append(QChar(QChar::highSurrogate(code)));
+            out.append(QChar(QChar::lowSurrogate(code)));
+        } else {
+            out.append(QChar(char16_t(code)));
+        }
         i += length;
     }
     return out;
@@ -106,6 +121,38 @@ QString readablePath(const QString& path)
             ++i;
         else if (u >= EscapeBase && u <= 0xDCFF)
             out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+namespace {
+bool exists(const QString& path)
+{
+    return ::access(nativePath(path).constData(), F_OK) == 0;
+}
+} // namespace
+
+QString recoveredPath(const QString& decoded)
+{
+    if (!decoded.contains(QChar::ReplacementCharacter) || exists(decoded))
+        return decoded;
+    QString out;
+    const QStringList parts = decoded.split(u'/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString part = parts[i];
+        const QString folder = i == 0 ? QString() : out.isEmpty() ? QStringLiteral("/") : out;
+        if (i > 0 && part.contains(QChar::ReplacementCharacter) && !exists(out + u'/' + part)) {
+            const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(nativePath(folder).constData()),
+                                                          &::closedir);
+            while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr) {
+                const QByteArray name(entry->d_name);
+                if (QFile::decodeName(name) == part) {
+                    part = pathFromNative(name);
+                    break;
+                }
+            }
+        }
+        out += i == 0 ? part : u'/' + part;
     }
     return out;
 }

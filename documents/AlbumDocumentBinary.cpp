@@ -150,7 +150,7 @@ bool stringOf(plist_t node, QString* out)
     const QByteArrayView view(text, qsizetype(length));
     if (!view.isValidUtf8())
         return false;
-    *out = QString::fromUtf8(view);
+    *out = utf8Text(view);
     return true;
 }
 } // namespace
@@ -194,11 +194,11 @@ DocumentContent parseBinary(const QByteArray& bytes)
             if (!usable && value && plist_get_node_type(value) == PLIST_STRING)
                 return damaged(NotUtf8);
             if (usable) {
-                record.insert(QString::fromUtf8(keyView), text);
+                record.insert(utf8Text(keyView), text);
             } else if (keyView.isValidUtf8() && value && plist_get_node_type(value) == PLIST_DATA) {
                 uint64_t length = 0;
                 const char* bytes = plist_get_data_ptr(value, &length);
-                data.append({QString::fromUtf8(keyView), QByteArray(bytes, qsizetype(length))});
+                data.append({utf8Text(keyView), QByteArray(bytes, qsizetype(length))});
             }
         }
         applyExactForms(&record, data);

@@ -51,6 +51,16 @@ inline DocumentContent damaged(const char* cause, const QString& detail = {})
     return {{}, {Damaged, cause, detail, {}}};
 }
 
+// UTF-8 text as it stands: QString::fromUtf8 drops a U+FEFF at the start, taking it for a byte
+// order mark, where in a tag or a name it is a character.
+inline QString utf8Text(QByteArrayView bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        text.prepend(QChar(0xFEFF));
+    return text;
+}
+
 struct PlistDeleter {
     void operator()(plist_t node) const { plist_free(node); }
 };

@@ -265,9 +265,9 @@ private:
                 if (!known)
                     return false;
             }
-            *out = QString::fromUtf8(decoded);
+            *out = utf8Text(decoded);
         } else {
-            *out = QString::fromUtf8(p_, close - p_);
+            *out = utf8Text(QByteArrayView(p_, close - p_));
         }
         p_ = close;
         return true;

@@ -1,13 +1,15 @@
 #include "window/QtSheets.h"
 
+#include "core/NativePath.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <unistd.h>
 
 namespace {
 QString nameFilter(const QStringList& types)
@@ -29,6 +31,16 @@ QFileDialog* makePanel(QWidget* window, const QStringList& types)
     return dialog;
 }
 
+// What is chosen, by the names' own bytes: the dialog decodes names that are not UTF-8 with
+// U+FFFD in their bytes' place.
+QStringList nativeFiles(const QFileDialog& dialog)
+{
+    QStringList files = dialog.selectedFiles();
+    for (QString& file : files)
+        file = recoveredPath(file);
+    return files;
+}
+
 // Takes what is chosen, folders too, where Qt's dialog would open a chosen folder instead.
 class AddDialog : public QFileDialog {
 public:
@@ -36,12 +48,12 @@ public:
 
     void accept() override
     {
-        const QStringList chosen = selectedFiles();
+        const QStringList chosen = nativeFiles(*this);
         if (chosen.isEmpty())
             return;
         // A name that is not there: Qt's own answer (it says so, and stays open).
         for (const QString& path : chosen)
-            if (!QFileInfo::exists(path))
+            if (::access(nativePath(path).constData(), F_OK) != 0)
                 return QFileDialog::accept();
         QDialog::accept();
     }
@@ -105,7 +117,7 @@ void QtSheets::beginSavePanel(const SavePanel& panel,
     dialog->selectFile(panel.nameFieldStringValue);
     addNote(dialog, panel.message);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion](int result) {
-        const QStringList files = dialog->selectedFiles();
+        const QStringList files = nativeFiles(*dialog);
         if (result == QDialog::Accepted && !files.isEmpty())
             completion(ModalResponseOK, files.first());
         else
@@ -123,7 +135,7 @@ void QtSheets::beginOpenPanel(const OpenPanel& panel,
     addNote(dialog, panel.message);
     addNote(dialog, panel.accessoryText);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion](int result) {
-        const QStringList files = dialog->selectedFiles();
+        const QStringList files = nativeFiles(*dialog);
         if (result == QDialog::Accepted && !files.isEmpty())
             completion(ModalResponseOK, files.first());
         else
@@ -148,7 +160,7 @@ void QtSheets::beginAddPanel(const AddPanel& panel,
     dialog->setDirectory(panel.directory);
     addNote(dialog, panel.message);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion](int result) {
-        const QStringList chosen = dialog->selectedFiles();
+        const QStringList chosen = nativeFiles(*dialog);
         if (result == QDialog::Accepted && !chosen.isEmpty())
             completion(ModalResponseOK, chosen);
         else

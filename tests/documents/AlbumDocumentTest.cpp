@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -394,7 +395,9 @@ QString plainString(plist_t dict, const char* key)
         return QStringLiteral("<none>");
     uint64_t length = 0;
     const char* text = plist_get_string_ptr(node, &length);
-    return QString::fromUtf8(text, qsizetype(length));
+    // QString::fromUtf8 would drop a U+FEFF at the start.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(text, qsizetype(length)));
 }
 } // namespace
 
@@ -435,6 +438,9 @@ TEST(AlbumDocument, TextThatXmlCannotCarryComesBackExactly)
          "title-utf16", QStringLiteral("/a.mp3"), QStringLiteral("x") + fffd},
         {"noncharacter in a tag", QStringLiteral("/a.mp3"), withChar("x", 0xFFFE), "title-utf16",
          QStringLiteral("/a.mp3"), QStringLiteral("x") + fffd},
+        {"U+FEFF first in a name and a tag stays text", QStringLiteral("\uFEFF/a.mp3"),
+         QStringLiteral("\uFEFFx"), nullptr, QStringLiteral("\uFEFF/a.mp3"),
+         QStringLiteral("\uFEFFx")},
         {"characters beyond the BMP stay text", disc, QStringLiteral("\U0001F4C0"), nullptr, disc,
          QStringLiteral("\U0001F4C0")},
     };
