@@ -81,8 +81,8 @@ void AudioEngineLoader::settle()
     if (engine_) {
         if (!prepared_.isEmpty())
             engine_->prepareFor(std::exchange(prepared_, {}));
-        if (!nextPath_.isEmpty())
-            engine_->setNextPath(nextPath_);
+        if (!next_.path.isEmpty())
+            engine_->setNext(next_);
         if (volume_)
             engine_->setVolume(*volume_);
     } else {
@@ -101,20 +101,20 @@ AudioPlayerFactory* AudioEngineLoader::engine()
     return engine_.get();
 }
 
-std::unique_ptr<AudioPlayer> AudioEngineLoader::create(const QString& path, Failure* failure)
+std::unique_ptr<AudioPlayer> AudioEngineLoader::create(const TrackSource& source, Failure* failure)
 {
     if (AudioPlayerFactory* factory = engine())
-        return factory->create(path, failure);
+        return factory->create(source, failure);
     if (failure)
         *failure = Failure::NoSoundOutput;
     return nullptr;
 }
 
-void AudioEngineLoader::setNextPath(const QString& path)
+void AudioEngineLoader::setNext(const TrackSource& next)
 {
-    nextPath_ = path;
+    next_ = next;
     if (state_ == State::Loaded)
-        engine_->setNextPath(path);
+        engine_->setNext(next);
 }
 
 void AudioEngineLoader::setVolume(double volume)

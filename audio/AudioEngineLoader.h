@@ -39,8 +39,9 @@ public:
     bool isLoaded() const { return state_ == State::Loaded; }
 
     // No engine means no sound output: create() fails with NoSoundOutput.
-    std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) override;
-    void setNextPath(const QString& path) override;
+    std::unique_ptr<AudioPlayer> create(const TrackSource& source,
+                                        Failure* failure = nullptr) override;
+    void setNext(const TrackSource& next) override;
     void prepareFor(const QStringList& paths) override;
     void setVolume(double volume) override;
 
@@ -61,7 +62,7 @@ private:
     void* started_ = nullptr; // the engine's start, for make_ to take over
     QString error_;
     std::unique_ptr<AudioPlayerFactory> engine_;
-    QString nextPath_;
+    TrackSource next_;
     QStringList prepared_;
     std::optional<double> volume_; // set before the engine was in
 };

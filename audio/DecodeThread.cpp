@@ -2,14 +2,16 @@
 
 DecodeThread::DecodeThread(std::unique_ptr<Decoder> decoder, std::shared_ptr<PcmQueue> queue,
                            Prepare prepare)
-    : decoder_(std::move(decoder)), queue_(std::move(queue)), prepare_(std::move(prepare)),
-      thread_([this] { run(); })
+    : decoder_(std::move(decoder)), given_(decoder_.get()), queue_(std::move(queue)),
+      prepare_(std::move(prepare)), thread_([this] { run(); })
 {
 }
 
 DecodeThread::~DecodeThread()
 {
     queue_->abort();
+    if (given_)
+        given_->interrupt();
     thread_.join();
 }
 

@@ -18,7 +18,7 @@ public:
 
     DecodeThread(std::unique_ptr<Decoder> decoder, std::shared_ptr<PcmQueue> queue,
                  Prepare prepare = {});
-    // Stops: abort flag, wake, join.
+    // Stops: abort flag, wake (also a decoder waiting for its part of the file), join.
     ~DecodeThread();
     DecodeThread(const DecodeThread&) = delete;
     DecodeThread& operator=(const DecodeThread&) = delete;
@@ -27,6 +27,7 @@ private:
     void run();
 
     std::unique_ptr<Decoder> decoder_;
+    Decoder* const given_; // the decoder given, whose waits the destructor interrupts
     std::shared_ptr<PcmQueue> queue_;
     Prepare prepare_;
     std::thread thread_;

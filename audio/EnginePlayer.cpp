@@ -4,18 +4,20 @@
 #include "audio/GainDecoder.h"
 #include "core/InterfaceThread.h"
 
-EnginePlayer::EnginePlayer(QString path, std::unique_ptr<Decoder> decoder, SinkMaker makeSink,
+EnginePlayer::EnginePlayer(TrackSource source, OpenedSource opened, SinkMaker makeSink,
                            std::shared_ptr<NextTrack> next, GainMode mode)
-    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next)), mode_(mode),
-      decoder_(std::move(decoder)), length_(decoder_->lengthMicroseconds())
+    : source_(std::move(source)), makeSink_(std::move(makeSink)), next_(std::move(next)),
+      mode_(mode), opened_(std::move(opened)), length_(opened_.decoder->lengthMicroseconds())
 {
 }
 
-EnginePlayer::EnginePlayer(QString path, NextTrack::Claim claim, SinkMaker makeSink,
+EnginePlayer::EnginePlayer(TrackSource source, NextTrack::Claim claim, SinkMaker makeSink,
                            std::shared_ptr<NextTrack> next, GainMode mode)
-    : path_(std::move(path)), makeSink_(std::move(makeSink)), next_(std::move(next)), mode_(mode),
-      length_(claim.stream->lengthMicroseconds(claim.segment))
+    : source_(std::move(source)), makeSink_(std::move(makeSink)), next_(std::move(next)),
+      mode_(mode), length_(claim.stream->lengthMicroseconds(claim.segment))
 {
+    if (const std::shared_ptr<FileHandoff> handoff = claim.stream->handoff(claim.segment))
+        file_ = handoff->file();
     attach(std::move(claim.stream), claim.segment);
 }
 
@@ -84,21 +86,25 @@ bool EnginePlayer::seek(std::int64_t microseconds)
     auto sink = makeSink_();
     if (!sink)
         return false;
-    // Opened again on the decoding thread: the decoder of the old stream is busy on its own.
+    // Opened again on the decoding thread: the decoder of the old stream is busy on its own. A
+    // part hands its file on to the next part through a handoff made here, so that the next
+    // part can be queued before the open is done.
+    std::shared_ptr<FileHandoff> handoff;
+    if (file_)
+        handoff = std::make_shared<FileHandoff>(*file_);
     const GainMode mode = mode_;
-    const QString path = path_;
-    DecodeThread::Prepare open = [path, mode, format, there = startThere()](
+    DecodeThread::Prepare open = [source = source_, mode, format, handoff, there = startThere()](
                                      std::unique_ptr<Decoder>& decoder) -> AudioStatus {
-        auto opened = openTrack(path, mode);
+        auto opened = openSource(source, mode, handoff);
         if (!opened)
             return AudioStatus(opened.error());
-        decoder = opened.take();
+        decoder = opened.take().decoder;
         if (AudioStatus set = decoder->setOutputFormat(format); !set)
             return set;
         return there ? there(decoder) : AudioStatus();
     };
-    attach(std::make_shared<OutputStream>(std::move(sink), format, path_, nullptr, std::move(open),
-                                          length_),
+    attach(std::make_shared<OutputStream>(std::move(sink), format, source_, nullptr,
+                                          std::move(open), length_, std::move(handoff)),
            0);
     if (playing_)
         stream_->setPlaying(true);
@@ -124,27 +130,30 @@ std::optional<std::chrono::steady_clock::time_point> EnginePlayer::firstSampleHa
 
 bool EnginePlayer::startPlaythrough()
 {
-    if (!decoder_) {
-        // Stopped before: start again from the top of the file.
-        auto reopened = openTrack(path_, mode_);
+    if (!opened_.decoder) {
+        // Stopped before: start again from the top of the track.
+        auto reopened = openSource(source_, mode_);
         if (!reopened) {
-            qCWarning(audioLog, "%s cannot be played: %s", qUtf8Printable(path_),
+            qCWarning(audioLog, "%s cannot be played: %s", qUtf8Printable(source_.path),
                       qUtf8Printable(reopened.error().toString()));
             return false;
         }
-        decoder_ = reopened.take();
+        opened_ = reopened.take();
     }
     auto sink = makeSink_();
     if (!sink)
         return false;
-    const PcmFormat format = sink->accept(decoder_->sourceFormat());
-    if (const AudioStatus set = decoder_->setOutputFormat(format); !set) {
-        qCWarning(audioLog, "%s cannot be played: %s", qUtf8Printable(path_),
+    const PcmFormat format = sink->accept(opened_.decoder->sourceFormat());
+    if (const AudioStatus set = opened_.decoder->setOutputFormat(format); !set) {
+        qCWarning(audioLog, "%s cannot be played: %s", qUtf8Printable(source_.path),
                   qUtf8Printable(set.error().toString()));
         return false;
     }
-    attach(std::make_shared<OutputStream>(std::move(sink), format, path_, std::move(decoder_),
-                                          startThere()),
+    if (opened_.handoff)
+        file_ = opened_.handoff->file();
+    std::unique_ptr<Decoder> decoder = std::move(opened_.decoder);
+    attach(std::make_shared<OutputStream>(std::move(sink), format, source_, std::move(decoder),
+                                          startThere(), -1, std::move(opened_.handoff)),
            0);
     return true;
 }
@@ -176,7 +185,7 @@ void EnginePlayer::segmentPlayed()
     const std::optional<AudioError> failure = stream_->failure(segment_);
     const bool successfully = !failure;
     if (failure)
-        qCWarning(audioLog, "%s stopped: %s", qUtf8Printable(path_),
+        qCWarning(audioLog, "%s stopped: %s", qUtf8Printable(source_.path),
                   qUtf8Printable(failure->toString()));
     // The stream plays on into the next track, if one is queued, until that track's player
     // takes it over or nobody does.
@@ -194,7 +203,7 @@ void EnginePlayer::outputInterrupted()
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (reported_ || !playing_)
         return;
-    qCWarning(audioLog, "%s paused: the sound output stayed away", qUtf8Printable(path_));
+    qCWarning(audioLog, "%s paused: the sound output stayed away", qUtf8Printable(source_.path));
     playing_ = false; // the output paused itself
     if (AudioPlayerDelegate* delegate = delegate_)
         delegate->audioPlayerLostOutput(*this);

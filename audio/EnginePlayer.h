@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 
-// A track file played through one output stream. A playthrough is the track's segment of a
-// stream: prepare makes a stream of its own (paused, so decoding and the output's buffer fill
-// ahead), or the player takes over a stream that is already playing its track behind the one
-// before (a gapless join); play and pause only switch the output, stop lets the stream go.
+// A track (a file, or a part of one) played through one output stream. A playthrough is the track's
+// segment of a stream: prepare makes a stream of its own (paused, so decoding and the output's
+// buffer fill ahead), or the player takes over a stream that is already playing its track behind
+// the one before (a gapless join); play and pause only switch the output, stop lets the stream go.
 //
 // Interface thread only. The end of the player's segment reaches it on the interface thread, so
 // the delegate hears it there, once; a player that is stopped or destroyed first never reports.
@@ -26,10 +26,10 @@ public:
     using SinkMaker = std::function<std::unique_ptr<AudioSink>()>;
 
     // The decoder is opened with the gain of `mode`, which a replay after stop() opens with too.
-    EnginePlayer(QString path, std::unique_ptr<Decoder> decoder, SinkMaker makeSink,
+    EnginePlayer(TrackSource source, OpenedSource opened, SinkMaker makeSink,
                  std::shared_ptr<NextTrack> next, GainMode mode = GainMode::Album);
     // Takes over the claimed stream, which already plays this track.
-    EnginePlayer(QString path, NextTrack::Claim claim, SinkMaker makeSink,
+    EnginePlayer(TrackSource source, NextTrack::Claim claim, SinkMaker makeSink,
                  std::shared_ptr<NextTrack> next, GainMode mode = GainMode::Album);
     ~EnginePlayer() override;
 
@@ -39,7 +39,7 @@ public:
     void pause() override;
     void stop() override;
     bool isPlaying() const override { return playing_; }
-    QString path() const override { return path_; }
+    const TrackSource& source() const override { return source_; }
     std::int64_t lengthMicroseconds() const override { return length_; }
     std::int64_t positionMicroseconds() const override;
     // A new stream from the new place, decoded from there on its own thread; the old one goes
@@ -58,11 +58,12 @@ private:
     void segmentPlayed();
     void outputInterrupted();
 
-    const QString path_;
+    const TrackSource source_;
     const SinkMaker makeSink_;
     const std::shared_ptr<NextTrack> next_;
     const GainMode mode_;
-    std::unique_ptr<Decoder> decoder_; // opened, waiting for a playthrough
+    OpenedSource opened_;                   // waiting for a playthrough
+    std::optional<FileHandoff::File> file_; // a part's file, for the handoff of a seek
     std::shared_ptr<OutputStream> stream_;
     unsigned segment_ = 0;
     std::int64_t length_ = -1;

@@ -47,9 +47,9 @@ bool EnginePlayerFactory::soundOutputAvailable()
            connection_->lostWithin(outputGrace_);
 }
 
-void EnginePlayerFactory::setNextPath(const QString& path)
+void EnginePlayerFactory::setNext(const TrackSource& next)
 {
-    next_->setPath(path);
+    next_->setNext(next);
 }
 
 void EnginePlayerFactory::prepareFor(const QStringList& paths)
@@ -71,19 +71,21 @@ void EnginePlayerFactory::setVolume(double volume)
         volume_->set(volume);
 }
 
-std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const QString& path, Failure* failure)
+std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const TrackSource& source,
+                                                         Failure* failure)
 {
+    const QString& path = source.path;
     if (failure)
         *failure = Failure::None;
-    if (auto claim = next_->claim(path))
-        return std::make_unique<EnginePlayer>(path, std::move(*claim), sinkMaker(), next_, mode_);
+    if (auto claim = next_->claim(source))
+        return std::make_unique<EnginePlayer>(source, std::move(*claim), sinkMaker(), next_, mode_);
     if (!soundOutputAvailable()) {
         qCWarning(audioLog, "%s cannot be played: no sound server", qUtf8Printable(path));
         if (failure)
             *failure = Failure::NoSoundOutput;
         return nullptr;
     }
-    auto decoder = openTrack(path, mode_);
+    auto decoder = openSource(source, mode_);
     if (!decoder) {
         qCWarning(audioLog, "%s cannot be played: %s", qUtf8Printable(path),
                   qUtf8Printable(decoder.error().toString()));
@@ -91,7 +93,7 @@ std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const QString& path, Fa
             *failure = Failure::CannotOpen;
         return nullptr;
     }
-    return std::make_unique<EnginePlayer>(path, decoder.take(), sinkMaker(), next_, mode_);
+    return std::make_unique<EnginePlayer>(source, decoder.take(), sinkMaker(), next_, mode_);
 }
 
 EnginePlayer::SinkMaker EnginePlayerFactory::sinkMaker() const

@@ -49,10 +49,12 @@ public:
 
     // A player for the track that the stream under way already plays behind the one that just
     // ended takes that stream over; any other path lets it go and opens the file afresh.
-    std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure = nullptr) override;
+    std::unique_ptr<AudioPlayer> create(const TrackSource& source,
+                                        Failure* failure = nullptr) override;
     // Opens the track off the interface thread and queues it behind the one playing when it
-    // plays in the same output format, so that it follows without a gap.
-    void setNextPath(const QString& path) override;
+    // plays in the same output format, so that it follows without a gap; the next part of the
+    // file playing now is queued at once and opens nothing (audio/NextTrack.h).
+    void setNext(const TrackSource& next) override;
     // Loads FFmpeg on a thread of its own when a path is not MPEG audio by its name. The
     // factory waits for that thread when it goes.
     void prepareFor(const QStringList& paths) override;

@@ -8,6 +8,11 @@ std::unique_ptr<Decoder> GainDecoder::wrap(std::unique_ptr<Decoder> decoder, Gai
     return std::unique_ptr<Decoder>(new GainDecoder(std::move(decoder), factor));
 }
 
+std::unique_ptr<Decoder> GainDecoder::withFactor(std::unique_ptr<Decoder> decoder, float factor)
+{
+    return std::unique_ptr<Decoder>(new GainDecoder(std::move(decoder), factor));
+}
+
 PcmFormat GainDecoder::sourceFormat() const
 {
     PcmFormat format = inner_->sourceFormat();

@@ -10,6 +10,8 @@ class GainDecoder final : public Decoder {
 public:
     // The decoder as it is when the mode and its tags give unity gain, else wrapped.
     static std::unique_ptr<Decoder> wrap(std::unique_ptr<Decoder> decoder, GainMode mode);
+    // The decoder scaled by `factor`, as float even at unity.
+    static std::unique_ptr<Decoder> withFactor(std::unique_ptr<Decoder> decoder, float factor);
 
     PcmFormat sourceFormat() const override;
     std::int64_t lengthMicroseconds() const override { return inner_->lengthMicroseconds(); }
@@ -18,6 +20,7 @@ public:
     AudioStatus setOutputFormat(const PcmFormat& format) override;
     Step next(std::vector<std::uint8_t>& out) override;
     AudioStatus seek(std::int64_t frame) override { return inner_->seek(frame); }
+    void interrupt() override { inner_->interrupt(); }
     const AudioError& error() const override { return inner_->error(); }
 
 private:

@@ -3,16 +3,16 @@
 #include "core/InterfaceThread.h"
 
 NextTrack::NextTrack(GainMode mode)
-    : opener_([this](TrackOpener::Result result) { opened(std::move(result)); }, mode)
+    : mode_(mode), opener_([this](TrackOpener::Result result) { opened(std::move(result)); }, mode)
 {
 }
 
 NextTrack::~NextTrack() = default;
 
-void NextTrack::setPath(const QString& path)
+void NextTrack::setNext(const TrackSource& next)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
-    path_ = path;
+    next_ = next;
     update();
 }
 
@@ -29,7 +29,7 @@ void NextTrack::playing(const std::shared_ptr<OutputStream>& stream, unsigned se
 void NextTrack::ended(const std::shared_ptr<OutputStream>& stream, unsigned segment)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
-    if (!stream || !stream->following(segment, aheadPath_) || aheadStream_.lock() != stream)
+    if (!stream || !stream->following(segment, ahead_) || aheadStream_.lock() != stream)
         return;
     held_ = stream;
     heldSegment_ = segment;
@@ -37,21 +37,21 @@ void NextTrack::ended(const std::shared_ptr<OutputStream>& stream, unsigned segm
     mailbox_.postFor(mailbox_.renew(), [this] { letGo(); });
 }
 
-std::optional<NextTrack::Claim> NextTrack::claim(const QString& path)
+std::optional<NextTrack::Claim> NextTrack::claim(const TrackSource& source)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!held_)
         return std::nullopt;
     std::shared_ptr<OutputStream> stream = std::move(held_);
     mailbox_.renew();
-    const std::optional<unsigned> segment = stream->following(heldSegment_, path);
+    const std::optional<unsigned> segment = stream->following(heldSegment_, source);
     if (!segment || aheadStream_.lock() != stream) {
         forgetAhead();
         return std::nullopt; // and the stream goes with the last reference
     }
     // Taken over: what was ahead is what plays now.
     aheadStream_.reset();
-    aheadPath_.clear();
+    ahead_ = {};
     opener_.cancel();
     return Claim{std::move(stream), *segment};
 }
@@ -74,16 +74,16 @@ void NextTrack::forgetAhead(bool another)
         stream->expectNext(another);
     }
     aheadStream_.reset();
-    aheadPath_.clear();
+    ahead_ = {};
 }
 
 void NextTrack::update()
 {
     const std::shared_ptr<OutputStream> stream = live_.lock();
     if (stream && aheadStream_.lock() == stream && aheadSegment_ == liveSegment_ &&
-        aheadPath_ == path_)
+        ahead_ == next_)
         return;
-    const bool another = stream && !path_.isEmpty() && !held_;
+    const bool another = stream && !next_.path.isEmpty() && !held_;
     forgetAhead(another && aheadStream_.lock() == stream);
     if (held_) {
         // The transport chose otherwise while the held stream waited for its claim.
@@ -95,10 +95,18 @@ void NextTrack::update()
         return;
     aheadStream_ = stream;
     aheadSegment_ = liveSegment_;
-    aheadPath_ = path_;
+    ahead_ = next_;
+    if (std::shared_ptr<FileHandoff> from = stream->continuation(liveSegment_, next_)) {
+        OpenedSource part = continueSource(std::move(from), next_, mode_);
+        if (part.decoder->setOutputFormat(stream->format()) &&
+            stream->append(ahead_, std::move(part))) {
+            stream->expectNext(false);
+            return;
+        }
+    }
     // The output holds at the current track's end until this one is queued or given up.
     stream->expectNext(true);
-    opener_.open(path_);
+    opener_.open(next_);
 }
 
 void NextTrack::opened(TrackOpener::Result result)
@@ -109,10 +117,11 @@ void NextTrack::opened(TrackOpener::Result result)
     // A track that fails to open here fails again when the transport asks for its player,
     // which says why: nothing is queued for it. Another format is played by a stream of its
     // own, opened at the join.
-    std::unique_ptr<Decoder> decoder = result ? result.take() : nullptr;
+    OpenedSource opened = result ? result.take() : OpenedSource{};
+    Decoder* decoder = opened.decoder.get();
     if (decoder && stream->fits(decoder->sourceFormat()) &&
         decoder->setOutputFormat(stream->format())) {
-        stream->append(aheadPath_, std::move(decoder));
+        stream->append(ahead_, std::move(opened));
     }
     stream->expectNext(false);
 }

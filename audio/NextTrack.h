@@ -28,8 +28,10 @@ public:
     NextTrack(const NextTrack&) = delete;
     NextTrack& operator=(const NextTrack&) = delete;
 
-    // The track that would follow the one playing; empty for none.
-    void setPath(const QString& path);
+    // The track that would follow the one playing; an empty path for none. The part of the file
+    // playing now that plays on from its end is queued at once, with the file's decoder that
+    // the playing part hands on: nothing is opened for it.
+    void setNext(const TrackSource& next);
 
     void playing(const std::shared_ptr<OutputStream>& stream, unsigned segment);
     // The player playing now went on in a new stream (a seek): the next track is queued again
@@ -41,8 +43,8 @@ public:
         std::shared_ptr<OutputStream> stream;
         unsigned segment;
     };
-    // The stream under way, already playing `path`; nullopt lets a stream held for a claim go.
-    std::optional<Claim> claim(const QString& path);
+    // The stream under way, already playing `source`; nullopt lets a stream held for a claim go.
+    std::optional<Claim> claim(const TrackSource& source);
 
 private:
     void update();
@@ -50,13 +52,14 @@ private:
     void opened(TrackOpener::Result opened);
     void letGo();
 
-    QString path_;
+    const GainMode mode_;
+    TrackSource next_;
     std::weak_ptr<OutputStream> live_; // the stream of the player playing now
     unsigned liveSegment_ = 0;
     // What is being opened or queued, for which stream, after which segment.
     std::weak_ptr<OutputStream> aheadStream_;
     unsigned aheadSegment_ = 0;
-    QString aheadPath_;
+    TrackSource ahead_;
     // A stream whose player heard its end, playing on into the next track.
     std::shared_ptr<OutputStream> held_;
     unsigned heldSegment_ = 0;

@@ -13,8 +13,9 @@ std::size_t queueBytes(const PcmFormat& format)
 } // namespace
 
 OutputStream::OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& format,
-                           const QString& path, std::unique_ptr<Decoder> first,
-                           DecodeThread::Prepare prepare, std::int64_t length)
+                           TrackSource source, std::unique_ptr<Decoder> first,
+                           DecodeThread::Prepare prepare, std::int64_t length,
+                           std::shared_ptr<FileHandoff> handoff)
     : format_(format), sink_(std::move(sink))
 {
     // The sink's wake is set before the first track starts decoding into its queue.
@@ -27,7 +28,7 @@ OutputStream::OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& for
     if (first)
         length = first->lengthMicroseconds();
     tracks_.push_back(
-        {0, path, length, queue,
+        {0, std::move(source), length, queue, std::move(handoff),
          std::make_unique<DecodeThread>(std::move(first), queue, std::move(prepare))});
 }
 
@@ -57,7 +58,7 @@ std::optional<AudioError> OutputStream::failure(unsigned segment) const
     return std::nullopt;
 }
 
-bool OutputStream::append(const QString& path, std::unique_ptr<Decoder> decoder)
+bool OutputStream::append(const TrackSource& source, OpenedSource opened)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     // A quarter of a second waits for the join.
@@ -65,10 +66,31 @@ bool OutputStream::append(const QString& path, std::unique_ptr<Decoder> decoder)
     const std::optional<unsigned> segment = chain_->append(queue);
     if (!segment)
         return false;
-    const std::int64_t length = decoder->lengthMicroseconds();
-    tracks_.push_back(
-        {*segment, path, length, queue, std::make_unique<DecodeThread>(std::move(decoder), queue)});
+    const std::int64_t length = opened.decoder->lengthMicroseconds();
+    tracks_.push_back({*segment, source, length, queue, std::move(opened.handoff),
+                       std::make_unique<DecodeThread>(std::move(opened.decoder), queue)});
     return true;
+}
+
+std::shared_ptr<FileHandoff> OutputStream::handoff(unsigned segment) const
+{
+    for (const Track& track : tracks_) {
+        if (track.segment == segment)
+            return track.handoff;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<FileHandoff> OutputStream::continuation(unsigned segment,
+                                                        const TrackSource& next) const
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (tracks_.empty() || tracks_.back().segment != segment)
+        return nullptr;
+    const Track& last = tracks_.back();
+    if (!last.handoff || !last.source.continuesInto(next) || !last.handoff->open())
+        return nullptr;
+    return last.handoff;
 }
 
 void OutputStream::dropAfter(unsigned segment)
@@ -89,12 +111,12 @@ std::int64_t OutputStream::lengthMicroseconds(unsigned segment) const
     return -1;
 }
 
-std::optional<unsigned> OutputStream::following(unsigned segment, const QString& path) const
+std::optional<unsigned> OutputStream::following(unsigned segment, const TrackSource& source) const
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     for (const Track& track : tracks_) {
         if (track.segment > segment)
-            return track.path == path ? std::optional(track.segment) : std::nullopt;
+            return track.source == source ? std::optional(track.segment) : std::nullopt;
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/DecodeThread.h"
+#include "audio/RangeDecoder.h"
 #include "audio/pcm/AudioSink.h"
 #include "audio/pcm/Decoder.h"
 #include "core/Mailbox.h"
@@ -14,7 +15,9 @@
 // One output playing tracks back to back with nothing between them: the first track's player
 // makes it, the track that follows is appended behind the last one while it plays (decoding at
 // once into a queue of its own), and that track's player takes the stream over at the join.
-// Each track is a segment of the output's chain, numbered from 0.
+// Each track is a segment of the output's chain, numbered from 0. A track that is a part of a file
+// hands the file's decoder on to the part that follows it (audio/RangeDecoder.h), so the next part
+// of the same file is appended without opening anything.
 //
 // Interface thread only. The output's reports are queued to the interface thread. Destroying
 // the stream silences it at once.
@@ -25,10 +28,11 @@ public:
 
     // Starts the sink, paused, on the first track; the decoder's output format is `format`. With
     // `prepare`, the decoding thread runs it first (it may open the decoder: `first` may then be
-    // null, and `length` is the track's).
-    OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& format, const QString& path,
+    // null, and `length` is the track's). `handoff`: where the first track, a part of a file,
+    // hands on its file.
+    OutputStream(std::unique_ptr<AudioSink> sink, const PcmFormat& format, TrackSource source,
                  std::unique_ptr<Decoder> first, DecodeThread::Prepare prepare = {},
-                 std::int64_t length = -1);
+                 std::int64_t length = -1, std::shared_ptr<FileHandoff> handoff = nullptr);
     ~OutputStream();
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
@@ -48,7 +52,10 @@ public:
     std::optional<AudioError> failure(unsigned segment) const;
 
     // Queues a track behind the last one; false when the output has already played its end.
-    bool append(const QString& path, std::unique_ptr<Decoder> decoder);
+    bool append(const TrackSource& source, OpenedSource opened);
+    // Where the segment, the last one queued, hands on its file to `next`, when `next` is the
+    // part of the same file that plays on from its end; null otherwise.
+    std::shared_ptr<FileHandoff> continuation(unsigned segment, const TrackSource& next) const;
     // Whether the output holds at the end of the last track for one more.
     void expectNext(bool expected) { chain_->expectNext(expected); }
     // Drops the tracks queued after `segment`, at once.
@@ -57,15 +64,18 @@ public:
     std::int64_t lengthMicroseconds(unsigned segment) const;
     // The frames of the segment the listener has heard; -1 when the output cannot tell.
     std::int64_t playedFrames(unsigned segment) const { return sink_->playedFrames(segment); }
-    // The segment queued right after `segment`, when it plays `path`.
-    std::optional<unsigned> following(unsigned segment, const QString& path) const;
+    // Where the segment hands on its file; null for a whole file.
+    std::shared_ptr<FileHandoff> handoff(unsigned segment) const;
+    // The segment queued right after `segment`, when it plays `source`.
+    std::optional<unsigned> following(unsigned segment, const TrackSource& source) const;
 
 private:
     struct Track {
         unsigned segment;
-        QString path;
+        TrackSource source;
         std::int64_t length; // microseconds, -1 unknown
         std::shared_ptr<PcmQueue> queue;
+        std::shared_ptr<FileHandoff> handoff; // a part's, to the next part
         std::unique_ptr<DecodeThread> decoding;
     };
     void ended(unsigned segment);

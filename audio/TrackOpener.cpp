@@ -1,6 +1,5 @@
 #include "audio/TrackOpener.h"
 
-#include "audio/GainDecoder.h"
 #include "core/InterfaceThread.h"
 
 TrackOpener::TrackOpener(Opened opened, GainMode mode)
@@ -18,12 +17,12 @@ TrackOpener::~TrackOpener()
     thread_.join();
 }
 
-void TrackOpener::open(const QString& path)
+void TrackOpener::open(const TrackSource& source)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     {
         std::lock_guard lock(mutex_);
-        path_ = path;
+        source_ = source;
         request_ = mailbox_.renew();
         pending_ = true;
     }
@@ -46,11 +45,11 @@ void TrackOpener::run()
         if (stop_)
             return;
         pending_ = false;
-        const QString path = path_;
+        const TrackSource source = source_;
         const unsigned request = request_;
         lock.unlock();
         // Shared, since a queued call is copied and the decoder is not.
-        auto opened = std::make_shared<Result>(openTrack(path, mode_));
+        auto opened = std::make_shared<Result>(openSource(source, mode_));
         lock.lock();
         // Posted under the lock, so never once the destructor has begun.
         if (stop_)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/RangeDecoder.h"
 #include "audio/pcm/Decoder.h"
 #include "audio/pcm/ReplayGain.h"
 #include "core/Mailbox.h"
@@ -17,10 +18,10 @@
 //
 // open(), cancel() and the results: interface thread. A result arrives as a queued call on the
 // thread that made the opener, never after the opener is destroyed; a failed open gives its
-// error.
+// error. A part of a file opens at its first sample (audio/RangeDecoder.h).
 class TrackOpener {
 public:
-    using Result = AudioResult<std::unique_ptr<Decoder>>;
+    using Result = AudioResult<OpenedSource>;
     using Opened = std::function<void(Result opened)>;
 
     // Tracks open with the gain the mode asks for (audio/GainDecoder.h).
@@ -30,7 +31,7 @@ public:
     TrackOpener(const TrackOpener&) = delete;
     TrackOpener& operator=(const TrackOpener&) = delete;
 
-    void open(const QString& path);
+    void open(const TrackSource& source);
     // The result of the latest open() is not wanted any more.
     void cancel();
 
@@ -42,7 +43,7 @@ private:
     Mailbox mailbox_; // results, to the interface thread
     std::mutex mutex_;
     std::condition_variable wanted_;
-    QString path_;
+    TrackSource source_;
     unsigned request_ = 0;
     bool pending_ = false;
     bool stop_ = false;

@@ -250,7 +250,7 @@ public:
         player_->setDelegate(this);
         player_->prepareToPlay();
         player_->play();
-        factory_.setNextPath(index + 1 < paths_.size() ? paths_[index + 1] : QString());
+        factory_.setNext(index + 1 < paths_.size() ? paths_[index + 1] : QString());
         return true;
     }
     void audioPlayerDidFinishPlaying(AudioPlayer&, bool) override
@@ -260,7 +260,7 @@ public:
         retired_.push_back(std::move(player_));
         if (index_ + 1 < paths_.size() && play(index_ + 1))
             return;
-        factory_.setNextPath({});
+        factory_.setNext({});
         done_ = true;
     }
     bool done() const { return done_; }

@@ -169,7 +169,8 @@ QVariant AlbumList::data(const QModelIndex& index, int role) const
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         if (role == Qt::DisplayRole)
-            return lengthText(length(records_[row].value(TrackKey::Path)).value_or(-1));
+            return lengthText(trackLengthMicroseconds(
+                records_[row], length(records_[row].value(TrackKey::Path)).value_or(-1)));
         return {};
     default:
         break;

@@ -55,7 +55,8 @@ public:
 
     QItemSelectionModel* selectionModel() { return &selection_; }
 
-    // The length of the file at the path in microseconds, -1 when its headers do not tell;
+    // The length of the file at the path in microseconds, -1 when its headers do not tell (the
+    // table shows each record's own: trackLengthMicroseconds());
     // std::nullopt until someone has looked. Kept by path, so a row keeps its length wherever
     // it moves, until the album empties.
     std::optional<std::int64_t> length(const QString& path) const;

@@ -1,5 +1,7 @@
 #include "core/TrackRecord.h"
 
+#include <algorithm>
+
 TrackRecord makeTrackRecord(const QString& path, const QString& title, const QString& artist,
                             const QString& album)
 {
@@ -26,6 +28,18 @@ TrackRange trackRange(const TrackRecord& record)
         range.endFrame = frame;
     }
     return range;
+}
+
+std::int64_t trackLengthMicroseconds(const TrackRecord& record, std::int64_t fileMicroseconds)
+{
+    const TrackRange range = trackRange(record);
+    // 1/75 s is 40000/3 microseconds.
+    auto microseconds = [](qint64 frames) { return (frames * 40'000 + 1) / 3; };
+    if (range.endFrame >= 0)
+        return microseconds(range.endFrame - range.startFrame);
+    if (fileMicroseconds < 0)
+        return -1;
+    return std::max<std::int64_t>(fileMicroseconds - microseconds(range.startFrame), 0);
 }
 
 qint64 cdFrameToSample(qint64 frame, int sampleRate)

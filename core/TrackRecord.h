@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <cstdint>
 
 // One album entry: a record of strings under string keys. Records made from audio files
 // carry exactly the keys below; records read from an album document are kept as stored.
@@ -41,6 +42,10 @@ TrackRange trackRange(const TrackRecord& record);
 // The first sample of `frame` at `sampleRate`: exact at multiples of 75 Hz (588 samples a frame at
 // 44.1 kHz), otherwise the nearest sample (a tie cannot occur with whole rates).
 qint64 cdFrameToSample(qint64 frame, int sampleRate);
+
+// How long the record plays, in microseconds, given its file's length (-1 when unknown): a part
+// with an end its range, one without what the file has left after its start; -1 when unknown.
+std::int64_t trackLengthMicroseconds(const TrackRecord& record, std::int64_t fileMicroseconds);
 
 // The tag default; it is data, never translated.
 inline const QString UnknownTag = QStringLiteral("Unknown");

@@ -78,7 +78,7 @@ std::optional<ResumeState::Album> Resume::currentAlbum() const
             position = pending_->position;
     }
     const qsizetype at = qsizetype(std::min(row, bank_.count() - 1));
-    album.place = {at, bank_.arrangedObjects().at(at).value(TrackKey::Path), position};
+    album.place = ResumePlace::of(at, bank_.arrangedObjects().at(at), position);
     return album;
 }
 
@@ -148,7 +148,8 @@ void Resume::goTo(const ResumePlace& place)
     // From its start, Space plays it anyway; a file that has gone says so when it is played.
     if (place.position <= 0 || ::access(nativePath(place.trackPath).constData(), F_OK) != 0)
         return;
-    pending_ = ResumePlace{*row, place.trackPath, place.position};
+    pending_ = place;
+    pending_->track = *row;
     if (ready_)
         cue();
 }
@@ -167,7 +168,7 @@ void Resume::cue()
     // The user may have chosen another track meanwhile.
     const Index selected = bank_.selectionIndex();
     if (selected != Index(place->track) || selected >= bank_.count() ||
-        bank_.arrangedObjects().at(qsizetype(selected)).value(TrackKey::Path) != place->trackPath)
+        !place->names(bank_.arrangedObjects().at(qsizetype(selected))))
         return;
     transport_.cueAt(place->position);
 }

@@ -13,6 +13,7 @@ const QString TracksKey = QStringLiteral("tracks");
 const QString TrackKeyName = QStringLiteral("track");
 const QString PathKey = QStringLiteral("path");
 const QString PositionKey = QStringLiteral("position");
+const QString StartKey = QStringLiteral("start"); // of a part of a file; absent for a whole one
 
 // Microseconds are whole numbers well inside a double's exact range.
 constexpr double MaxPosition = 9007199254740992.0; // 2^53
@@ -22,6 +23,8 @@ void putPlace(QJsonObject& object, const ResumePlace& place)
     object.insert(TrackKeyName, double(place.track));
     object.insert(PathKey, place.trackPath);
     object.insert(PositionKey, double(place.position));
+    if (!place.trackStart.isEmpty())
+        object.insert(StartKey, place.trackStart);
 }
 
 std::optional<ResumePlace> takePlace(const QJsonObject& object)
@@ -34,7 +37,10 @@ std::optional<ResumePlace> takePlace(const QJsonObject& object)
     const double row = track.toDouble(), at = position.toDouble();
     if (row < 0 || row > MaxPosition || row != qint64(row) || at < 0 || at > MaxPosition)
         return std::nullopt;
-    return ResumePlace{qsizetype(row), path.toString(), std::int64_t(at)};
+    const QJsonValue start = object.value(StartKey);
+    if (!start.isUndefined() && !start.isString())
+        return std::nullopt;
+    return ResumePlace{qsizetype(row), path.toString(), std::int64_t(at), start.toString()};
 }
 } // namespace
 
@@ -171,11 +177,10 @@ std::optional<TrackRecords> decodeResumeTracks(const QByteArray& bytes)
 
 std::optional<qsizetype> resumeRow(const TrackRecords& records, const ResumePlace& place)
 {
-    if (place.track < records.size() &&
-        records.at(place.track).value(TrackKey::Path) == place.trackPath)
+    if (place.track < records.size() && place.names(records.at(place.track)))
         return place.track;
     for (qsizetype row = 0; row < records.size(); ++row)
-        if (records.at(row).value(TrackKey::Path) == place.trackPath)
+        if (place.names(records.at(row)))
             return row;
     return std::nullopt;
 }

@@ -7,15 +7,32 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
-// Where the listener was in an album: the track (its row, and its path to check the row
-// against) and the place in it.
+// Where the listener was in an album: the track (its row, and its path and start to check the
+// row against: tracks that are parts of one file share the path) and the place in it.
 struct ResumePlace {
+    ResumePlace(qsizetype row = 0, QString path = {}, std::int64_t at = 0, QString start = {})
+        : track(row), trackPath(std::move(path)), position(at), trackStart(std::move(start))
+    {
+    }
+
     qsizetype track = 0;
     QString trackPath;
-    std::int64_t position = 0; // microseconds
+    std::int64_t position = 0; // microseconds, from the track's own start
+    QString trackStart;        // the record's start key; empty for a whole file
 
     bool operator==(const ResumePlace&) const = default;
+    // Whether the record is that track.
+    bool names(const TrackRecord& record) const
+    {
+        return record.value(TrackKey::Path) == trackPath &&
+               record.value(TrackKey::Start) == trackStart;
+    }
+    static ResumePlace of(qsizetype row, const TrackRecord& record, std::int64_t position)
+    {
+        return {row, record.value(TrackKey::Path), position, record.value(TrackKey::Start)};
+    }
 };
 
 // What the player keeps to come back to the same place: the album of the last session (its

@@ -75,7 +75,7 @@ MediaStatus mediaStatus(const AlbumList& bank, Transport::State state, const QSt
     metadata.album = record.value(TrackKey::Album);
     metadata.path = record.value(TrackKey::Path);
     metadata.artUrl = artUrl;
-    if (player && player->path() == record.value(TrackKey::Path))
+    if (player && player->source() == TrackSource::of(record))
         metadata.length = player->lengthMicroseconds();
     return status;
 }

@@ -77,7 +77,7 @@ void NowPlaying::followTransport()
     // row moved); otherwise the player has just started on the selection.
     auto holds = [&](Index row) {
         return row < bank_.count() &&
-               bank_.arrangedObjects().at(qsizetype(row)).value(TrackKey::Path) == player->path();
+               TrackSource::of(bank_.arrangedObjects().at(qsizetype(row))) == player->source();
     };
     Index row = bank_.playMarkRow();
     if (!holds(row))

@@ -61,8 +61,8 @@ void Transport::whip(const void* sender)
         Q_EMIT stateChanged();
         return;
     }
-    const QString path = selectedPath();
-    if (player_ && player_->path() == path) {
+    const TrackSource source = selectedSource();
+    if (player_ && player_->source() == source) {
         player_->play();
         if (sender)
             acts(Images::Play);
@@ -73,11 +73,11 @@ void Transport::whip(const void* sender)
     // Stopped, or paused on another track: the selected track starts from its beginning.
     discardPlayer();
     AudioPlayerFactory::Failure failure = AudioPlayerFactory::Failure::None;
-    player_ = factory_.create(path, &failure);
+    player_ = factory_.create(source, &failure);
     if (!player_) {
         fall(nullptr);
         Q_EMIT stateChanged();
-        alertCannotPlay(failure, path);
+        alertCannotPlay(failure, source.path);
         return;
     }
     player_->setDelegate(this);
@@ -86,7 +86,7 @@ void Transport::whip(const void* sender)
     if (sender)
         acts(Images::Play);
     walk(nullptr);
-    announceNextPath(true);
+    announceNext(true);
     Q_EMIT stateChanged();
 }
 
@@ -135,7 +135,7 @@ void Transport::dead()
     if (bank_.count() > 0)
         bank_.setSelectionIndex(0);
     fall(nullptr);
-    announceNextPath(false);
+    announceNext(false);
     Q_EMIT stateChanged();
 }
 
@@ -175,7 +175,7 @@ void Transport::cueAt(std::int64_t microseconds)
         return;
     discardPlayer();
     fall(nullptr);
-    player_ = factory_.create(selectedPath());
+    player_ = factory_.create(selectedSource());
     if (player_) {
         player_->setDelegate(this);
         microseconds = std::max<std::int64_t>(microseconds, 0);
@@ -183,7 +183,7 @@ void Transport::cueAt(std::int64_t microseconds)
         if (microseconds > 0 && (length < 0 || microseconds < length))
             player_->seek(microseconds);
         player_->prepareToPlay();
-        announceNextPath(true);
+        announceNext(true);
     }
     Q_EMIT stateChanged();
     if (player_)
@@ -210,7 +210,7 @@ void Transport::setRepeat(Repeat repeat)
         return;
     repeat_ = repeat;
     if (player_)
-        announceNextPath(false);
+        announceNext(false);
     Q_EMIT repeatChanged(repeat_);
 }
 
@@ -247,12 +247,12 @@ void Transport::audioPlayerLostOutput(AudioPlayer& player)
     alertCannotPlay(AudioPlayerFactory::Failure::NoSoundOutput, player_->path());
 }
 
-QString Transport::selectedPath() const
+TrackSource Transport::selectedSource() const
 {
     const Index index = bank_.selectionIndex();
     if (index >= bank_.count())
         return {};
-    return bank_.arrangedObjects().at(qsizetype(index)).value(TrackKey::Path);
+    return TrackSource::of(bank_.arrangedObjects().at(qsizetype(index)));
 }
 
 void Transport::discardPlayer()
@@ -299,15 +299,15 @@ void Transport::albumChanged()
         return;
     }
     // Edits come in bursts (a drop appends track after track): tell the factory once.
-    if (nextPathQueued_)
+    if (nextQueued_)
         return;
-    nextPathQueued_ = true;
+    nextQueued_ = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            nextPathQueued_ = false;
+            nextQueued_ = false;
             if (player_)
-                announceNextPath(false);
+                announceNext(false);
         },
         Qt::QueuedConnection);
 }
@@ -330,23 +330,23 @@ void Transport::announceAlbumPaths(int first, int last)
         Qt::QueuedConnection);
 }
 
-void Transport::announceNextPath(bool always)
+void Transport::announceNext(bool always)
 {
-    QString path;
+    TrackSource next;
     const Index selected = player_ ? bank_.selectionIndex() : NoIndex;
-    Index next = NoIndex;
+    Index following = NoIndex;
     if (selected == NoIndex || selected >= bank_.count())
-        next = NoIndex;
+        following = NoIndex;
     else if (repeat_ == Repeat::Track)
-        next = selected;
+        following = selected;
     else if (selected + 1 < bank_.count())
-        next = selected + 1;
+        following = selected + 1;
     else if (repeat_ == Repeat::Album)
-        next = 0;
-    if (next != NoIndex)
-        path = bank_.arrangedObjects().at(qsizetype(next)).value(TrackKey::Path);
-    if (!always && path == nextPath_)
+        following = 0;
+    if (following != NoIndex)
+        next = TrackSource::of(bank_.arrangedObjects().at(qsizetype(following)));
+    if (!always && next == next_)
         return;
-    nextPath_ = path;
-    factory_.setNextPath(path);
+    next_ = next;
+    factory_.setNext(next);
 }

@@ -86,14 +86,14 @@ Q_SIGNALS:
     void repeatChanged(Transport::Repeat repeat);
 
 private:
-    QString selectedPath() const;
+    TrackSource selectedSource() const;
     // Ends the player's playback and lets it go; a player that is reporting its end right
     // now is deleted only once its report has returned.
     void discardPlayer();
     void alertCannotPlay(AudioPlayerFactory::Failure failure, const QString& path);
     void albumChanged();
     // Tells the factory which track would follow the selection.
-    void announceNextPath(bool always);
+    void announceNext(bool always);
     // Tells the factory of tracks that came into the album (rows first to last), once per
     // burst of edits.
     void announceAlbumPaths(int first, int last);
@@ -108,8 +108,8 @@ private:
     std::unique_ptr<AudioPlayer> player_; // sharedPlayer
     AudioPlayer* reporting_ = nullptr;    // the player inside its end-of-track report
     std::vector<std::unique_ptr<AudioPlayer>> retired_;
-    QString nextPath_;
-    bool nextPathQueued_ = false;
+    TrackSource next_;
+    bool nextQueued_ = false;
     QStringList albumPaths_; // came in since the factory was last told
     bool albumPathsQueued_ = false;
     double volume_ = 1.0;

@@ -162,10 +162,10 @@ QString TuneView::playState() const
     // The track the player holds, which a paused player keeps while another row is selected.
     qsizetype shown = qsizetype(selected);
     if (state != Transport::State::Stopped && transport_->sharedPlayer()) {
-        const QString playing = transport_->sharedPlayer()->path();
-        if (tracks.at(shown).value(TrackKey::Path) != playing) {
+        const TrackSource& playing = transport_->sharedPlayer()->source();
+        if (TrackSource::of(tracks.at(shown)) != playing) {
             for (qsizetype i = 0; i < tracks.size(); ++i)
-                if (tracks.at(i).value(TrackKey::Path) == playing) {
+                if (TrackSource::of(tracks.at(i)) == playing) {
                     shown = i;
                     break;
                 }

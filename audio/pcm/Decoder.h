@@ -45,6 +45,9 @@ public:
         (void)frame;
         return AudioError{QStringLiteral("seek"), QStringLiteral("not seekable")};
     }
+    // Any thread: a next() that waits for something other than the file (the part of the file
+    // before it) gives up, now or when it comes to wait.
+    virtual void interrupt() {}
     // Why next() failed.
     virtual const AudioError& error() const = 0;
 

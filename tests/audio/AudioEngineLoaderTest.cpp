@@ -95,7 +95,7 @@ TEST(AudioEngineLoader, TheLoadedEngineReportsOnTheInterfaceThread)
             }
         }
     } end(loader, second);
-    loader.setNextPath(second); // looked ahead and queued behind the first
+    loader.setNext(second); // looked ahead and queued behind the first
     auto player = loader.create(first);
     ASSERT_TRUE(player);
     player->setDelegate(&end);

@@ -297,6 +297,34 @@ TEST(AlbumList, LengthsFollowThePathAndGoWithTheAlbum)
     EXPECT_EQ(list->length(QStringLiteral("/m/X")), std::nullopt);
 }
 
+// Tracks that are parts of one file show their own lengths: a part with an end its range, the
+// last part what the file has left after its start, once the file's length is known.
+TEST(AlbumList, PartsOfAFileShowTheirOwnLengths)
+{
+    AlbumList list;
+    auto part = [](const char* start, const char* end) {
+        TrackRecord record = makeTrackRecord(QStringLiteral("/m/A.flac"), {}, {}, {});
+        record.insert(TrackKey::Start, QString::fromLatin1(start));
+        if (end)
+            record.insert(TrackKey::End, QString::fromLatin1(end));
+        return record;
+    };
+    list.addObjects({part("0", "750"), part("750", "4537"), part("4537", nullptr)});
+    auto shown = [&](int row) {
+        return list.data(list.index(row, AlbumList::LengthColumn), Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(shown(0), QStringLiteral("0:10"));
+    EXPECT_EQ(shown(1), QStringLiteral("0:50")) << "50.49 s";
+    EXPECT_EQ(shown(2), QString()) << "the file's length is not known yet";
+    list.setLength(QStringLiteral("/m/A.flac"), 200'000'000, 2);
+    EXPECT_EQ(shown(1), QStringLiteral("0:50"));
+    EXPECT_EQ(shown(2), QStringLiteral("2:19")) << "200 s less 60.49 s";
+    EXPECT_EQ(trackLengthMicroseconds(list.arrangedObjects()[2], 200'000'000),
+              200'000'000 - 60'493'333);
+    EXPECT_EQ(trackLengthMicroseconds(list.arrangedObjects()[2], 1'000'000), 0)
+        << "a start past the file's end";
+}
+
 TEST(AlbumList, PlayMarkStaysOnItsTrackWhileRowsComeAndGo)
 {
     using Mark = AlbumList::PlayMark;

@@ -32,6 +32,8 @@ TEST(ResumeState, EveryKindOfStateComesBackAsItWasWritten)
         QStringLiteral("/a/B.album"), {}, {2, QStringLiteral("/m/3.mp3"), 61'500'000}};
     document.remember(QStringLiteral("/a/B.album"), document.album->place);
     document.remember(QStringLiteral("/a/Ä ☃.album"), {0, QStringLiteral("/m/x.flac"), 0});
+    document.remember(QStringLiteral("/a/C.album"),
+                      {1, QStringLiteral("/m/rip.flac"), 7, QStringLiteral("13500")});
 
     ResumeState untitled;
     untitled.album = ResumeState::Album{{}, {}, {1, QStringLiteral("/m/2.mp3"), 5}};
@@ -102,6 +104,19 @@ TEST(ResumeState, APlaceNamesItsTrackWhereverTheRowWent)
     EXPECT_EQ(resumeRow(records, {0, QStringLiteral("/m/b"), 0}), 1) << "the first that holds it";
     EXPECT_EQ(resumeRow(records, {9, QStringLiteral("/m/a"), 0}), 0) << "past the end";
     EXPECT_EQ(resumeRow(records, {0, QStringLiteral("/m/gone"), 0}), std::nullopt);
+
+    // Parts of one file share the path: the start tells them apart.
+    auto part = [](const char* start) {
+        TrackRecord record = track(QStringLiteral("/m/rip.flac"), "part");
+        record.insert(TrackKey::Start, QString::fromLatin1(start));
+        return record;
+    };
+    const TrackRecords parts{part("0"), part("750"), track(QStringLiteral("/m/rip.flac"), "all")};
+    const QString rip = QStringLiteral("/m/rip.flac");
+    EXPECT_EQ(resumeRow(parts, {0, rip, 0, QStringLiteral("750")}), 1) << "moved";
+    EXPECT_EQ(resumeRow(parts, {0, rip, 0, QStringLiteral("0")}), 0);
+    EXPECT_EQ(resumeRow(parts, {0, rip, 0}), 2) << "the whole file is no part of it";
+    EXPECT_EQ(resumeRow(parts, {0, rip, 0, QStringLiteral("9")}), std::nullopt);
 }
 
 class MemoryStore : public StateStore {
@@ -208,6 +223,36 @@ TEST_F(Resuming, AnUntitledAlbumComesBackUntitledUneditedAndPausedAtItsPlace)
     next.transport.whip(&next.user); // Space goes on from there
     EXPECT_EQ(next.transport.state(), Transport::State::Playing);
     EXPECT_EQ(next.factory.created.size(), 1);
+}
+
+// Parts of one file: the place is the part that played last, after Next from the part before.
+TEST_F(Resuming, APartOfAFileComesBackAtItsPlaceNotAnotherPartOfTheFile)
+{
+    const QString rip = file(QStringLiteral("rip.flac"));
+    TrackRecords parts;
+    for (const char* start : {"0", "750", "4500"}) {
+        TrackRecord record = track(rip, start);
+        record.insert(TrackKey::Start, QString::fromLatin1(start));
+        parts << record;
+    }
+    {
+        Session first(store);
+        first.bank.addObjects(parts);
+        first.bank.setSelectionIndex(1);
+        first.transport.whip(&first.user);
+        first.transport.skip(&first.user);
+        first.factory.last->position = 3'000'000;
+        first.transport.whip(&first.user);
+        QCoreApplication::sendPostedEvents();
+        first.resume.record();
+    }
+    Session next(store);
+    ASSERT_TRUE(next.resume.reopen());
+    EXPECT_EQ(next.bank.selectionIndex(), 2u);
+    next.resume.playerReady();
+    ASSERT_NE(next.factory.last, nullptr);
+    EXPECT_EQ(next.factory.last->source(), TrackSource::of(parts[2]));
+    EXPECT_EQ(next.transport.position(), 3'000'000);
 }
 
 TEST_F(Resuming, ADocumentComesBackAndEachDocumentAtItsOwnPlace)

@@ -1,7 +1,7 @@
 #include "PlaybackFakes.h"
 
-FakePlayer::FakePlayer(const QString& path, FakePlayerFactory& factory)
-    : path_(path), factory_(factory)
+FakePlayer::FakePlayer(const TrackSource& source, FakePlayerFactory& factory)
+    : source_(source), factory_(factory)
 {
     factory_.alive.insert(this);
     factory_.last = this;
@@ -29,8 +29,9 @@ void FakePlayer::loseOutput()
         delegate_->audioPlayerLostOutput(*this);
 }
 
-std::unique_ptr<AudioPlayer> FakePlayerFactory::create(const QString& path, Failure* failure)
+std::unique_ptr<AudioPlayer> FakePlayerFactory::create(const TrackSource& source, Failure* failure)
 {
+    const QString& path = source.path;
     created << path;
     Failure why = Failure::None;
     if (noSoundOutput)
@@ -41,7 +42,7 @@ std::unique_ptr<AudioPlayer> FakePlayerFactory::create(const QString& path, Fail
         *failure = why;
     if (why != Failure::None)
         return nullptr;
-    auto player = std::make_unique<FakePlayer>(path, *this);
+    auto player = std::make_unique<FakePlayer>(source, *this);
     player->length = defaultLength;
     return player;
 }

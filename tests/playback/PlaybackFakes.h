@@ -13,7 +13,7 @@ class FakePlayerFactory;
 // A player whose end of track the test calls for. It records what the transport asked of it.
 class FakePlayer : public AudioPlayer {
 public:
-    FakePlayer(const QString& path, FakePlayerFactory& factory);
+    FakePlayer(const TrackSource& source, FakePlayerFactory& factory);
     ~FakePlayer() override;
 
     void setDelegate(AudioPlayerDelegate* delegate) override { delegate_ = delegate; }
@@ -35,7 +35,7 @@ public:
         ++stops;
     }
     bool isPlaying() const override { return playing_; }
-    QString path() const override { return path_; }
+    const TrackSource& source() const override { return source_; }
     std::int64_t lengthMicroseconds() const override { return length; }
     std::int64_t positionMicroseconds() const override { return position; }
     bool seek(std::int64_t microseconds) override
@@ -58,7 +58,7 @@ public:
     std::vector<std::int64_t> seeks;
 
 private:
-    QString path_;
+    TrackSource source_;
     FakePlayerFactory& factory_;
     AudioPlayerDelegate* delegate_ = nullptr;
     bool playing_ = false;
@@ -66,8 +66,8 @@ private:
 
 class FakePlayerFactory : public AudioPlayerFactory {
 public:
-    std::unique_ptr<AudioPlayer> create(const QString& path, Failure* failure) override;
-    void setNextPath(const QString& path) override { nextPaths << path; }
+    std::unique_ptr<AudioPlayer> create(const TrackSource& source, Failure* failure) override;
+    void setNext(const TrackSource& next) override { nextPaths << next.path; }
     void setVolume(double volume) override { volumes.push_back(volume); }
 
     QSet<QString> missing;           // paths that fail to open
