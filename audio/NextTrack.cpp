@@ -80,8 +80,7 @@ void NextTrack::forgetAhead(bool another)
 void NextTrack::update()
 {
     const std::shared_ptr<OutputStream> stream = live_.lock();
-    if (stream && aheadStream_.lock() == stream && aheadSegment_ == liveSegment_ &&
-        ahead_ == next_)
+    if (stream && aheadStream_.lock() == stream && aheadSegment_ == liveSegment_ && ahead_ == next_)
         return;
     const bool another = stream && !next_.path.isEmpty() && !held_;
     forgetAhead(another && aheadStream_.lock() == stream);

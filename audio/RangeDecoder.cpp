@@ -62,8 +62,7 @@ RangeDecoder::RangeDecoder(std::unique_ptr<Decoder> file, std::int64_t first, st
 {
 }
 
-RangeDecoder::RangeDecoder(std::shared_ptr<FileHandoff> from, std::int64_t first,
-                           std::int64_t end)
+RangeDecoder::RangeDecoder(std::shared_ptr<FileHandoff> from, std::int64_t first, std::int64_t end)
     : from_(std::move(from)), to_(std::make_shared<FileHandoff>(from_->file())), first_(first),
       end_(end)
 {
@@ -254,8 +253,8 @@ AudioResult<OpenedSource> openSource(const TrackSource& source, GainMode mode,
     const std::int64_t end =
         source.range.endFrame < 0 ? -1 : cdFrameToSample(source.range.endFrame, rate);
     return part(std::make_unique<RangeDecoder>(std::move(decoder),
-                                               cdFrameToSample(source.range.startFrame, rate),
-                                               end, std::move(handoff)),
+                                               cdFrameToSample(source.range.startFrame, rate), end,
+                                               std::move(handoff)),
                 source, mode);
 }
 

@@ -30,7 +30,7 @@ public:
     struct Baton {
         std::unique_ptr<Decoder> decoder; // its output format already set
         PcmFormat output;
-        std::int64_t frame = 0;       // the frame of the file that carry starts with
+        std::int64_t frame = 0;          // the frame of the file that carry starts with
         std::vector<std::uint8_t> carry; // decoded past the end of the part that handed over
     };
     // The giving part: once, at its end.

@@ -27,22 +27,19 @@ bool makeCount(const QString& path, int rate, double seconds, QStringList extra 
 {
     QProcess ffmpeg;
     const QString count = QStringLiteral("mod(n\\,32768)/32768");
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                             QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                             QStringLiteral("lavfi"), QStringLiteral("-i"),
-                             QStringLiteral("aevalsrc=%1|-%1:s=%2:d=%3")
-                                 .arg(count)
-                                 .arg(rate)
-                                 .arg(seconds),
-                             QStringLiteral("-c:a"),
-                             path.endsWith(u".mp3") ? QStringLiteral("libmp3lame")
-                             : path.endsWith(u".wav") ? QStringLiteral("pcm_s16le")
-                                                      : QStringLiteral("flac"),
-                             QStringLiteral("-sample_fmt"),
-                             path.endsWith(u".mp3") ? QStringLiteral("s16p")
-                                                    : QStringLiteral("s16")} +
-                     extra + QStringList{path});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                    QStringLiteral("-i"),
+                    QStringLiteral("aevalsrc=%1|-%1:s=%2:d=%3").arg(count).arg(rate).arg(seconds),
+                    QStringLiteral("-c:a"),
+                    path.endsWith(u".mp3")   ? QStringLiteral("libmp3lame")
+                    : path.endsWith(u".wav") ? QStringLiteral("pcm_s16le")
+                                             : QStringLiteral("flac"),
+                    QStringLiteral("-sample_fmt"),
+                    path.endsWith(u".mp3") ? QStringLiteral("s16p") : QStringLiteral("s16")} +
+            extra + QStringList{path});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
         ADD_FAILURE() << ffmpeg.readAllStandardError().toStdString();
         return false;
@@ -137,8 +134,7 @@ TEST_P(PartDecoding, EachPartIsItsSliceOfTheWholeFileAndTheNextTakesOverAtTheNex
         ASSERT_TRUE(source.decoder->setOutputFormat(source.decoder->sourceFormat()));
         EXPECT_EQ(source.decoder->sourceFormat().type, SampleType::F32);
         const QByteArray pcm = readAll(*source.decoder);
-        EXPECT_EQ(pcm.size() / FrameBytes,
-                  (end < 0 ? fileFrames : sample(end)) - sample(cuts[i]));
+        EXPECT_EQ(pcm.size() / FrameBytes, (end < 0 ? fileFrames : sample(end)) - sample(cuts[i]));
         EXPECT_TRUE(pcm == slice(sample(cuts[i]), end < 0 ? -1 : sample(end)));
         if (end >= 0) {
             EXPECT_NEAR(double(source.decoder->lengthMicroseconds()),
@@ -218,9 +214,9 @@ TEST(PartLoudness, TheRecordsGainReplacesTheFilesTags)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("album.flac"));
-    ASSERT_TRUE(makeCount(path, 44100, 1.0,
-                          {QStringLiteral("-metadata"),
-                           QStringLiteral("REPLAYGAIN_ALBUM_GAIN=-6.00 dB")}));
+    ASSERT_TRUE(
+        makeCount(path, 44100, 1.0,
+                  {QStringLiteral("-metadata"), QStringLiteral("REPLAYGAIN_ALBUM_GAIN=-6.00 dB")}));
     const QByteArray whole = wholeFile(path);
     const auto* raw = reinterpret_cast<const float*>(whole.constData());
     struct Case {
@@ -273,8 +269,8 @@ TEST(PartAlbum, PartsOfOneFilePlayThroughAsOneStreamSampleForSample)
         const QByteArray whole = wholeFile(path);
         TransportRig rig(Output::Capture);
         // The pregap of a part (INDEX 00) is the end of the part before: the records meet.
-        rig.bank.addObjects({partRecord(path, 0, 41), partRecord(path, 41, 93),
-                             partRecord(path, 93)});
+        rig.bank.addObjects(
+            {partRecord(path, 0, 41), partRecord(path, 41, 93), partRecord(path, 93)});
         rig.bank.setSelectionIndex(0);
         rig.transport.whip(nullptr);
         // Nothing is opened after the first part: the file's name may go meanwhile.
