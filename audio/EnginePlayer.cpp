@@ -1,7 +1,7 @@
 #include "audio/EnginePlayer.h"
 
-#include "audio/AudioLog.h"
 #include "audio/GainDecoder.h"
+#include "audio/pcm/AudioLog.h"
 #include "core/InterfaceThread.h"
 
 EnginePlayer::EnginePlayer(TrackSource source, OpenedSource opened, SinkMaker makeSink,

@@ -1,10 +1,10 @@
 #include "audio/EnginePlayerFactory.h"
 
-#include "audio/AudioLog.h"
 #include "audio/EnginePlayer.h"
 #include "audio/GainDecoder.h"
 #include "audio/NextTrack.h"
 #include "audio/PacedSink.h"
+#include "audio/pcm/AudioLog.h"
 #include "audio/pcm/Decoder.h"
 #include "audio/pulse/PulseConnection.h"
 #include "audio/pulse/PulseSink.h"

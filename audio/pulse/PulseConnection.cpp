@@ -1,15 +1,26 @@
 #include "audio/pulse/PulseConnection.h"
 
+#include "audio/pcm/AudioLog.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 namespace pulse {
 
-AudioError error(pa_context* context, const char* what)
+AudioError error(pa_context* context, const char* call)
 {
     const int code = context ? pa_context_errno(context) : PA_ERR_UNKNOWN;
-    return {QString::fromUtf8(what), QString::fromUtf8(pa_strerror(code))};
+    return {QString::fromUtf8(call), QString::fromUtf8(pa_strerror(code))};
+}
+
+void FailureLog::failed(const AudioError& error)
+{
+    const QString text = error.toString();
+    if (text == last_)
+        return;
+    last_ = text;
+    qCWarning(audioLog, "%s: %s", what_, qUtf8Printable(text));
 }
 
 pa_usec_t retryDelay(int failures)
@@ -24,8 +35,10 @@ pa_usec_t retryDelay(int failures)
 PulseConnection::PulseConnection()
 {
     mainloop_.reset(pa_threaded_mainloop_new());
-    if (!mainloop_)
+    if (!mainloop_) {
+        log_.failed(pulse::error(nullptr, "pa_threaded_mainloop_new"));
         return;
+    }
     retry_ = std::make_unique<pulse::Timer>(api(), [this] { connect(); });
     watch_ = std::make_unique<pulse::ServerWatch>(
         api(), pulse::serverSocketPath(std::getenv("PULSE_SERVER"), std::getenv("XDG_RUNTIME_DIR")),
@@ -35,8 +48,10 @@ PulseConnection::PulseConnection()
             if (state() == State::Failed)
                 connect();
         });
-    if (pa_threaded_mainloop_start(mainloop()) < 0)
+    if (pa_threaded_mainloop_start(mainloop()) < 0) {
+        log_.failed(pulse::error(nullptr, "pa_threaded_mainloop_start"));
         return;
+    }
     pulse::MainloopLock lock(mainloop());
     connect();
 }
@@ -69,11 +84,14 @@ void PulseConnection::connect()
     pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, PLATTERLY_APP_ID);
     pa_proplist_sets(props.get(), PA_PROP_APPLICATION_VERSION, PLATTERLY_VERSION);
     context_.reset(pa_context_new_with_proplist(api(), PLATTERLY_NAME, props.get()));
-    if (context_) {
+    if (!context_) {
+        log_.failed(pulse::error(nullptr, "pa_context_new_with_proplist"));
+    } else {
         pa_context_set_state_callback(context(), &PulseConnection::contextChanged, this);
         // No autospawn: starting a daemon could take long, and the desktop runs its own.
         if (pa_context_connect(context(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
             return;
+        log_.failed(pulse::error(context(), "pa_context_connect"));
     }
     changed(State::Failed);
     // Also when the context never left Failed, so that no change was seen.
@@ -90,6 +108,9 @@ void PulseConnection::contextChanged(pa_context* context, void* data)
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
+        // Refused while connecting, or lost once connected.
+        self->log_.failed(pulse::error(
+            context, self->state() == State::Ready ? "connection" : "pa_context_connect"));
         self->changed(State::Failed);
         break;
     default:
@@ -114,8 +135,10 @@ void PulseConnection::changed(State state)
         return;
     if (was == State::Ready)
         lostAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
-    if (state == State::Ready)
+    if (state == State::Ready) {
         failures_ = 0;
+        log_.succeeded();
+    }
     if (state == State::Failed) {
         // Not from inside the failed context's own callback: a timer replaces it.
         retry_->start(pulse::retryDelay(++failures_));

@@ -29,8 +29,23 @@ private:
     pa_threaded_mainloop* mainloop_;
 };
 
-// The context's last error with what was being done.
-AudioError error(pa_context* context, const char* what);
+// The context's last error with the call that failed: every failure of the library becomes an
+// AudioError here.
+AudioError error(pa_context* context, const char* call);
+
+// Says each failure once under platterly.audio, as "what: call: reason": a retry that fails as
+// the one before it says nothing more until a success clears it. Used under the main loop's
+// lock (or before its thread starts).
+class FailureLog {
+public:
+    explicit FailureLog(const char* what) : what_(what) {}
+    void failed(const AudioError& error);
+    void succeeded() { last_.clear(); }
+
+private:
+    const char* what_;
+    QString last_;
+};
 
 // How long to wait before the next try after `failures` tries in a row that failed: short at
 // first, for a server that restarts, then once a second.
@@ -85,4 +100,5 @@ private:
     std::atomic<std::chrono::steady_clock::rep> lostAt_{0}; // when it last left Ready
     std::map<int, Listener> listeners_;
     int nextListener_ = 0;
+    pulse::FailureLog log_{"sound server"};
 };

@@ -169,7 +169,7 @@ void PulseSink::setPlaying(bool playing)
         if (!playing)
             samplePosition(); // where it stops, from the stream's timing while that runs
         corked_ = !playing;
-        pulse::forget(pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr));
+        forget(pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr), "pa_stream_cork");
         // The play position stands still from here while corked, and moves on after.
         samplePosition();
     }
@@ -203,8 +203,11 @@ void PulseSink::dropAfter(unsigned segment)
         return;
     const std::uint8_t zero = format_.type == SampleType::U8 ? 0x80 : 0;
     std::vector<std::uint8_t> silence(static_cast<std::size_t>(sent_ - end), zero);
-    pa_stream_write(stream_.get(), silence.data(), silence.size(), nullptr, end - base_,
-                    PA_SEEK_ABSOLUTE);
+    if (pa_stream_write(stream_.get(), silence.data(), silence.size(), nullptr, end - base_,
+                        PA_SEEK_ABSOLUTE) < 0) {
+        streamFailed(pulse::error(connection_->context(), "pa_stream_write"));
+        return;
+    }
     sent_ = end;
     rewrite_ = true;
     pump();
@@ -244,6 +247,7 @@ void PulseSink::connectStream()
     stream_.reset(
         pa_stream_new_with_proplist(connection_->context(), "Music", &spec_, &map, props.get()));
     if (!stream_) {
+        log_.failed(pulse::error(connection_->context(), "pa_stream_new_with_proplist"));
         retryStream();
         return;
     }
@@ -269,6 +273,7 @@ void PulseSink::connectStream()
         volume = volume_->forChannels(format_.channels);
     if (pa_stream_connect_playback(stream_.get(), device, &attr, flags, volume_ ? &volume : nullptr,
                                    nullptr) < 0) {
+        log_.failed(pulse::error(connection_->context(), "pa_stream_connect_playback"));
         stream_.reset();
         retryStream();
     }
@@ -279,8 +284,10 @@ void PulseSink::applyVolume()
     if (!streamIsReady())
         return; // a stream still connecting takes it once it is ready
     const pa_cvolume volume = volume_->forChannels(format_.channels);
-    pulse::forget(pa_context_set_sink_input_volume(
-        connection_->context(), pa_stream_get_index(stream_.get()), &volume, nullptr, nullptr));
+    forget(pa_context_set_sink_input_volume(connection_->context(),
+                                            pa_stream_get_index(stream_.get()), &volume, nullptr,
+                                            nullptr),
+           "pa_context_set_sink_input_volume");
 }
 
 void PulseSink::streamChanged(pa_stream* stream, void* data)
@@ -292,7 +299,12 @@ void PulseSink::streamChanged(pa_stream* stream, void* data)
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-        self->fail();
+        // The stream alone (its device went, or the server ended it); a connection that went
+        // says so itself.
+        if (pa_context_get_state(pa_stream_get_context(stream)) == PA_CONTEXT_READY)
+            self->streamFailed(pulse::error(pa_stream_get_context(stream), "playback stream"));
+        else
+            self->fail();
         break;
     default:
         break;
@@ -302,10 +314,11 @@ void PulseSink::streamChanged(pa_stream* stream, void* data)
 void PulseSink::streamReady()
 {
     streamFailures_ = 0;
+    log_.succeeded();
     // A play or pause that came while the stream was being set up.
     if (corked_ == playing_) {
         corked_ = !playing_;
-        pulse::forget(pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr));
+        forget(pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr), "pa_stream_cork");
     }
     if (volume_)
         applyVolume(); // it may have changed while the stream was set up
@@ -314,6 +327,19 @@ void PulseSink::streamReady()
     running_ = !corked_;
     updateGrace();
     checkEnds();
+}
+
+void PulseSink::streamFailed(const AudioError& why)
+{
+    log_.failed(why);
+    fail();
+}
+
+void PulseSink::forget(pa_operation* operation, const char* call)
+{
+    if (!operation)
+        log_.failed(pulse::error(connection_->context(), call));
+    pulse::forget(operation);
 }
 
 // The stream, or the whole connection, went: keep the place, and wait for a new stream.
@@ -385,7 +411,7 @@ void PulseSink::fill(std::size_t bytes)
         void* buffer = nullptr;
         std::size_t size = bytes;
         if (pa_stream_begin_write(stream_.get(), &buffer, &size) < 0 || !buffer) {
-            fail();
+            streamFailed(pulse::error(connection_->context(), "pa_stream_begin_write"));
             return;
         }
         size = std::min(size, bytes);
@@ -394,10 +420,11 @@ void PulseSink::fill(std::size_t bytes)
             // What the stream before did not play comes first.
             const auto replay = std::min(size, static_cast<std::size_t>(written_ - sent_));
             std::memcpy(buffer, kept_.data() + (sent_ - keptFrom_), replay);
-            send(buffer, replay);
+            if (!send(buffer, replay))
+                return;
             bytes -= replay;
             if (sent_ == written_ && !ends_.empty())
-                pulse::forget(pa_stream_trigger(stream_.get(), nullptr, nullptr));
+                forget(pa_stream_trigger(stream_.get(), nullptr, nullptr), "pa_stream_trigger");
             continue;
         }
         const PcmChain::Read read = size > 0 ? chain_->read(buffer, size) : PcmChain::Read{};
@@ -405,7 +432,8 @@ void PulseSink::fill(std::size_t bytes)
             const auto* pcm = static_cast<const std::uint8_t*>(buffer);
             kept_.insert(kept_.end(), pcm, pcm + read.bytes);
             written_ += static_cast<std::int64_t>(read.bytes);
-            send(buffer, read.bytes);
+            if (!send(buffer, read.bytes))
+                return;
             bytes -= read.bytes;
         } else {
             pa_stream_cancel_write(stream_.get());
@@ -413,14 +441,14 @@ void PulseSink::fill(std::size_t bytes)
         if (read.segmentEnded) {
             ends_.push_back({*read.segmentEnded, written_});
             // Below the start-up threshold the server would wait for more before playing.
-            pulse::forget(pa_stream_trigger(stream_.get(), nullptr, nullptr));
+            forget(pa_stream_trigger(stream_.get(), nullptr, nullptr), "pa_stream_trigger");
             checkEnds();
         }
         if (read.end) {
             draining_ = true;
             drain_.reset(pa_stream_drain(stream_.get(), &PulseSink::drained, this));
             if (!drain_)
-                fail();
+                streamFailed(pulse::error(connection_->context(), "pa_stream_drain"));
             return;
         }
         if (!read.segmentEnded && (size == 0 || read.bytes < size))
@@ -428,13 +456,17 @@ void PulseSink::fill(std::size_t bytes)
     }
 }
 
-void PulseSink::send(const void* data, std::size_t size)
+bool PulseSink::send(const void* data, std::size_t size)
 {
-    pa_stream_write(stream_.get(), data, size, nullptr, rewrite_ ? sent_ - base_ : 0,
-                    rewrite_ ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+    if (pa_stream_write(stream_.get(), data, size, nullptr, rewrite_ ? sent_ - base_ : 0,
+                        rewrite_ ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE) < 0) {
+        streamFailed(pulse::error(connection_->context(), "pa_stream_write"));
+        return false;
+    }
     rewrite_ = false;
     sent_ += static_cast<std::int64_t>(size);
     noteWrite();
+    return true;
 }
 
 void PulseSink::pump()
@@ -457,7 +489,7 @@ void PulseSink::drained(pa_stream*, int success, void* data)
     auto* self = static_cast<PulseSink*>(data);
     self->drain_.reset();
     if (success == 0) {
-        self->fail();
+        self->streamFailed(pulse::error(self->connection_->context(), "pa_stream_drain"));
         return;
     }
     while (!self->done_ && !self->ends_.empty())

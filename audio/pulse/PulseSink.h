@@ -49,12 +49,16 @@ private:
     void connectStream();
     void applyVolume();
     void streamReady();
+    // The stream failed: logged (the connection logs its own failures), then as fail().
+    void streamFailed(const AudioError& why);
     void fail();
+    // Frees an operation whose end nobody waits for; a call that could not start is logged.
+    void forget(pa_operation* operation, const char* call);
     void retryStream();
     void updateGrace();
     void giveUp();
     void fill(std::size_t bytes);
-    void send(const void* data, std::size_t bytes);
+    bool send(const void* data, std::size_t bytes); // false when the stream failed
     void pump();
     void wake();
     bool streamIsReady() const;
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<pulse::Timer> graceTimer_; // playing without a stream too long
     int listener_ = 0;
     int streamFailures_ = 0; // in a row, for the back-off
+    pulse::FailureLog log_{"sound output"};
 
     // base_ <= keptFrom_ <= sent_ <= written_ == keptFrom_ + kept_.size()
     std::int64_t base_ = 0;     // where the current stream started

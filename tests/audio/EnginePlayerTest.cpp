@@ -282,6 +282,56 @@ TEST_F(EnginePlayerTest, FilesThatHoldNoPlayableAudioFailAtCreate)
     }
 }
 
+// A user's report can say from the log alone why a track did not play or stopped early.
+TEST_F(EnginePlayerTest, TheLogSaysWhyATrackDidNotPlayOrStopped)
+{
+    QFile text(file(QStringLiteral("words.flac")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray("Not audio at all, just a few words of text.\n").repeated(20));
+    text.close();
+    ToneSpec flac;
+    flac.seconds = 0.2;
+    flac.extraArguments = {QStringLiteral("-c:a"), QStringLiteral("flac")};
+    ASSERT_TRUE(makeTone(file(QStringLiteral("tone.mka")), flac));
+    ASSERT_TRUE(QFile::rename(file(QStringLiteral("tone.mka")), file(QStringLiteral("mka.ogg"))));
+    // Garbled in the middle: it opens, then fails partway.
+    const QString garbled = tone(QStringLiteral("garbled.m4a"), 2.0);
+    {
+        QFile f(garbled);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 3);
+        f.write(QByteArray(4000, '\xff'));
+    }
+
+    struct Case {
+        QString path;
+        const char* said; // after the path: what went wrong, the failed call, the reason
+    } cases[] = {
+        {file(QStringLiteral("missing.flac")),
+         " cannot be played: open: No such file or directory"},
+        {file(QStringLiteral("words.flac")),
+         " cannot be played: av_find_best_stream: Stream not found"},
+        {file(QStringLiteral("mka.ogg")),
+         " cannot be played: avformat_open_input: matroska,webm is not a format the player plays"},
+        {garbled, " stopped: avcodec_send_packet: Invalid data found when processing input"},
+    };
+    EnginePlayerFactory factory(Output::Capture, Pace::AsFastAsPossible);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        AudioLogCapture log;
+        if (auto player = factory.create(c.path)) {
+            EndRecorder end;
+            player->setDelegate(&end);
+            ASSERT_TRUE(player->play());
+            ASSERT_TRUE(end.waitForEnd());
+            EXPECT_FALSE(end.successfully);
+        }
+        const QStringList lines = log.lines();
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines[0].toStdString(), (c.path + QString::fromLatin1(c.said)).toStdString());
+    }
+}
+
 TEST_F(EnginePlayerTest, OpensPathsWhoseNamesAreNotUtf8)
 {
     const QString made = tone(QStringLiteral("tone.wav"), 0.1);

@@ -4,6 +4,55 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
+#include <mutex>
+
+namespace {
+std::mutex logMutex;
+QStringList logLines;
+QtMessageHandler previousHandler = nullptr;
+
+void captureAudioLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && qstrcmp(context.category, "platterly.audio") == 0) {
+        std::lock_guard lock(logMutex);
+        logLines << message;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+} // namespace
+
+AudioLogCapture::AudioLogCapture()
+{
+    {
+        std::lock_guard lock(logMutex);
+        logLines.clear();
+    }
+    previousHandler = qInstallMessageHandler(captureAudioLog);
+}
+
+AudioLogCapture::~AudioLogCapture()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList AudioLogCapture::lines() const
+{
+    std::lock_guard lock(logMutex);
+    return logLines;
+}
+
+bool AudioLogCapture::waitFor(const QString& text, int timeoutMs) const
+{
+    return QTest::qWaitFor(
+        [&] {
+            const QStringList now = lines();
+            return std::any_of(now.cbegin(), now.cend(),
+                               [&](const QString& line) { return line.contains(text); });
+        },
+        timeoutMs);
+}
 
 QByteArray ffmpegPcm(const QString& path, const char* format)
 {

@@ -16,6 +16,19 @@
 // "s32le", "f32le"): the reference the player's output is held to.
 QByteArray ffmpegPcm(const QString& path, const char* format);
 
+// What the engine says under platterly.audio while this lives (one at a time), from any thread.
+class AudioLogCapture {
+public:
+    AudioLogCapture();
+    ~AudioLogCapture();
+    AudioLogCapture(const AudioLogCapture&) = delete;
+    AudioLogCapture& operator=(const AudioLogCapture&) = delete;
+
+    QStringList lines() const;
+    // Waits (running the event loop) for a line that holds `text`.
+    bool waitFor(const QString& text, int timeoutMs = 10000) const;
+};
+
 // Records end-of-track reports.
 class EndRecorder : public AudioPlayerDelegate {
 public:

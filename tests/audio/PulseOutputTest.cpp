@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -450,6 +451,81 @@ TEST(PulseOutput, TheAlbumGainIsHeardAndNeverDrivesPastFullScale)
         std::count_if(limited.begin(), limited.end(), [](std::int16_t s) { return s >= 32767; });
     // One sample a period at the very top (1 kHz at 48 kHz: one in 48), not flattened tops.
     EXPECT_LE(atFullScale, qsizetype(limited.size() / 40)) << "the tops are not flattened";
+}
+
+// The server ends the player's stream (as it does when its device goes away): the log says
+// so with the server's reason, once, and the output goes on in a stream of its own.
+TEST(PulseOutput, AStreamTheServerEndsIsLoggedWithItsReasonAndPlaysOn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    ToneSpec spec;
+    spec.seconds = 3;
+    spec.sampleRate = 48000;
+    ASSERT_TRUE(makeTone(path, spec));
+    PrivateSink sink;
+    ASSERT_TRUE(sink.loaded());
+    AudioLogCapture log;
+    EnginePlayerFactory factory;
+    auto player = factory.create(path);
+    ASSERT_TRUE(player);
+    EndRecorder end;
+    player->setDelegate(&end);
+    ASSERT_TRUE(player->play());
+
+    // The player's stream, once the server has it on the test's sink.
+    auto run = [](const QStringList& arguments) {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), arguments);
+        pactl.waitForFinished(10000);
+        return QString::fromLatin1(pactl.readAllStandardOutput());
+    };
+    QString input;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QString sinkIndex;
+            for (const QString& line :
+                 run({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
+                     .split(u'\n')) {
+                const QStringList fields = line.split(u'\t');
+                if (fields.size() > 1 && fields[1] == sink.monitor().chopped(8))
+                    sinkIndex = fields[0];
+            }
+            for (const QString& line : run({QStringLiteral("list"), QStringLiteral("short"),
+                                            QStringLiteral("sink-inputs")})
+                                           .split(u'\n')) {
+                const QStringList fields = line.split(u'\t');
+                if (fields.size() > 1 && fields[1] == sinkIndex)
+                    input = fields[0];
+            }
+            return !input.isEmpty();
+        },
+        5000));
+    // pactl cannot end a stream: the server's command line can, on a socket of the test's own.
+    const QString cli = dir.filePath(QStringLiteral("cli"));
+    const QString cliModule =
+        run({QStringLiteral("load-module"), QStringLiteral("module-cli-protocol-unix"),
+             QStringLiteral("socket=") + cli})
+            .trimmed();
+    if (cliModule.isEmpty())
+        GTEST_SKIP() << "this sound server has no command line to end a stream with";
+    {
+        QLocalSocket command;
+        command.connectToServer(cli);
+        ASSERT_TRUE(command.waitForConnected(5000));
+        command.write("kill-sink-input " + input.toLatin1() + "\n");
+        ASSERT_TRUE(command.waitForBytesWritten(5000));
+        command.disconnectFromServer();
+    }
+    run({QStringLiteral("unload-module"), cliModule});
+
+    ASSERT_TRUE(log.waitFor(QStringLiteral("sound output: playback stream: ")))
+        << log.lines().join(u'\n').toStdString();
+    ASSERT_TRUE(end.waitForEnd());
+    EXPECT_TRUE(end.successfully);
+    const QStringList lines = log.lines();
+    EXPECT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.value(0).toStdString(), "sound output: playback stream: Entity killed");
 }
 
 TEST(PulseOutput, WithoutAServerCreateFailsAtOnceWithNoSoundOutput)

@@ -1,3 +1,3 @@
-#include "audio/AudioLog.h"
+#include "audio/pcm/AudioLog.h"
 
 Q_LOGGING_CATEGORY(audioLog, "platterly.audio")
