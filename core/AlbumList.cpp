@@ -22,6 +22,11 @@ AlbumList::AlbumList(QObject* parent) : QAbstractTableModel(parent), selection_(
     // The table may ask for an empty selection (a Ctrl+click on the last selected row).
     connect(&selection_, &QItemSelectionModel::selectionChanged, this,
             &AlbumList::onSelectionChanged);
+    for (auto signal : {&AlbumList::rowsInserted, &AlbumList::rowsRemoved})
+        connect(this, signal, this, &AlbumList::changed);
+    connect(this, &AlbumList::rowsMoved, this, &AlbumList::changed);
+    connect(this, &AlbumList::modelReset, this, &AlbumList::changed);
+    connect(this, &AlbumList::layoutChanged, this, &AlbumList::changed);
 }
 
 Index AlbumList::selectionIndex() const

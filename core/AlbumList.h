@@ -81,6 +81,12 @@ public:
     // Columns are named; each row is named by its place in the album ("Track 2").
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+Q_SIGNALS:
+    // For those that only need to know that the tracks changed: rows came, went or moved, or
+    // the whole list was replaced (as the item model's own signal comes). Not for lengths, the
+    // play mark or the selection.
+    void changed();
+
 private:
     void selectRows(const IndexSet& rows);
     // Keeps invariant 1; prefers the given row, clamped to the list.

@@ -46,14 +46,9 @@ Resume::Resume(AlbumList& bank, Transport& transport, DocumentControl& documents
             return;
         }
         ticker_.stop();
-        // Once the command is over: opening a document stops the player before the document
-        // side knows the new album's path.
-        QMetaObject::invokeMethod(this, &Resume::record, Qt::QueuedConnection);
+        recordTurn_.request();
     });
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(&bank_, signal, this, [this] { tracksChanged_ = true; });
-    connect(&bank_, &QAbstractItemModel::rowsMoved, this, [this] { tracksChanged_ = true; });
-    connect(&bank_, &QAbstractItemModel::modelReset, this, [this] { tracksChanged_ = true; });
+    connect(&bank_, &AlbumList::changed, this, [this] { tracksChanged_ = true; });
 }
 
 std::optional<ResumeState::Album> Resume::currentAlbum() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OncePerTurn.h"
 #include "documents/ResumeState.h"
 
 #include <QObject>
@@ -59,4 +60,7 @@ private:
     QTimer ticker_;             // records while a track plays
     bool ready_ = false;        // the player can play
     std::optional<ResumePlace> pending_;
+    // Once the command is over: opening a document stops the player before the document side
+    // knows the new album's path.
+    OncePerTurn recordTurn_{[this] { record(); }};
 };

@@ -35,8 +35,8 @@ LengthReader::~LengthReader()
 
 void LengthReader::waitForIdle()
 {
-    if (dispatchQueued_) {
-        dispatchQueued_ = false;
+    if (dispatchTurn_.isPending()) {
+        dispatchTurn_.cancel();
         dispatch();
     }
     pool_.waitForDone();
@@ -51,19 +51,8 @@ void LengthReader::rowsCameIn(int first, int last)
         if (!bank_.length(path))
             pending_.append({Index(row), path});
     }
-    // Rows come in bursts (a document's tracks, one by one): one job per burst.
-    if (pending_.isEmpty() || dispatchQueued_)
-        return;
-    dispatchQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (dispatchQueued_) {
-                dispatchQueued_ = false;
-                dispatch();
-            }
-        },
-        Qt::QueuedConnection);
+    if (!pending_.isEmpty())
+        dispatchTurn_.request();
 }
 
 void LengthReader::release()

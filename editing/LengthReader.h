@@ -2,6 +2,7 @@
 
 #include "core/IndexSet.h"
 #include "core/Mailbox.h"
+#include "core/OncePerTurn.h"
 
 #include <QList>
 #include <QObject>
@@ -46,7 +47,8 @@ private:
     const MetadataSource& tags_;
     Mailbox mailbox_; // results of the current album only: renewed when it empties
     Job pending_;
-    bool dispatchQueued_ = false;
+    // Rows come in bursts (a document's tracks, one by one): one job per burst.
+    OncePerTurn dispatchTurn_{[this] { dispatch(); }};
     bool held_ = false;
     QThreadPool pool_; // one worker; joined before the mailbox goes
 };

@@ -112,11 +112,8 @@ MediaControls::MediaControls(AlbumList& bank, Transport& transport, QObject* par
     connect(&transport_, &Transport::volumeChanged, this, &MediaControls::touch);
     connect(&transport_, &Transport::repeatChanged, this, &MediaControls::touch);
     connect(&transport_, &Transport::positionJumped, this, &MediaControls::seeked);
-    connect(&bank_, &QAbstractItemModel::rowsInserted, this, &MediaControls::touch);
-    connect(&bank_, &QAbstractItemModel::rowsRemoved, this, &MediaControls::touch);
-    connect(&bank_, &QAbstractItemModel::rowsMoved, this, &MediaControls::touch);
-    connect(&bank_, &QAbstractItemModel::modelReset, this, &MediaControls::touch);
-    connect(&bank_, &QAbstractItemModel::layoutChanged, this, &MediaControls::touch);
+    connect(&bank_, &AlbumList::changed, this, &MediaControls::touch);
+    // And what only the table shows changes too: a track's length is in the metadata.
     connect(&bank_, &QAbstractItemModel::dataChanged, this, &MediaControls::touch);
     connect(bank_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MediaControls::touch);
@@ -223,15 +220,11 @@ MediaStatus MediaControls::status() const
 
 void MediaControls::touch()
 {
-    if (pending_)
-        return;
-    pending_ = true;
-    QMetaObject::invokeMethod(this, &MediaControls::report, Qt::QueuedConnection);
+    reportTurn_.request();
 }
 
 void MediaControls::report()
 {
-    pending_ = false;
     MediaStatus now = status();
     const QStringList names = changedMediaProperties(reported_, now);
     if (names.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/IndexSet.h"
+#include "core/OncePerTurn.h"
 #include "playback/Transport.h"
 
 #include <QObject>
@@ -130,5 +131,5 @@ private:
     QString artUrl_;
     const TrackLyrics* lyrics_ = nullptr; // not owned
     MediaStatus reported_;
-    bool pending_ = false;
+    OncePerTurn reportTurn_{[this] { report(); }};
 };

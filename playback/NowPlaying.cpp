@@ -9,10 +9,7 @@
 NowPlaying::NowPlaying(AlbumList& bank, const Transport& transport, QObject* parent)
     : QObject(parent), bank_(bank), transport_(transport)
 {
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(&bank_, signal, this, &NowPlaying::followSelection);
-    connect(&bank_, &QAbstractItemModel::rowsMoved, this, &NowPlaying::followSelection);
-    connect(&bank_, &QAbstractItemModel::modelReset, this, &NowPlaying::followSelection);
+    connect(&bank_, &AlbumList::changed, this, &NowPlaying::followSelection);
     connect(&bank_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 const Index selected = bank_.selectionIndex();
@@ -46,15 +43,11 @@ void NowPlaying::followSelection()
 {
     // Once per burst of changes, after the album has restored its selection: a removed row
     // leaves it empty for a moment, and the title would flicker.
-    if (titleQueued_)
-        return;
-    titleQueued_ = true;
-    QMetaObject::invokeMethod(this, &NowPlaying::updateTitle, Qt::QueuedConnection);
+    titleTurn_.request();
 }
 
 void NowPlaying::updateTitle()
 {
-    titleQueued_ = false;
     const Index selected = bank_.selectionIndex();
     const QString title =
         selected == NoIndex ? QString() : titleOf(bank_.arrangedObjects().at(qsizetype(selected)));

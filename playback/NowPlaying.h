@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OncePerTurn.h"
 #include "core/TrackRecord.h"
 
 #include <QObject>
@@ -36,5 +37,5 @@ private:
     AlbumList& bank_;
     const Transport& transport_;
     QString title_;
-    bool titleQueued_ = false;
+    OncePerTurn titleTurn_{[this] { updateTitle(); }};
 };

@@ -21,11 +21,7 @@ Transport::Transport(AlbumList& bank, AudioPlayerFactory& factory, FeedbackOverl
     : QObject(parent), bank_(bank), factory_(factory), sheets_(sheets), text_(text),
       feedback_(feed), sleep_(inhibitor)
 {
-    connect(&bank_, &QAbstractItemModel::rowsInserted, this, &Transport::albumChanged);
-    connect(&bank_, &QAbstractItemModel::rowsRemoved, this, &Transport::albumChanged);
-    connect(&bank_, &QAbstractItemModel::rowsMoved, this, &Transport::albumChanged);
-    connect(&bank_, &QAbstractItemModel::modelReset, this, &Transport::albumChanged);
-    connect(&bank_, &QAbstractItemModel::layoutChanged, this, &Transport::albumChanged);
+    connect(&bank_, &AlbumList::changed, this, &Transport::albumChanged);
     connect(bank_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Transport::albumChanged);
     // The engine gets ready for the album's formats before the user presses play.
@@ -267,8 +263,7 @@ void Transport::discardPlayer()
     // The player is still on the stack below us: silence it now, delete it afterwards.
     player_->stop();
     retired_.push_back(std::move(player_));
-    QMetaObject::invokeMethod(
-        this, [this] { retired_.clear(); }, Qt::QueuedConnection);
+    retire_.request();
 }
 
 void Transport::alertCannotPlay(AudioPlayerFactory::Failure failure, const QString& path)
@@ -298,18 +293,7 @@ void Transport::albumChanged()
         dead();
         return;
     }
-    // Edits come in bursts (a drop appends track after track): tell the factory once.
-    if (nextQueued_)
-        return;
-    nextQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            nextQueued_ = false;
-            if (player_)
-                announceNext(false);
-        },
-        Qt::QueuedConnection);
+    nextTurn_.request();
 }
 
 void Transport::announceAlbumPaths(int first, int last)
@@ -318,16 +302,8 @@ void Transport::announceAlbumPaths(int first, int last)
     for (int row = first; row <= last; ++row)
         albumPaths_ << records.at(row).value(TrackKey::Path);
     // Once per burst of edits, with the paths that came in.
-    if (albumPathsQueued_ || albumPaths_.isEmpty())
-        return;
-    albumPathsQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            albumPathsQueued_ = false;
-            factory_.prepareFor(std::exchange(albumPaths_, {}));
-        },
-        Qt::QueuedConnection);
+    if (!albumPaths_.isEmpty())
+        albumPathsTurn_.request();
 }
 
 void Transport::announceNext(bool always)

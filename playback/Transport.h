@@ -2,12 +2,14 @@
 
 #include "core/DesktopServices.h"
 #include "core/IndexSet.h"
+#include "core/OncePerTurn.h"
 #include "playback/AudioPlayer.h"
 #include "playback/Feedback.h"
 #include "playback/SleepPrevention.h"
 
 #include <QObject>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class AlbumList;
@@ -108,10 +110,15 @@ private:
     std::unique_ptr<AudioPlayer> player_; // sharedPlayer
     AudioPlayer* reporting_ = nullptr;    // the player inside its end-of-track report
     std::vector<std::unique_ptr<AudioPlayer>> retired_;
+    OncePerTurn retire_{[this] { retired_.clear(); }};
     TrackSource next_;
-    bool nextQueued_ = false;
+    // Edits come in bursts (a drop appends track after track): the factory is told once.
+    OncePerTurn nextTurn_{[this] {
+        if (player_)
+            announceNext(false);
+    }};
     QStringList albumPaths_; // came in since the factory was last told
-    bool albumPathsQueued_ = false;
+    OncePerTurn albumPathsTurn_{[this] { factory_.prepareFor(std::exchange(albumPaths_, {})); }};
     double volume_ = 1.0;
     Repeat repeat_ = Repeat::Off;
     Index failedInARow_ = 0; // tracks that gave up part-way, one after the other

@@ -116,9 +116,7 @@ TuneView::TuneView(AlbumList& bank, EventBus& bus, QWidget* parent)
     placeHint();
 
     needTracks_ = {playPause_, previous_, next_, back, ahead};
-    connect(&bank_, &QAbstractItemModel::rowsInserted, this, &TuneView::followAlbum);
-    connect(&bank_, &QAbstractItemModel::rowsRemoved, this, &TuneView::followAlbum);
-    connect(&bank_, &QAbstractItemModel::modelReset, this, &TuneView::followAlbum);
+    connect(&bank_, &AlbumList::changed, this, &TuneView::followAlbum);
     followAlbum();
 }
 

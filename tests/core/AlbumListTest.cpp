@@ -215,6 +215,29 @@ TEST(AlbumList, TellsViewsOfRecordsAndSelection)
               QStringLiteral("X"));
 }
 
+// Lengths, the play mark and the selection are no change of the tracks.
+TEST(AlbumList, ChangedComesForEveryChangeOfTheTracksAlone)
+{
+    std::unique_ptr<AlbumList> list(makeList(QStringLiteral("WXYZ"), {0}));
+    QSignalSpy changed(list.get(), &AlbumList::changed);
+    list->setLength(QStringLiteral("/m/W"), 1000, 0);
+    list->setPlayMark(1, AlbumList::PlayMark::Playing);
+    list->setSelectionIndex(2);
+    EXPECT_EQ(changed.count(), 0);
+
+    const std::pair<const char*, std::function<void(AlbumList&)>> changes[] = {
+        {"append", [](AlbumList& l) { l.addObjects({rec(QStringLiteral("V"))}); }},
+        {"insert", [](AlbumList& l) { l.insertObject(rec(QStringLiteral("U")), 0); }},
+        {"remove", [](AlbumList& l) { l.removeObjectsAtArrangedObjectIndexes({1}); }},
+        {"remove all", [](AlbumList& l) { l.removeObjects(l.arrangedObjects()); }},
+    };
+    for (const auto& [name, change] : changes) {
+        changed.clear();
+        change(*list);
+        EXPECT_EQ(changed.count(), 1) << name;
+    }
+}
+
 TEST(AlbumList, SelectionFromTheTableIsTheListsSelection)
 {
     std::unique_ptr<AlbumList> list(makeList(QStringLiteral("WXYZ"), {0}));
