@@ -11,6 +11,8 @@ session bus and sound server (bench/x11/run.sh makes private ones), and drives i
                 dropped by XDND from a second process: mouse release -> the player answers
                 Ctrl+S with its Save panel; beside it, the plain TagLib loop over the same tree
   memory        PSS of the player's process tree and its CPU share while it plays an MP3 album
+  cue-next      Next while the first of two CUE tracks of one FLAC file plays: the key -> the
+                second track's first sample at the null sink's monitor
 
   player.py [--build DIR] [--runs N] [--platform xcb|offscreen] [--peer PROGRAM | --versus PROGRAM]
             MEASURE [ARG]
@@ -18,6 +20,7 @@ Prints one line per run and the median.
 """
 import argparse
 import os
+import plistlib
 import queue
 import select
 import shutil
@@ -89,6 +92,26 @@ def mp3_album(folder, tracks=3, seconds=30):
                     f"<string>Tone {i + 1}</string><key>artist</key><string>Bench</string>"
                     "<key>album</key><string>Bench</string></dict>\n")
         f.write("</array>\n</plist>\n")
+    return document
+
+
+def cue_album(folder):
+    """An album document of two parts of one FLAC file (a CD-like single-file rip): the first
+    part too quiet for the listener, the second loud, so that the first sample heard after Next
+    is the second part's first (made once per folder)."""
+    document = os.path.join(folder, "Rip.album")
+    if os.path.exists(document):
+        return document
+    path = os.path.join(folder, "Rip.flac")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "aevalsrc=if(lt(t\\,40)\\,0.004\\,0.5)*sin(2*PI*440*t):s=44100:d=80",
+                    "-ac", "2", "-sample_fmt", "s16", "-c:a", "flac", path], check=True)
+    records = [{"path": path, "title": "Quiet", "artist": "Bench", "album": "Rip",
+                "start": "0", "end": str(40 * 75)},
+               {"path": path, "title": "Loud", "artist": "Bench", "album": "Rip",
+                "start": str(40 * 75)}]
+    with open(document, "wb") as f:
+        plistlib.dump(records, f, fmt=plistlib.FMT_XML)
     return document
 
 
@@ -188,6 +211,53 @@ def measure_drop(args, display, tree):
         player.quit(30)
 
 
+def measure_cue_next(args, display, album):
+    """Key -> the next part's first sample at the monitor, for each of args.runs presses of Next
+    from the first part of a file into the second while the first plays; Previous goes back."""
+    mpris = desktop.Mpris()
+    player = desktop.Player(display, args.player, [album],
+                            env={"QT_QPA_PLATFORM": args.platform})
+    # One xdotool for every key, reading commands as they come: no process start in the timing.
+    keys = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, text=True,
+                            env=display.env())
+    results = []
+    try:
+        window = player.window()
+        mpris.wait()
+        display.wait_title(window, "^Quiet")
+        display.key(window, "space")
+        while len(results) < args.runs:
+            deadline = time.monotonic() + 10
+            while mpris.get("PlaybackStatus") != "Playing" and time.monotonic() < deadline:
+                time.sleep(0.05)
+            # Time itself: the part plays a moment before the listener presses Next, as one does.
+            time.sleep(1.5)
+            listener = subprocess.Popen(
+                [os.path.join(args.build, "bench", "platterly-first-sound")],
+                stdout=subprocess.PIPE, text=True)
+            assert listener.stdout.readline().strip() == "ready"
+            sent = time.monotonic()
+            keys.stdin.write(f"key --window {window} ctrl+Right\n")
+            keys.stdin.flush()
+            ready, _, _ = select.select([listener.stdout], [], [], 10)
+            if ready:
+                ms = (float(listener.stdout.readline()) - sent) * 1000
+                results.append(ms)
+                print(f"cue-next: {ms:.1f} ms", flush=True)
+            else:
+                print("  no sound within 10 s of Next", flush=True)
+            listener.kill()
+            listener.wait()
+            display.wait_title(window, "^Loud")
+            display.key(window, "ctrl+Left")
+            display.wait_title(window, "^Quiet")
+    finally:
+        keys.stdin.close()
+        keys.wait()
+        player.quit()
+    return results
+
+
 def tree_pss(pid):
     """PSS in kB of a process and its descendants."""
     total = 0
@@ -245,7 +315,8 @@ def main():
                         "the same moments (launch, first-sound, memory)")
     parser.add_argument("--data", default=os.path.join(tempfile.gettempdir(), "platterly-bench"),
                         help="where generated albums and libraries are kept between runs")
-    parser.add_argument("measure", choices=["launch", "first-sound", "drop", "memory"])
+    parser.add_argument("measure",
+                        choices=["launch", "first-sound", "drop", "memory", "cue-next"])
     parser.add_argument("files", nargs="?", type=int, default=10000)
     args = parser.parse_args()
     args.player = args.player or os.path.join(args.build, "platterly")
@@ -277,6 +348,10 @@ def main():
             ratio = (f", median ratio {statistics.median(r[0] / r[1] for r in results):.2f}"
                      if args.versus else "")
             print(f"median {args.measure}: {medians} ({args.platform}){ratio}")
+        elif args.measure == "cue-next":
+            album = cue_album(args.data)
+            results = measure_cue_next(args, display, album)
+            print(f"median cue-next: {statistics.median(results):.1f} ms ({args.platform})")
         elif args.measure == "drop":
             tree = library(args.data, args.files)
             loop = os.path.join(args.build, "bench", "platterly-taglib-loop")

@@ -5,6 +5,7 @@
 #   bench/x11/run.sh first-sound       launch -> first audible sample, Space sent at the map
 #   bench/x11/run.sh drop 10000        drop of a generated library -> the next key answered
 #   bench/x11/run.sh memory            PSS and CPU while playing an MP3 album
+#   bench/x11/run.sh cue-next          Next from one CUE track to the next of its file -> its first sample
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 sandbox="$(mktemp -d /tmp/platterly-bench.XXXXXX)"
