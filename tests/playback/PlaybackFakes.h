@@ -67,7 +67,11 @@ private:
 class FakePlayerFactory : public AudioPlayerFactory {
 public:
     std::unique_ptr<AudioPlayer> create(const TrackSource& source, Failure* failure) override;
-    void setNext(const TrackSource& next) override { nextPaths << next.path; }
+    void setNext(const TrackSource& next) override
+    {
+        nextPaths << next.path;
+        nextSources << next;
+    }
     void setVolume(double volume) override { volumes.push_back(volume); }
 
     QSet<QString> missing;           // paths that fail to open
@@ -75,6 +79,7 @@ public:
     bool noSoundOutput = false;      // every creation fails for want of a sound server
     QStringList created;             // paths asked for, in order, failed ones too
     QStringList nextPaths;
+    QList<TrackSource> nextSources;
     std::vector<double> volumes;
     QSet<FakePlayer*> alive;
     FakePlayer* last = nullptr; // the player made last, while it lives

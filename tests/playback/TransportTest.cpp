@@ -272,6 +272,32 @@ TEST(Transport, PauseThenReselectingThePausedTrackResumesIt)
     EXPECT_EQ(rig.inhibitor.uninhibits, 1);
 }
 
+// Parts of one file share the path: play on another part is that part, from its start, and
+// the factory hears which part comes next.
+TEST(Transport, APartOfTheFileOfThePausedPartIsAnotherTrack)
+{
+    Rig rig(0);
+    TrackRecords parts;
+    for (const char* start : {"0", "750"}) {
+        TrackRecord record = makeTrackRecord(trackPath(QStringLiteral("rip")), {}, {}, {});
+        record.insert(TrackKey::Start, QString::fromLatin1(start));
+        parts << record;
+    }
+    rig.bank.addObjects(parts);
+    rig.transport.whip(&rig.user);
+    FakePlayer* first = rig.factory.last;
+    EXPECT_EQ(first->source(), TrackSource::of(parts[0]));
+    ASSERT_FALSE(rig.factory.nextSources.isEmpty());
+    EXPECT_EQ(rig.factory.nextSources.last(), TrackSource::of(parts[1]));
+    rig.transport.whip(&rig.user);
+    rig.bank.setSelectionIndex(1);
+    rig.transport.whip(&rig.user);
+    ASSERT_NE(rig.factory.last, nullptr);
+    EXPECT_EQ(rig.factory.last->source(), TrackSource::of(parts[1]));
+    EXPECT_EQ(rig.factory.created.size(), 2);
+    EXPECT_EQ(rig.transport.state(), State::Playing);
+}
+
 TEST(Transport, MissingFileAlertsEachTimeAndNeverAdvances)
 {
     Rig rig;
