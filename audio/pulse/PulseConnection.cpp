@@ -23,6 +23,17 @@ void FailureLog::failed(const AudioError& error)
     qCWarning(audioLog, "%s: %s", what_, qUtf8Printable(text));
 }
 
+Locked Locked::held(pa_threaded_mainloop* mainloop)
+{
+#if !defined(NDEBUG) || defined(PLATTERLY_THREAD_CHECKS)
+    if (!pa_threaded_mainloop_in_thread(mainloop) && MainloopLock::heldHere == 0)
+        qFatal("called without the sound server main loop's lock");
+#else
+    (void)mainloop;
+#endif
+    return {};
+}
+
 pa_usec_t retryDelay(int failures)
 {
     const pa_usec_t first = 50 * PA_USEC_PER_MSEC;

@@ -20,13 +20,34 @@ public:
     explicit MainloopLock(pa_threaded_mainloop* mainloop) : mainloop_(mainloop)
     {
         pa_threaded_mainloop_lock(mainloop_);
+        ++heldHere;
     }
-    ~MainloopLock() { pa_threaded_mainloop_unlock(mainloop_); }
+    ~MainloopLock()
+    {
+        --heldHere;
+        pa_threaded_mainloop_unlock(mainloop_);
+    }
     MainloopLock(const MainloopLock&) = delete;
     MainloopLock& operator=(const MainloopLock&) = delete;
 
+    // How many this thread holds.
+    static inline thread_local int heldHere = 0;
+
 private:
     pa_threaded_mainloop* mainloop_;
+};
+
+// Proof that the main loop's lock is held, taken by the functions that need it, so that a call
+// without the lock does not compile: a MainloopLock in scope converts to one, and a callback of
+// the main loop (which runs under the lock, on its thread or inside a call made under a
+// MainloopLock) makes one with held(), which checks that in debug and sanitizer builds.
+class Locked {
+public:
+    Locked(const MainloopLock&) {}
+    static Locked held(pa_threaded_mainloop* mainloop);
+
+private:
+    Locked() = default;
 };
 
 // The context's last error with the call that failed: every failure of the library becomes an

@@ -146,35 +146,36 @@ void PulseSink::start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, 
     interrupted_ = std::move(interrupted);
     chain_->setWake([this] { wake(); });
     pulse::MainloopLock lock(connection_->mainloop());
-    tick_ = std::make_unique<pulse::Timer>(connection_->api(), [this] { checkEnds(); });
-    retry_ = std::make_unique<pulse::Timer>(connection_->api(), [this] { connectStream(); });
-    graceTimer_ = std::make_unique<pulse::Timer>(connection_->api(), [this] { giveUp(); });
+    tick_ = std::make_unique<pulse::Timer>(connection_->api(), [this] { checkEnds(held()); });
+    retry_ = std::make_unique<pulse::Timer>(connection_->api(), [this] { connectStream(held()); });
+    graceTimer_ = std::make_unique<pulse::Timer>(connection_->api(), [this] { giveUp(held()); });
     // For the sink's whole life: the server may go and come back any number of times.
     listener_ = connection_->addListener([this](PulseConnection::State state) {
         if (state == PulseConnection::State::Ready)
-            connectStream();
+            connectStream(held());
         else if (state == PulseConnection::State::Failed)
-            fail();
+            fail(held());
     });
     if (volume_)
-        volumeWatch_ = volume_->watch([this] { applyVolume(); });
-    connectStream();
+        volumeWatch_ = volume_->watch([this] { applyVolume(held()); });
+    connectStream(lock);
 }
 
 void PulseSink::setPlaying(bool playing)
 {
     pulse::MainloopLock lock(connection_->mainloop());
     playing_ = playing;
-    if (streamIsReady() && corked_ == playing) {
+    if (streamIsReady(lock) && corked_ == playing) {
         if (!playing)
-            samplePosition(); // where it stops, from the stream's timing while that runs
+            samplePosition(lock); // where it stops, from the stream's timing while that runs
         corked_ = !playing;
-        forget(pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr), "pa_stream_cork");
+        forget(lock, pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr),
+               "pa_stream_cork");
         // The play position stands still from here while corked, and moves on after.
-        samplePosition();
+        samplePosition(lock);
     }
-    updateGrace();
-    checkEnds();
+    updateGrace(lock);
+    checkEnds(lock);
 }
 
 void PulseSink::dropAfter(unsigned segment)
@@ -199,18 +200,18 @@ void PulseSink::dropAfter(unsigned segment)
     const std::int64_t end = std::max(boundary, keptFrom_);
     kept_.resize(static_cast<std::size_t>(end - keptFrom_));
     written_ = end;
-    if (sent_ <= end || !streamIsReady())
+    if (sent_ <= end || !streamIsReady(lock))
         return;
     const std::uint8_t zero = format_.type == SampleType::U8 ? 0x80 : 0;
     std::vector<std::uint8_t> silence(static_cast<std::size_t>(sent_ - end), zero);
     if (pa_stream_write(stream_.get(), silence.data(), silence.size(), nullptr, end - base_,
                         PA_SEEK_ABSOLUTE) < 0) {
-        streamFailed(pulse::error(connection_->context(), "pa_stream_write"));
+        streamFailed(lock, pulse::error(connection_->context(), "pa_stream_write"));
         return;
     }
     sent_ = end;
     rewrite_ = true;
-    pump();
+    pump(lock);
 }
 
 std::int64_t PulseSink::playedFrames(unsigned segment) const
@@ -229,13 +230,13 @@ std::int64_t PulseSink::playedFrames(unsigned segment) const
                 end = e.index;
         }
     }
-    std::int64_t played = done_ ? written_ : playedNow();
+    std::int64_t played = done_ ? written_ : playedNow(lock);
     if (end >= 0)
         played = std::min(played, end);
     return std::max<std::int64_t>(played - start, 0) / format_.bytesPerFrame();
 }
 
-void PulseSink::connectStream()
+void PulseSink::connectStream([[maybe_unused]] const pulse::Locked& lock)
 {
     retired_.reset();
     if (stream_ || done_ || connection_->state() != PulseConnection::State::Ready)
@@ -248,7 +249,7 @@ void PulseSink::connectStream()
         pa_stream_new_with_proplist(connection_->context(), "Music", &spec_, &map, props.get()));
     if (!stream_) {
         log_.failed(pulse::error(connection_->context(), "pa_stream_new_with_proplist"));
-        retryStream();
+        retryStream(lock);
         return;
     }
     pa_stream_set_state_callback(stream_.get(), &PulseSink::streamChanged, this);
@@ -275,67 +276,77 @@ void PulseSink::connectStream()
                                    nullptr) < 0) {
         log_.failed(pulse::error(connection_->context(), "pa_stream_connect_playback"));
         stream_.reset();
-        retryStream();
+        retryStream(lock);
     }
 }
 
-void PulseSink::applyVolume()
+void PulseSink::applyVolume([[maybe_unused]] const pulse::Locked& lock)
 {
-    if (!streamIsReady())
+    if (!streamIsReady(lock))
         return; // a stream still connecting takes it once it is ready
     const pa_cvolume volume = volume_->forChannels(format_.channels);
-    forget(pa_context_set_sink_input_volume(connection_->context(),
+    forget(lock,
+           pa_context_set_sink_input_volume(connection_->context(),
                                             pa_stream_get_index(stream_.get()), &volume, nullptr,
                                             nullptr),
            "pa_context_set_sink_input_volume");
 }
 
+pulse::Locked PulseSink::held() const
+{
+    return pulse::Locked::held(connection_->mainloop());
+}
+
 void PulseSink::streamChanged(pa_stream* stream, void* data)
 {
     auto* self = static_cast<PulseSink*>(data);
+    const pulse::Locked lock = self->held();
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
-        self->streamReady();
+        self->streamReady(lock);
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
         // The stream alone (its device went, or the server ended it); a connection that went
         // says so itself.
         if (pa_context_get_state(pa_stream_get_context(stream)) == PA_CONTEXT_READY)
-            self->streamFailed(pulse::error(pa_stream_get_context(stream), "playback stream"));
+            self->streamFailed(lock,
+                               pulse::error(pa_stream_get_context(stream), "playback stream"));
         else
-            self->fail();
+            self->fail(lock);
         break;
     default:
         break;
     }
 }
 
-void PulseSink::streamReady()
+void PulseSink::streamReady([[maybe_unused]] const pulse::Locked& lock)
 {
     streamFailures_ = 0;
     log_.succeeded();
     // A play or pause that came while the stream was being set up.
     if (corked_ == playing_) {
         corked_ = !playing_;
-        forget(pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr), "pa_stream_cork");
+        forget(lock, pa_stream_cork(stream_.get(), corked_ ? 1 : 0, nullptr, nullptr),
+               "pa_stream_cork");
     }
     if (volume_)
-        applyVolume(); // it may have changed while the stream was set up
+        applyVolume(lock); // it may have changed while the stream was set up
     played_ = base_;
     playedAt_ = pa_rtclock_now();
     running_ = !corked_;
-    updateGrace();
-    checkEnds();
+    updateGrace(lock);
+    checkEnds(lock);
 }
 
-void PulseSink::streamFailed(const AudioError& why)
+void PulseSink::streamFailed([[maybe_unused]] const pulse::Locked& lock, const AudioError& why)
 {
     log_.failed(why);
-    fail();
+    fail(lock);
 }
 
-void PulseSink::forget(pa_operation* operation, const char* call)
+void PulseSink::forget([[maybe_unused]] const pulse::Locked& lock, pa_operation* operation,
+                       const char* call)
 {
     if (!operation)
         log_.failed(pulse::error(connection_->context(), call));
@@ -343,14 +354,14 @@ void PulseSink::forget(pa_operation* operation, const char* call)
 }
 
 // The stream, or the whole connection, went: keep the place, and wait for a new stream.
-void PulseSink::fail()
+void PulseSink::fail([[maybe_unused]] const pulse::Locked& lock)
 {
     if (!stream_ || done_)
         return;
-    const std::int64_t resume = playedNow();
+    const std::int64_t resume = playedNow(lock);
     // The ends the listener heard before it went.
     while (!ends_.empty() && ends_.front().index <= resume)
-        endSegment();
+        endSegment(lock);
     if (drain_)
         pa_operation_cancel(drain_.get());
     drain_.reset();
@@ -360,36 +371,36 @@ void PulseSink::fail()
     pa_stream_set_write_callback(stream_.get(), nullptr, nullptr);
     retired_ = std::move(stream_);
     tick_->cancel();
-    keepFrom(resume);
+    keepFrom(lock, resume);
     base_ = sent_ = played_ = resume;
     rewrite_ = false;
     running_ = false;
-    updateGrace();
+    updateGrace(lock);
     // Only the stream went (its device was unplugged): another on the default sink. When the
     // connection went, its listener makes the stream once it is ready again.
     followDefault_ = connection_->state() == PulseConnection::State::Ready;
     if (followDefault_)
-        retryStream();
+        retryStream(lock);
 }
 
-void PulseSink::retryStream()
+void PulseSink::retryStream([[maybe_unused]] const pulse::Locked& lock)
 {
     retry_->start(pulse::retryDelay(++streamFailures_));
 }
 
 // The grace period runs while the sink should play and has no stream that plays.
-void PulseSink::updateGrace()
+void PulseSink::updateGrace([[maybe_unused]] const pulse::Locked& lock)
 {
-    const bool waiting = playing_ && !done_ && !streamIsReady();
+    const bool waiting = playing_ && !done_ && !streamIsReady(lock);
     if (!waiting)
         graceTimer_->cancel();
     else if (!graceTimer_->pending())
         graceTimer_->start(static_cast<pa_usec_t>(grace_.count()) * PA_USEC_PER_MSEC);
 }
 
-void PulseSink::giveUp()
+void PulseSink::giveUp([[maybe_unused]] const pulse::Locked& lock)
 {
-    if (!playing_ || done_ || streamIsReady())
+    if (!playing_ || done_ || streamIsReady(lock))
         return;
     // Paused where the listener stopped hearing; a stream made later starts corked.
     playing_ = false;
@@ -399,10 +410,11 @@ void PulseSink::giveUp()
 
 void PulseSink::writable(pa_stream*, std::size_t bytes, void* data)
 {
-    static_cast<PulseSink*>(data)->fill(bytes);
+    auto* self = static_cast<PulseSink*>(data);
+    self->fill(self->held(), bytes);
 }
 
-void PulseSink::fill(std::size_t bytes)
+void PulseSink::fill([[maybe_unused]] const pulse::Locked& lock, std::size_t bytes)
 {
     if (!stream_ || draining_ || done_)
         return;
@@ -411,7 +423,7 @@ void PulseSink::fill(std::size_t bytes)
         void* buffer = nullptr;
         std::size_t size = bytes;
         if (pa_stream_begin_write(stream_.get(), &buffer, &size) < 0 || !buffer) {
-            streamFailed(pulse::error(connection_->context(), "pa_stream_begin_write"));
+            streamFailed(lock, pulse::error(connection_->context(), "pa_stream_begin_write"));
             return;
         }
         size = std::min(size, bytes);
@@ -420,11 +432,12 @@ void PulseSink::fill(std::size_t bytes)
             // What the stream before did not play comes first.
             const auto replay = std::min(size, static_cast<std::size_t>(written_ - sent_));
             std::memcpy(buffer, kept_.data() + (sent_ - keptFrom_), replay);
-            if (!send(buffer, replay))
+            if (!send(lock, buffer, replay))
                 return;
             bytes -= replay;
             if (sent_ == written_ && !ends_.empty())
-                forget(pa_stream_trigger(stream_.get(), nullptr, nullptr), "pa_stream_trigger");
+                forget(lock, pa_stream_trigger(stream_.get(), nullptr, nullptr),
+                       "pa_stream_trigger");
             continue;
         }
         const PcmChain::Read read = size > 0 ? chain_->read(buffer, size) : PcmChain::Read{};
@@ -432,7 +445,7 @@ void PulseSink::fill(std::size_t bytes)
             const auto* pcm = static_cast<const std::uint8_t*>(buffer);
             kept_.insert(kept_.end(), pcm, pcm + read.bytes);
             written_ += static_cast<std::int64_t>(read.bytes);
-            if (!send(buffer, read.bytes))
+            if (!send(lock, buffer, read.bytes))
                 return;
             bytes -= read.bytes;
         } else {
@@ -441,14 +454,14 @@ void PulseSink::fill(std::size_t bytes)
         if (read.segmentEnded) {
             ends_.push_back({*read.segmentEnded, written_});
             // Below the start-up threshold the server would wait for more before playing.
-            forget(pa_stream_trigger(stream_.get(), nullptr, nullptr), "pa_stream_trigger");
-            checkEnds();
+            forget(lock, pa_stream_trigger(stream_.get(), nullptr, nullptr), "pa_stream_trigger");
+            checkEnds(lock);
         }
         if (read.end) {
             draining_ = true;
             drain_.reset(pa_stream_drain(stream_.get(), &PulseSink::drained, this));
             if (!drain_)
-                streamFailed(pulse::error(connection_->context(), "pa_stream_drain"));
+                streamFailed(lock, pulse::error(connection_->context(), "pa_stream_drain"));
             return;
         }
         if (!read.segmentEnded && (size == 0 || read.bytes < size))
@@ -456,11 +469,11 @@ void PulseSink::fill(std::size_t bytes)
     }
 }
 
-bool PulseSink::send(const void* data, std::size_t size)
+bool PulseSink::send([[maybe_unused]] const pulse::Locked& lock, const void* data, std::size_t size)
 {
     if (pa_stream_write(stream_.get(), data, size, nullptr, rewrite_ ? sent_ - base_ : 0,
                         rewrite_ ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE) < 0) {
-        streamFailed(pulse::error(connection_->context(), "pa_stream_write"));
+        streamFailed(lock, pulse::error(connection_->context(), "pa_stream_write"));
         return false;
     }
     rewrite_ = false;
@@ -469,36 +482,37 @@ bool PulseSink::send(const void* data, std::size_t size)
     return true;
 }
 
-void PulseSink::pump()
+void PulseSink::pump([[maybe_unused]] const pulse::Locked& lock)
 {
-    if (!streamIsReady())
+    if (!streamIsReady(lock))
         return;
     const std::size_t size = pa_stream_writable_size(stream_.get());
     if (size != static_cast<std::size_t>(-1) && size > 0)
-        fill(size);
+        fill(lock, size);
 }
 
 void PulseSink::wake()
 {
     pulse::MainloopLock lock(connection_->mainloop());
-    pump();
+    pump(lock);
 }
 
 void PulseSink::drained(pa_stream*, int success, void* data)
 {
     auto* self = static_cast<PulseSink*>(data);
+    const pulse::Locked lock = self->held();
     self->drain_.reset();
     if (success == 0) {
-        self->streamFailed(pulse::error(self->connection_->context(), "pa_stream_drain"));
+        self->streamFailed(lock, pulse::error(self->connection_->context(), "pa_stream_drain"));
         return;
     }
     while (!self->done_ && !self->ends_.empty())
-        self->endSegment();
+        self->endSegment(lock);
     self->done_ = true;
-    self->updateGrace();
+    self->updateGrace(lock);
 }
 
-bool PulseSink::streamIsReady() const
+bool PulseSink::streamIsReady([[maybe_unused]] const pulse::Locked& lock) const
 {
     return stream_ && pa_stream_get_state(stream_.get()) == PA_STREAM_READY;
 }
@@ -512,26 +526,26 @@ std::int64_t PulseSink::bytes(pa_usec_t usec) const
 // from the position last seen and the time since. A corked stream's timing does not leave out
 // the server's latency (and one made corked may count what the server took in): it stands
 // where it was last seen.
-std::int64_t PulseSink::playedNow() const
+std::int64_t PulseSink::playedNow([[maybe_unused]] const pulse::Locked& lock) const
 {
     std::int64_t played = played_;
     pa_usec_t usec = 0;
-    if (streamIsReady() && !corked_ && pa_stream_get_time(stream_.get(), &usec) == 0)
+    if (streamIsReady(lock) && !corked_ && pa_stream_get_time(stream_.get(), &usec) == 0)
         played = base_ + bytes(usec);
     else if (running_)
         played += bytes(pa_rtclock_now() - playedAt_);
     return std::max(std::min(played, sent_), keptFrom_);
 }
 
-void PulseSink::samplePosition()
+void PulseSink::samplePosition([[maybe_unused]] const pulse::Locked& lock)
 {
-    played_ = playedNow();
+    played_ = playedNow(lock);
     playedAt_ = pa_rtclock_now();
-    running_ = streamIsReady() && !corked_;
-    keepFrom(played_);
+    running_ = streamIsReady(lock) && !corked_;
+    keepFrom(lock, played_);
 }
 
-void PulseSink::keepFrom(std::int64_t index)
+void PulseSink::keepFrom([[maybe_unused]] const pulse::Locked& lock, std::int64_t index)
 {
     const auto drop = static_cast<std::size_t>(
         std::clamp<std::int64_t>(index - keptFrom_, 0, static_cast<std::int64_t>(kept_.size())));
@@ -539,7 +553,7 @@ void PulseSink::keepFrom(std::int64_t index)
     keptFrom_ += static_cast<std::int64_t>(drop);
 }
 
-void PulseSink::endSegment()
+void PulseSink::endSegment([[maybe_unused]] const pulse::Locked& lock)
 {
     const End end = ends_.front();
     ends_.pop_front();
@@ -552,15 +566,15 @@ void PulseSink::endSegment()
 
 // Follows the play position: reports the ends it has passed, lets go of what it has played,
 // and looks again at the next end, or every 100 ms while playing.
-void PulseSink::checkEnds()
+void PulseSink::checkEnds([[maybe_unused]] const pulse::Locked& lock)
 {
-    if (done_ || !streamIsReady())
+    if (done_ || !streamIsReady(lock))
         return;
     pa_usec_t now = 0;
     const bool timed = pa_stream_get_time(stream_.get(), &now) == 0;
-    samplePosition();
+    samplePosition(lock);
     while (!ends_.empty() && ends_.front().index <= played_)
-        endSegment();
+        endSegment(lock);
     if (ends_.empty() && corked_)
         return;
     pa_usec_t wait = 10 * PA_USEC_PER_MSEC; // until the first timing update

@@ -45,29 +45,32 @@ public:
     std::int64_t playedFrames(unsigned segment) const override;
 
 private:
-    // All below run under the main loop's lock.
-    void connectStream();
-    void applyVolume();
-    void streamReady();
+    void wake(); // from the chain, on the thread that feeds it
+    // The proof for a callback of the main loop (timers, listeners, the stream's callbacks).
+    pulse::Locked held() const;
+    // Each takes the proof of the main loop's lock (pulse::Locked).
+    void connectStream(const pulse::Locked& lock);
+    void applyVolume(const pulse::Locked& lock);
+    void streamReady(const pulse::Locked& lock);
     // The stream failed: logged (the connection logs its own failures), then as fail().
-    void streamFailed(const AudioError& why);
-    void fail();
+    void streamFailed(const pulse::Locked& lock, const AudioError& why);
+    void fail(const pulse::Locked& lock);
     // Frees an operation whose end nobody waits for; a call that could not start is logged.
-    void forget(pa_operation* operation, const char* call);
-    void retryStream();
-    void updateGrace();
-    void giveUp();
-    void fill(std::size_t bytes);
-    bool send(const void* data, std::size_t bytes); // false when the stream failed
-    void pump();
-    void wake();
-    bool streamIsReady() const;
+    void forget(const pulse::Locked& lock, pa_operation* operation, const char* call);
+    void retryStream(const pulse::Locked& lock);
+    void updateGrace(const pulse::Locked& lock);
+    void giveUp(const pulse::Locked& lock);
+    void fill(const pulse::Locked& lock, std::size_t bytes);
+    // False when the stream failed.
+    bool send(const pulse::Locked& lock, const void* data, std::size_t bytes);
+    void pump(const pulse::Locked& lock);
+    bool streamIsReady(const pulse::Locked& lock) const;
     std::int64_t bytes(pa_usec_t usec) const;
-    std::int64_t playedNow() const;
-    void samplePosition();
-    void keepFrom(std::int64_t index);
-    void endSegment();
-    void checkEnds();
+    std::int64_t playedNow(const pulse::Locked& lock) const;
+    void samplePosition(const pulse::Locked& lock);
+    void keepFrom(const pulse::Locked& lock, std::int64_t index);
+    void endSegment(const pulse::Locked& lock);
+    void checkEnds(const pulse::Locked& lock);
     static void streamChanged(pa_stream* stream, void* self);
     static void writable(pa_stream* stream, std::size_t bytes, void* self);
     static void drained(pa_stream* stream, int success, void* self);
