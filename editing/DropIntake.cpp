@@ -29,6 +29,35 @@ QString joined(const QString& folder, const QString& relative)
 {
     return folder.endsWith(u'/') ? folder + relative : folder + u'/' + relative;
 }
+
+// The cover picture among a folder's entries: "cover" before "folder", "front" and "album",
+// each in any case and with any of its extensions, the first name in path order among equals;
+// empty when there is none.
+QString folderCoverIn(const QList<DropFileSystem::Entry>& entries)
+{
+    static const QStringView ranks[] = {u"cover", u"folder", u"front", u"album"};
+    QString best;
+    int bestRank = int(std::size(ranks));
+    for (const DropFileSystem::Entry& entry : entries) {
+        if (entry.descend || !FileKinds::isFolderCoverName(entry.name))
+            continue;
+        const QStringView base = QStringView(entry.name).left(entry.name.lastIndexOf(u'.'));
+        int rank = 0;
+        while (base.compare(ranks[rank], Qt::CaseInsensitive) != 0)
+            ++rank;
+        if (rank < bestRank || (rank == bestRank && entry.name < best)) {
+            best = entry.name;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+// A folder's place in path order: with its slash, as the walk sorts it.
+QString folderKey(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
 } // namespace
 
 // The tags of a drop's audio files and the CUE sheets among them, which come in sorted while
@@ -37,9 +66,30 @@ QString joined(const QString& folder, const QString& relative)
 // taken by the interface thread, which helps while it waits.
 class DropIntake::LoadQueue {
 public:
-    LoadQueue(const TrackMetadataReader& reader, const DropFileSystem& files)
-        : reader_(reader), files_(files)
+    LoadQueue(const TrackMetadataReader& reader, const DropFileSystem& files, int coverSide)
+        : reader_(reader), files_(files), coverSide_(coverSide)
     {
+    }
+
+    // Interface thread, before close(): where the folder cover is to be looked for. Only a
+    // worker reads it, after every item: the interface thread never waits on a picture file.
+    void searchCover(CoverSearch search)
+    {
+        std::lock_guard lock(mutex_);
+        coverSearch_ = std::move(search);
+        coverPending_ = !coverSearch_.empty();
+        if (coverPending_ && idleWorkers_ > 0)
+            workReady_.notify_one();
+    }
+    // Interface thread, after close(): the folder cover, decoded (null when it does not
+    // decode); none when the drop's folders hold none, or when artwork was found first.
+    std::optional<QImage> takeCover()
+    {
+        std::unique_lock lock(mutex_);
+        taking_ = true;
+        ready_.wait(lock, [&] { return !coverPending_ && !coverClaimed_; });
+        taking_ = false;
+        return std::move(cover_);
     }
 
     // Interface thread: the next item, after every item added before.
@@ -83,10 +133,26 @@ public:
         std::unique_lock lock(mutex_);
         ++idleWorkers_;
         if (wait)
-            workReady_.wait(lock, [&] { return unclaimed() || closed_; });
+            workReady_.wait(lock, [&] { return unclaimed() || coverPending_ || closed_; });
         --idleWorkers_;
-        if (!unclaimed())
-            return false;
+        if (!unclaimed()) {
+            // The interface thread (which does not wait) leaves the cover to a worker.
+            if (!wait || !coverPending_)
+                return false;
+            coverPending_ = false;
+            coverClaimed_ = true;
+            const CoverSearch search = std::move(coverSearch_);
+            // Embedded artwork comes first: once some is found, the picture is not needed.
+            const bool needed = firstArtwork_ == SIZE_MAX;
+            lock.unlock();
+            std::optional<QImage> cover = needed ? loadCover(search) : std::nullopt;
+            lock.lock();
+            cover_ = std::move(cover);
+            coverClaimed_ = false;
+            if (taking_)
+                ready_.notify_all();
+            return true;
+        }
         std::size_t k;
         if (nextSheet_ < sheetOrder_.size()) {
             k = sheetOrder_[nextSheet_++];
@@ -156,6 +222,30 @@ private:
         }
     }
 
+    // The first folder in path order that holds a cover picture gives it, decoded no larger
+    // than the cover is shown.
+    std::optional<QImage> loadCover(const CoverSearch& search) const
+    {
+        std::vector<std::pair<QString, QString>> folders = search.listed;
+        for (const QString& folder : search.unlisted)
+            folders.emplace_back(folder, QString());
+        std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+            return folderKey(a.first) < folderKey(b.first);
+        });
+        for (const auto& [folder, listedCover] : folders) {
+            QString name = listedCover;
+            if (name.isEmpty()) {
+                const auto listing = files_.readDirectory(folder);
+                name = listing ? folderCoverIn(*listing) : QString();
+            }
+            if (name.isEmpty())
+                continue;
+            const std::optional<QByteArray> data = files_.readFile(joined(folder, name));
+            return data ? decodeImage(*data, coverSide_) : QImage();
+        }
+        return std::nullopt;
+    }
+
     // Reads and parses the sheet, and finds the files it names beside it.
     Sheet loadSheet(const QString& path) const
     {
@@ -210,6 +300,7 @@ private:
 
     const TrackMetadataReader& reader_;
     const DropFileSystem& files_;
+    int coverSide_;
     mutable std::mutex mutex_;
     std::condition_variable workReady_; // an item to claim, or the end
     std::condition_variable ready_;     // a result, for the interface thread
@@ -225,6 +316,10 @@ private:
     int idleWorkers_ = 0;
     bool closed_ = false;
     bool taking_ = false; // the interface thread sleeps on ready_
+    CoverSearch coverSearch_;
+    bool coverPending_ = false; // a search to claim
+    bool coverClaimed_ = false; // a worker searches
+    std::optional<QImage> cover_;
 };
 
 DropIntake::DropIntake(AlbumList& bank, EventBus& bus, CoverView& pics, const QObject* sender,
@@ -246,16 +341,33 @@ bool DropIntake::performDragOperation(const QStringList& paths)
         const std::optional<QString> resolved = files_.resolve(paths.front());
         if (resolved && files_.isDirectory(*resolved)) {
             appendTracks([&](LoadQueue& queue) {
-                walkSorted(*resolved, [&queue](const Found& found) { queue.add(found); });
+                CoverSearch covers;
+                walkSorted(
+                    *resolved, [&queue](const Found& found) { queue.add(found); }, covers);
+                queue.searchCover(std::move(covers));
             });
             bank_.setSelectionIndex(0);
             return true;
         }
     }
     std::vector<Found> collected;
+    CoverSearch covers;
+    bool picture = false;
     for (const QString& path : paths)
-        if (!examine(path, collected))
+        if (!examine(path, collected, covers, picture))
             break;
+    // A dropped picture keeps its place as the cover; otherwise the folders of dropped files
+    // may hold one.
+    if (picture) {
+        covers = {};
+    } else {
+        QSet<QString> folders;
+        for (const Found& found : collected)
+            if (!found.fromFolder)
+                folders.insert(found.path.left(found.path.lastIndexOf(u'/') + 1));
+        for (const QString& folder : folders)
+            covers.unlisted.append(folder);
+    }
     // A file beside a dropped sheet is checked against it, which needs its length.
     QSet<QString> sheetFolders;
     for (const Found& found : collected)
@@ -267,22 +379,30 @@ bool DropIntake::performDragOperation(const QStringList& paths)
     // QString's ordering compares UTF-16 code units, case-sensitive, without locale rules.
     std::stable_sort(collected.begin(), collected.end(),
                      [](const Found& a, const Found& b) { return a.path < b.path; });
-    if (!collected.empty())
-        appendTracks([&collected](LoadQueue& queue) {
+    if (!collected.empty() || !covers.empty())
+        appendTracks([&](LoadQueue& queue) {
             for (const Found& found : collected)
                 queue.add(found);
+            queue.searchCover(std::move(covers));
         });
     bank_.setSelectionIndex(0);
     return true;
 }
 
-bool DropIntake::examine(const QString& dropped, std::vector<Found>& collected)
+bool DropIntake::examine(const QString& dropped, std::vector<Found>& collected, CoverSearch& covers,
+                         bool& picture)
 {
     const std::optional<QString> resolved = files_.resolve(dropped);
     if (!resolved)
         return true;
     if (files_.isDirectory(*resolved)) {
-        walkSorted(*resolved, [&collected](const Found& found) { collected.push_back(found); });
+        walkSorted(
+            *resolved,
+            [&collected](const Found& found) {
+                collected.push_back(found);
+                collected.back().fromFolder = true;
+            },
+            covers);
         return true;
     }
     switch (FileKinds::kindOf(*resolved, LetterCase::Any)) {
@@ -295,6 +415,7 @@ bool DropIntake::examine(const QString& dropped, std::vector<Found>& collected)
     case FileKind::Image:
         showPicture(*resolved);
         bus_.post(Events::Move);
+        picture = true;
         return false;
     default:
         // A document only as written: "Notes.ALBUM" is passed over.
@@ -304,9 +425,10 @@ bool DropIntake::examine(const QString& dropped, std::vector<Found>& collected)
     }
 }
 
-void DropIntake::walkSorted(const QString& folder,
-                            const std::function<void(const Found&)>& found) const
+void DropIntake::walkSorted(const QString& folder, const std::function<void(const Found&)>& found,
+                            CoverSearch& covers) const
 {
+    bool coverFound = false; // the first folder with one, in path order, is the one
     // A folder's entries are taken in the order their paths sort in, a folder's name counted
     // with its slash, so that the walk meets the files in the order of their whole paths.
     // Depth-first without recursion, so that no depth of folders can exhaust the stack.
@@ -329,6 +451,13 @@ void DropIntake::walkSorted(const QString& folder,
         const auto listed = files_.readDirectory(joined(folder, item.relative));
         if (!listed)
             continue; // an unreadable folder is skipped, the rest of the drop goes on
+        if (!coverFound) {
+            const QString cover = folderCoverIn(*listed);
+            if (!cover.isEmpty()) {
+                covers.listed.emplace_back(joined(folder, item.relative), cover);
+                coverFound = true;
+            }
+        }
         entries.clear();
         bool hasSheet = false;
         for (const DropFileSystem::Entry& entry : *listed) {
@@ -360,7 +489,7 @@ void DropIntake::showPicture(const QString& path)
 
 void DropIntake::appendTracks(const std::function<void(LoadQueue&)>& addItems)
 {
-    LoadQueue queue(reader_, files_);
+    LoadQueue queue(reader_, files_, coverSide_);
     // The workers hold the queue: they are done before it goes, however this scope ends.
     struct Joined {
         LoadQueue& queue;
@@ -425,5 +554,11 @@ void DropIntake::appendTracks(const std::function<void(LoadQueue&)>& addItems)
             bank_.addObject(std::move(record));
             bus_.post(Events::Move);
         }
+    }
+    // No embedded artwork became the cover: a folder's picture does, as a dropped one.
+    std::optional<QImage> cover = queue.takeCover();
+    if (!artworkFlag && cover) {
+        pics_.setImage(*cover);
+        bus_.post(Events::Move);
     }
 }

@@ -44,21 +44,35 @@ private:
         bool sheet = false;
         bool wantLength = false; // a sheet may describe it, and is checked against its length
         bool named = false;      // added for a sheet that names it, out of path order
+        bool fromFolder = false; // found in a dropped folder, not dropped itself
     };
     // A sheet read on a worker, with the files it names that exist: {FILE name, path}.
     struct Sheet {
         std::optional<CueSheet> sheet;
         QList<std::pair<QString, QString>> files;
     };
+    // Where a drop may find its folder cover: folders whose listing the walks already gave
+    // (folder, the cover picture chosen there) and folders still to list (those of dropped
+    // files). The first folder in path order that holds a cover picture gives it.
+    struct CoverSearch {
+        std::vector<std::pair<QString, QString>> listed;
+        QStringList unlisted;
+        bool empty() const { return listed.empty() && unlisted.isEmpty(); }
+    };
     // Hands over the audio files and sheets of the folder's subtree in the order of their
-    // paths; links in it are not followed.
-    void walkSorted(const QString& folder, const std::function<void(const Found&)>& found) const;
+    // paths; links in it are not followed. Notes the first folder of the subtree that holds a
+    // cover picture in covers.
+    void walkSorted(const QString& folder, const std::function<void(const Found&)>& found,
+                    CoverSearch& covers) const;
     // Whether further items are to be examined.
-    bool examine(const QString& dropped, std::vector<Found>& collected);
+    bool examine(const QString& dropped, std::vector<Found>& collected, CoverSearch& covers,
+                 bool& picture);
     void showPicture(const QString& path);
     // Appends the tracks of the items that addItems gives the queue, reading them on the
     // workers as they come, in the order of their paths: a file that a sheet names as the
     // sheet's tracks, a sheet never as one.
+    // When no embedded artwork of the drop becomes the cover, the folder cover that addItems
+    // hands the queue does, as a dropped picture would.
     void appendTracks(const std::function<void(LoadQueue&)>& addItems);
 
     AlbumList& bank_;

@@ -5,11 +5,13 @@
 #include "TagFixtures.h"
 #include "core/AlbumList.h"
 #include "core/EventBus.h"
+#include "core/FileKinds.h"
 #include "core/NativePath.h"
 #include "editing/PosixDropFileSystem.h"
 #include "linux/TagLibMetadataSource.h"
 #include "support/FakeDesktop.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -405,6 +407,157 @@ TEST_F(Drop, WorkersFinishingInAnyOrderKeepPathOrderAndTheFirstArtwork)
         EXPECT_EQ(centreColour(pics.image()), 0xff0000u);
         EXPECT_EQ(pics.changes - before, 1);
     }
+}
+
+// Notes whether a folder's picture was read on the interface thread.
+class PictureThreads : public PosixDropFileSystem {
+public:
+    std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) const override
+    {
+        if (FileKinds::isFolderCoverName(path) &&
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onInterfaceThread;
+        return PosixDropFileSystem::readFile(path, maxBytes);
+    }
+    mutable std::atomic<int> onInterfaceThread{0};
+};
+
+// The files of one drop: audio files with the colour of the artwork they embed (0: none, 1:
+// undecodable), pictures with theirs (1: not a picture); the cover's colour afterwards (0:
+// empty, Kept: as it was) and how often it changed.
+constexpr unsigned Kept = 0x777777;
+struct FolderCoverCase {
+    const char* name;
+    std::vector<std::pair<const char*, unsigned>> files;
+    Names dropped;
+    unsigned cover;
+    int changes;
+};
+
+TEST_F(Drop, FolderCoverWhenNoEmbeddedArtworkBecomesTheCover)
+{
+    const std::vector<FolderCoverCase> cases = {
+        {"a dropped folder's cover picture",
+         {{"a.mp3", 0}, {"cover.jpg", 0x0000ff}},
+         {"."},
+         0x0000ff,
+         1},
+        {"embedded artwork first",
+         {{"a.mp3", 0xff0000}, {"cover.png", 0x0000ff}},
+         {"."},
+         0xff0000,
+         1},
+        {"embedded artwork of a later track too",
+         {{"a.mp3", 0}, {"b.mp3", 0x00ff00}, {"cover.png", 0x0000ff}},
+         {"."},
+         0x00ff00,
+         1},
+        {"undecodable embedded artwork still first",
+         {{"a.mp3", 1}, {"cover.png", 0x0000ff}},
+         {"."},
+         0,
+         1},
+        {"the folder of a dropped file, any case",
+         {{"d/a.mp3", 0}, {"d/Folder.JPEG", 0x0000ff}},
+         {"d/a.mp3"},
+         0x0000ff,
+         1},
+        {"a dropped picture first",
+         {{"d/a.mp3", 0}, {"d/cover.png", 0x0000ff}, {"x.png", 0x00ff00}},
+         {"d/a.mp3", "x.png"},
+         0x00ff00,
+         1},
+        {"cover, folder, front, album in that order; other names are none",
+         {{"a.mp3", 0},
+          {"album.png", 0xff0000},
+          {"FRONT.png", 0x00ff00},
+          {"folder.jpg", 0x00ffff},
+          {"back.png", 0xffff00},
+          {"cover.gif", 0xff00ff},
+          {"Cover.PNG", 0x0000ff},
+          {"cover.jpg/", 0}},
+         {"."},
+         0x0000ff,
+         1},
+        {"front before album",
+         {{"a.mp3", 0}, {"album.jpg", 0xff0000}, {"Front.png", 0x00ff00}},
+         {"."},
+         0x00ff00,
+         1},
+        {"the album's folder before its discs'",
+         {{"CD1/a.mp3", 0}, {"CD1/cover.png", 0xff0000}, {"cover.png", 0x0000ff}},
+         {"."},
+         0x0000ff,
+         1},
+        {"the first disc in path order with one",
+         {{"CD1/a.mp3", 0},
+          {"CD2/b.mp3", 0},
+          {"CD3/cover.png", 0x00ff00},
+          {"CD2/front.png", 0xff0000}},
+         {"."},
+         0xff0000,
+         1},
+        {"across dropped items, the first folder in path order",
+         {{"b/x.mp3", 0}, {"b/cover.png", 0x00ff00}, {"a/y.mp3", 0}, {"a/album.png", 0xff0000}},
+         {"b", "a/y.mp3"},
+         0xff0000,
+         1},
+        {"a folder of pictures alone", {{"cover.png", 0x0000ff}}, {"."}, 0x0000ff, 1},
+        {"a cover that does not decode empties it, as a dropped one",
+         {{"a.mp3", 0}, {"cover.jpg", 1}},
+         {"."},
+         0,
+         1},
+        {"no cover picture: the cover stays",
+         {{"a.mp3", 0}, {"scan.png", 0x0000ff}},
+         {"."},
+         Kept,
+         0},
+    };
+    PictureThreads threads;
+    DropIntake intake(bank, bus, pics, &view, threads, tags, 64);
+    const QString top = root;
+    int number = 0;
+    for (const FolderCoverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = top + QStringLiteral("/case%1").arg(++number);
+        ASSERT_TRUE(makeFolder(root));
+        for (const auto& [file, colour] : c.files) {
+            const QString name = QString::fromUtf8(file);
+            const QByteArray picture =
+                colour == 1 ? QByteArray("not a picture") : pngData(colour, 200);
+            if (name.endsWith(u'/'))
+                ASSERT_TRUE(makeFolder(path(name)));
+            else if (FileKinds::kindOf(name, LetterCase::Any) == FileKind::Audio)
+                ASSERT_TRUE(writeMp3(
+                    path(name), {{}, colour ? QList<QByteArray>{picture} : QList<QByteArray>{}}));
+            else
+                ASSERT_TRUE(writeBytes(path(name), picture));
+        }
+        bank.removeObjects(bank.arrangedObjects());
+        log.clear();
+        pics.setImage([] {
+            QImage kept(8, 8, QImage::Format_RGB32);
+            kept.fill(Kept);
+            return kept;
+        }());
+        const int before = pics.changes;
+        QStringList paths;
+        for (const QString& item : names(c.dropped))
+            paths << (item == u"." ? root : path(item));
+        EXPECT_TRUE(intake.performDragOperation(paths));
+        EXPECT_EQ(centreColour(pics.image()), c.cover);
+        EXPECT_EQ(pics.changes - before, c.changes);
+        if (c.cover != Kept && c.cover != 0) { // read no larger than it is shown
+            EXPECT_EQ(pics.image().size(), QSize(64, 64));
+        }
+        // A folder's picture is a change of the album, after its tracks.
+        if (c.changes > 0) {
+            ASSERT_FALSE(log.isEmpty());
+            EXPECT_EQ(log.back(), QStringLiteral("move %1").arg(bank.count()));
+        }
+    }
+    EXPECT_EQ(threads.onInterfaceThread, 0) << "folder pictures are read on the workers";
 }
 
 TEST_F(Drop, UnreadableFolderIsSkippedAndTheDropGoesOn)
