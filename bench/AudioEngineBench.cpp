@@ -2,6 +2,10 @@
 //  - PlayToFirstSample: from the play command (create, prepare, play, as the transport issues
 //    it) until the first PCM is handed to the sound server. Needs PULSE_SERVER or a session
 //    server. Median over the repetitions.
+//  - PlayToFirstSampleWithLyrics: the same for an MP3 beside a 1 MB lyrics file, which the
+//    player reads on a thread of its own as the track starts, as it does for every track;
+//    each repetition plays the track without lyrics and the one with them in turn, so that
+//    both meet the same moment ("added_ms": what the lyrics add, target <= 5 ms).
 //  - DecodeCpu: CPU time of the engine's decoding thread and queue for ten minutes of MP3, AAC,
 //    FLAC or Opus, as a ratio to `ffmpeg -f null -` on the same file (counter "vs_ffmpeg").
 //  - GaplessJoin: three tracks cut from one tone, played one into the next as the transport
@@ -15,10 +19,12 @@
 #include "audio/EnginePlayerFactory.h"
 #include "audio/PacedSink.h"
 #include "audio/pcm/Decoder.h"
+#include "playback/LyricsSource.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -116,6 +122,64 @@ void PlayToFirstSample(benchmark::State& state)
 }
 BENCHMARK(PlayToFirstSample)
     ->DenseRange(0, 3)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(25)
+    ->ReportAggregatesOnly()
+    ->Unit(benchmark::kMillisecond);
+
+// Create, prepare, play, with the lyrics of the track read beside it as the player reads them;
+// milliseconds to the first sample handed over, or a negative number on failure.
+double playWithLyricsRead(AudioPlayerFactory& factory, const QString& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto player = factory.create(path);
+    if (!player)
+        return -1;
+    player->prepareToPlay();
+    player->play();
+    auto lyrics = std::async(std::launch::async, [path] {
+        return findLyrics({path, {}, 0, 10'000'000}, nullptr);
+    });
+    auto* engine = static_cast<EnginePlayer*>(player.get());
+    std::optional<std::chrono::steady_clock::time_point> first;
+    while (!(first = engine->firstSampleHandedOver()) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    lyrics.wait();
+    return first ? std::chrono::duration<double, std::milli>(*first - start).count() : -2;
+}
+
+void PlayToFirstSampleWithLyrics(benchmark::State& state)
+{
+    static EnginePlayerFactory factory;
+    const QString plain = startFixture(2);
+    const QString sung = workDir().filePath(QStringLiteral("sung.mp3"));
+    if (!QFileInfo::exists(sung)) {
+        QFile::copy(plain, sung);
+        QFile lrc(workDir().filePath(QStringLiteral("sung.lrc")));
+        if (!lrc.open(QIODevice::WriteOnly))
+            return state.SkipWithError("cannot write the lyrics file");
+        for (int i = 0; lrc.size() < 1024 * 1024; ++i)
+            lrc.write(QStringLiteral("[%1:%2.%3]A line of the song, number %4\n")
+                          .arg(i / 6000, 2, 10, QChar(u'0'))
+                          .arg(i / 100 % 60, 2, 10, QChar(u'0'))
+                          .arg(i % 100, 2, 10, QChar(u'0'))
+                          .arg(i)
+                          .toUtf8());
+    }
+    double added = 0;
+    for (auto _ : state) {
+        const double without = playWithLyricsRead(factory, plain);
+        const double with = playWithLyricsRead(factory, sung);
+        if (without < 0 || with < 0)
+            return state.SkipWithError("nothing reached the sound server");
+        state.SetIterationTime(with / 1000);
+        added = with - without;
+    }
+    state.counters["added_ms"] = added;
+}
+BENCHMARK(PlayToFirstSampleWithLyrics)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(25)

@@ -62,7 +62,7 @@ void LyricsView::setLyrics(const Lyrics& lyrics)
     lyrics_ = lyrics;
     line_ = -1;
     scroll_ = 0;
-    update();
+    repaintBand();
     announce();
 }
 
@@ -71,7 +71,7 @@ void LyricsView::setLine(qsizetype line)
     if (line == line_)
         return;
     line_ = line;
-    update();
+    repaintBand();
     announce();
 }
 
@@ -111,12 +111,10 @@ void LyricsView::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int side = std::min(width(), height());
-    const int margin = std::max(6, side / 24);
-    const int padding = std::max(6, side / 32);
-    const int textWidth = width() - 2 * (margin + padding);
-
     if (!lyrics_.isSynced()) {
+        const int side = std::min(width(), height());
+        const int margin = std::max(6, side / 24);
+        const int padding = std::max(6, side / 32);
         // The whole text on a backdrop over the whole cover, scrolled by the wheel.
         const QRect box = rect().adjusted(margin, margin, -margin, -margin);
         painter.setPen(Qt::NoPen);
@@ -134,41 +132,61 @@ void LyricsView::paintEvent(QPaintEvent*)
         return;
     }
 
-    // The line sung now and the next ones, in a band over the lower part of the cover.
-    struct Part {
-        QString text;
-        QFont font;
-        QColor colour;
-        int height = 0;
-    };
-    QList<Part> parts;
-    const QString current = accessibleText();
-    if (!current.isEmpty())
-        parts.append({current, lyricsFont(side / 17, true), QColor::fromRgb(CurrentColor)});
-    for (qsizetype i = line_ + 1; i < lyrics_.lines.size() && i <= line_ + NextLines; ++i)
-        if (!lyrics_.lines.at(i).text.isEmpty())
-            parts.append({lyrics_.lines.at(i).text, lyricsFont(side / 25, false),
-                          QColor::fromRgb(NextColor)});
-    if (parts.isEmpty())
+    const Band band = layOut();
+    if (band.parts.isEmpty())
         return;
-    const int gap = std::max(2, side / 80);
-    int total = 2 * padding - gap;
-    for (Part& part : parts) {
-        part.height = wrappedHeight(part.text, part.font, textWidth);
-        total += part.height + gap;
-    }
-    total = std::min(total, height() - 2 * margin);
-    const QRect band(margin, height() - margin - total, width() - 2 * margin, total);
+    const QRect& box = band.box;
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(Backdrop));
-    painter.drawRoundedRect(band, 8, 8);
-    painter.setClipRect(band);
-    int y = band.top() + padding;
-    for (const Part& part : std::as_const(parts)) {
+    painter.drawRoundedRect(box, 8, 8);
+    painter.setClipRect(box);
+    int y = box.top() + band.padding;
+    for (const Band::Part& part : band.parts) {
         painter.setFont(part.font);
         painter.setPen(part.colour);
-        painter.drawText(QRect(band.left() + padding, y, textWidth, part.height),
+        painter.drawText(QRect(box.left() + band.padding, y, band.textWidth, part.height),
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, part.text);
-        y += part.height + gap;
+        y += part.height + band.gap;
     }
+}
+
+LyricsView::Band LyricsView::layOut() const
+{
+    // The line sung now and the next ones, in a band over the lower part of the cover.
+    Band band;
+    const int side = std::min(width(), height());
+    const int margin = std::max(6, side / 24);
+    band.padding = std::max(6, side / 32);
+    band.gap = std::max(2, side / 80);
+    band.textWidth = width() - 2 * (margin + band.padding);
+    const QString current = accessibleText();
+    if (!current.isEmpty())
+        band.parts.append({current, lyricsFont(side / 17, true), QColor::fromRgb(CurrentColor)});
+    for (qsizetype i = line_ + 1; i < lyrics_.lines.size() && i <= line_ + NextLines; ++i)
+        if (!lyrics_.lines.at(i).text.isEmpty())
+            band.parts.append({lyrics_.lines.at(i).text, lyricsFont(side / 25, false),
+                               QColor::fromRgb(NextColor)});
+    if (band.parts.isEmpty())
+        return band;
+    int total = 2 * band.padding - band.gap;
+    for (Band::Part& part : band.parts) {
+        part.height = wrappedHeight(part.text, part.font, band.textWidth);
+        total += part.height + band.gap;
+    }
+    total = std::min(total, height() - 2 * margin);
+    band.box = QRect(margin, height() - margin - total, width() - 2 * margin, total);
+    return band;
+}
+
+void LyricsView::repaintBand()
+{
+    // Only where the band was and is: the cover beneath is drawn again there alone.
+    if (!lyrics_.isSynced()) {
+        update();
+        shownBand_ = rect(); // the whole text covers it all
+        return;
+    }
+    const QRect band = layOut().box;
+    update(shownBand_.united(band));
+    shownBand_ = band;
 }

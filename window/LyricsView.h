@@ -3,6 +3,7 @@
 #include "playback/Lyrics.h"
 
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 
 // The lyrics over the cover: the line being sung, prominent, and the next ones fainter, on a
@@ -39,11 +40,26 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Where the synced lines go and how they are drawn.
+    struct Band {
+        struct Part {
+            QString text;
+            QFont font;
+            QColor colour;
+            int height = 0;
+        };
+        QList<Part> parts; // the line sung now, if it has words, then the next ones
+        QRect box;         // the backdrop
+        int padding = 0, gap = 0, textWidth = 0;
+    };
+    Band layOut() const;
+    void repaintBand();
     void announce();
 
     Lyrics lyrics_;
     qsizetype line_ = -1;
-    int scroll_ = 0; // pixels the unsynced text is scrolled by
+    int scroll_ = 0;  // pixels the unsynced text is scrolled by
+    QRect shownBand_; // where the band was last asked to be drawn
 };
 
 // The contrast ratio of two opaque colours, as WCAG defines it (1 to 21).

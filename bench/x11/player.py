@@ -13,9 +13,11 @@ session bus and sound server (bench/x11/run.sh makes private ones), and drives i
   memory        PSS of the player's process tree and its CPU share while it plays an MP3 album
   cue-next      Next while the first of two CUE tracks of one FLAC file plays: the key -> the
                 second track's first sample at the null sink's monitor
+  memory --lyrics  the same album without lyrics and with them shown (a line every 3 s), in
+                turns, 30 s each: the CPU each takes and the difference, in percentage points
 
   player.py [--build DIR] [--runs N] [--platform xcb|offscreen] [--peer PROGRAM | --versus PROGRAM]
-            MEASURE [ARG]
+            [--lyrics] MEASURE [ARG]
 Prints one line per run and the median.
 """
 import argparse
@@ -115,6 +117,30 @@ def cue_album(folder):
     return document
 
 
+def with_lyrics(document, folder, every=3.0, seconds=30):
+    """The album's tracks copied into `folder`, each with a lyrics file beside it: a line every
+    `every` seconds. Returns the new document."""
+    os.makedirs(folder, exist_ok=True)
+    out = os.path.join(folder, "Bench.album")
+    if os.path.exists(out):
+        return out
+    with open(document) as f:
+        text = f.read()
+    for path in album_tracks(document):
+        copy = os.path.join(folder, os.path.basename(path))
+        shutil.copyfile(path, copy)
+        with open(os.path.splitext(copy)[0] + ".lrc", "w") as lrc:
+            lrc.write("[ti:Tone]\n[ar:Bench]\n")
+            t, n = 0.5, 1
+            while t < seconds:
+                lrc.write(f"[{int(t // 60):02}:{t % 60:05.2f}]A line of the song, number {n}\n")
+                t, n = t + every, n + 1
+        text = text.replace(f"<string>{path}</string>", f"<string>{copy}</string>")
+    with open(out, "w") as f:
+        f.write(text)
+    return out
+
+
 def library(folder, files):
     """N tagged MP3s in Artist/Album folders of ten, the first of each album with a cover."""
     root = os.path.join(folder, f"library-{files}")
@@ -149,11 +175,12 @@ def album_tracks(document):
                 for line in f if line.startswith("<dict><key>path</key>")]
 
 
-def start(args, display, album, peer=None):
+def start(args, display, album, peer=None, settings=None):
     """The player with the album document, or the peer with the document's tracks."""
     if peer:
         return desktop.Player(display, peer, album_tracks(album))
-    return desktop.Player(display, args.player, [album], env={"QT_QPA_PLATFORM": args.platform})
+    return desktop.Player(display, args.player, [album], env={"QT_QPA_PLATFORM": args.platform},
+                          settings=settings)
 
 
 def measure_launch(args, display, album, sound=False, peer=None):
@@ -282,8 +309,21 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def measure_memory(args, display, album, peer=None):
-    player = start(args, display, album, peer)
+def task_cpu_seconds(pid):
+    """CPU time of the process's threads to the nanosecond (the scheduler's own count): the
+    clock ticks of /proc/PID/stat are a tenth of a percentage point over 10 s."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
+
+
+def measure_memory(args, display, album, peer=None, settings=None, seconds=10):
+    player = start(args, display, album, peer, settings)
     try:
         if not peer:
             window = player.window()
@@ -291,9 +331,10 @@ def measure_memory(args, display, album, peer=None):
             display.key(window, "space")
         time.sleep(5)
         pss = tree_pss(player.process.pid)
-        before, t0 = cpu_seconds(player.process.pid), time.monotonic()
-        time.sleep(10)
-        cpu = (cpu_seconds(player.process.pid) - before) / (time.monotonic() - t0) * 100
+        clock = task_cpu_seconds if seconds > 10 else cpu_seconds
+        before, t0 = clock(player.process.pid), time.monotonic()
+        time.sleep(seconds)
+        cpu = (clock(player.process.pid) - before) / (time.monotonic() - t0) * 100
         return pss / 1024, cpu
     finally:
         player.quit()
@@ -315,6 +356,8 @@ def main():
                         "the same moments (launch, first-sound, memory)")
     parser.add_argument("--data", default=os.path.join(tempfile.gettempdir(), "platterly-bench"),
                         help="where generated albums and libraries are kept between runs")
+    parser.add_argument("--lyrics", action="store_true", help="memory: the album without and "
+                        "with lyrics shown, in turns")
     parser.add_argument("measure",
                         choices=["launch", "first-sound", "drop", "memory", "cue-next"])
     parser.add_argument("files", nargs="?", type=int, default=10000)
@@ -367,6 +410,20 @@ def main():
             ratio = statistics.median(r[0] / r[1] for r in results)
             print(f"median drop {statistics.median(r[0] for r in results):.0f} ms, TagLib loop "
                   f"{statistics.median(r[1] for r in results):.0f} ms, ratio {ratio:.2f}")
+        elif args.lyrics:
+            os.makedirs(os.path.join(args.data, "album"), exist_ok=True)
+            album = mp3_album(os.path.join(args.data, "album"))
+            sung = with_lyrics(album, os.path.join(args.data, "album-lyrics"))
+            for _ in range(args.runs):
+                plain = measure_memory(args, display, album, seconds=30)[1]
+                shown = measure_memory(args, display, sung, settings={"ShowLyrics": "true"},
+                                       seconds=30)[1]
+                results.append((plain, shown))
+                print(f"CPU without lyrics {plain:.3f} %, with lyrics shown {shown:.3f} %, "
+                      f"difference {shown - plain:+.3f} points", flush=True)
+            print(f"median CPU without lyrics {statistics.median(r[0] for r in results):.3f} %, "
+                  f"with {statistics.median(r[1] for r in results):.3f} %, median difference "
+                  f"{statistics.median(r[1] - r[0] for r in results):+.3f} percentage points")
         else:
             os.makedirs(os.path.join(args.data, "album"), exist_ok=True)
             album = mp3_album(os.path.join(args.data, "album"))

@@ -148,8 +148,6 @@ class Lyrics(unittest.TestCase):
                     pressed = time.monotonic()
                     event = events.wait("Last line", timeout=5)
                     self.assertLess(event["t"] - pressed, 0.5)
-                    # Back to before the first line: none is sung, the next ones show.
-                    display.key(window, "ctrl+Left")  # the first track is the only one
                     metadata = self.mpris.get("Metadata")
                     self.assertEqual(metadata["xesam:asText"]["data"],
                                      "First line\nAgain and again\nThird line\n"

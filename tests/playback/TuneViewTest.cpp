@@ -2,10 +2,14 @@
 
 #include "PlaybackFakes.h"
 #include "core/AlbumList.h"
+#include "playback/LyricsFollower.h"
+#include "playback/TrackLyrics.h"
 #include "playback/Transport.h"
 #include "resources/Images.h"
 #include "support/FakeDesktop.h"
+#include "window/CoverImageView.h"
 #include "window/FeedView.h"
+#include "window/LyricsView.h"
 
 #include <QAction>
 #include <QMouseEvent>
@@ -192,4 +196,41 @@ TEST(TuneView, FeedbackImagesAreClearAtAnySize)
             }
         }
     }
+}
+
+// The lyrics lie over the cover while Show Lyrics is on and the track has some; a feedback
+// image still shows above them, and the cover below shows as before when they go.
+TEST(TuneView, LyricsOverTheCoverUnderTheFeedback)
+{
+    View v;
+    TrackLyrics lyrics(v.bank, v.transport_, [](const LyricsRequest& request) {
+        return request.path.endsWith(u"a.mp3") ? readLrc(u"[00:00.00]Sung now\n[00:09.00]Next")
+                                               : Lyrics{};
+    });
+    LyricsFollower follower(lyrics, v.transport_);
+    v.view.setLyrics(lyrics, follower);
+    LyricsView& shown = v.view.lyricsView();
+    v.view.showLyricsAction()->setChecked(true);
+    EXPECT_FALSE(shown.isVisible()) << "nothing plays: no lyrics";
+
+    v.view.whip(&v);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.isVisible(), 3000);
+    EXPECT_EQ(shown.accessibleText(), QStringLiteral("Sung now"));
+    EXPECT_EQ(shown.geometry(), v.view.rect());
+    EXPECT_TRUE(shown.testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the view";
+    // Children are drawn in order: the feedback image comes after the lyrics.
+    const QObjectList children = v.view.children();
+    EXPECT_GT(children.indexOf(&v.view.feed()), children.indexOf(&shown));
+    EXPECT_GT(children.indexOf(&shown), children.indexOf(static_cast<QWidget*>(&v.view.pics())));
+    EXPECT_TRUE(follower.isActive());
+
+    v.view.showLyricsAction()->trigger(); // Ctrl+L
+    EXPECT_FALSE(shown.isVisible());
+    EXPECT_FALSE(follower.isActive()) << "no timer while hidden";
+    v.view.showLyricsAction()->trigger();
+    EXPECT_TRUE(shown.isVisible());
+    // A track without lyrics shows its cover alone.
+    v.view.skip(&v);
+    EXPECT_FALSE(shown.isVisible());
+    v.transport_.dead();
 }
