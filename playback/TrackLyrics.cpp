@@ -53,12 +53,13 @@ void TrackLyrics::followTransport()
     const AudioPlayer* player =
         transport_.state() == Transport::State::Stopped ? nullptr : transport_.sharedPlayer();
     // A pause or a resume keeps the player. A new one may come at the address of the one it
-    // replaced: its path, or its record, tells them apart.
-    const QString path = player ? player->path() : QString();
-    if (player == player_ && path == playerPath_)
+    // replaced: what it plays tells them apart.
+    const TrackSource source = player ? player->source() : TrackSource();
+    if (player == player_ && source == playerSource_)
         return;
     player_ = player;
-    playerPath_ = path;
+    playerSource_ = source;
+    const QString path = source.path;
     const unsigned request = mailbox_.renew();
     if (!player) {
         record_.reset();
@@ -68,11 +69,23 @@ void TrackLyrics::followTransport()
     // The track the player holds: the selection it was started from.
     const TrackRecords& records = bank_.arrangedObjects();
     const Index selected = bank_.selectionIndex();
+    auto holds = [&source](const TrackRecord& r) {
+        return r.value(TrackKey::Path) == source.path && trackRange(r) == source.range;
+    };
     std::optional<TrackRecord> record;
-    if (selected < bank_.count() && records.at(qsizetype(selected)).value(TrackKey::Path) == path)
+    if (selected < bank_.count() && holds(records.at(qsizetype(selected))))
         record = records.at(qsizetype(selected));
-    else
+    for (qsizetype i = 0; !record && i < records.size(); ++i)
+        if (holds(records.at(i)))
+            record = records.at(i);
+    if (!record) {
         record = makeTrackRecord(path, {}, {}, {});
+        if (source.isPart()) {
+            record->insert(TrackKey::Start, QString::number(source.range.startFrame));
+            if (source.range.endFrame >= 0)
+                record->insert(TrackKey::End, QString::number(source.range.endFrame));
+        }
+    }
     if (record_ && sameTrack(*record_, *record) && !lyrics_.isEmpty())
         return; // the same track again: the same lyrics
     record_ = record;
@@ -80,7 +93,7 @@ void TrackLyrics::followTransport()
 
     LyricsRequest wanted;
     wanted.path = path;
-    wanted.range = trackRange(*record);
+    wanted.range = source.range;
     if (!wanted.range.wholeFile())
         wanted.cueTrackNumber = cueTrackNumber(records, *record);
     wanted.length = player->lengthMicroseconds();

@@ -2,6 +2,7 @@
 
 #include "core/Mailbox.h"
 #include "core/TrackRecord.h"
+#include "playback/AudioPlayer.h"
 #include "playback/LyricsSource.h"
 
 #include <QObject>
@@ -12,7 +13,6 @@
 #include <thread>
 
 class AlbumList;
-class AudioPlayer;
 class Transport;
 
 // The lyrics of the track the transport holds. They are read when a new player takes a track,
@@ -54,7 +54,7 @@ private:
     Lyrics lyrics_;
     std::optional<TrackRecord> record_; // the track the lyrics are for (or are being read for)
     const AudioPlayer* player_ = nullptr;
-    QString playerPath_;
+    TrackSource playerSource_; // what player_ plays
 
     Mailbox mailbox_; // results, to the interface thread
     std::mutex mutex_;

@@ -208,6 +208,42 @@ TEST(TrackLyrics, ReadOncePerTrackThatStartsAndOnlyTheLatestArrive)
     EXPECT_TRUE(rig.lyrics.lyrics().isEmpty());
 }
 
+// The next CUE track of the same file may come with a player at the same address and the same
+// path: its part tells it apart, and its place in the file gives its number.
+TEST(TrackLyrics, EachCueTrackOfAFileHasItsOwn)
+{
+    AlbumList bank;
+    for (int start : {0, 4500}) {
+        TrackRecord record = makeTrackRecord(QStringLiteral("/music/rip.flac"), {}, {}, {});
+        record.insert(TrackKey::Start, QString::number(start));
+        if (start == 0)
+            record.insert(TrackKey::End, QStringLiteral("4500"));
+        bank.addObject(record);
+    }
+    FakePlayerFactory factory;
+    FakeOverlay feed;
+    FakeInhibitor inhibitor;
+    FakeDesktop desktop;
+    Transport transport{bank, factory, feed, inhibitor, desktop.sheets, desktop.text};
+    QList<LyricsRequest> requests;
+    TrackLyrics lyrics{bank, transport, [&requests](const LyricsRequest& r) {
+                           requests << r;
+                           return readLrc(
+                               QStringLiteral("[00:00.00]part %1").arg(r.cueTrackNumber));
+                       }};
+    transport.whip(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lyrics.lyrics().isEmpty(); }));
+    EXPECT_EQ(lyrics.lyrics().lines.front().text, QStringLiteral("part 1"));
+    transport.skip(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !lyrics.lyrics().isEmpty() && lyrics.lyrics().lines.front().text.endsWith(u'2');
+    }));
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1].range, (TrackRange{4500, -1}));
+    EXPECT_TRUE(lyrics.areOf(bank.arrangedObjects()[1]));
+    EXPECT_FALSE(lyrics.areOf(bank.arrangedObjects()[0]));
+}
+
 TEST(LyricsFollower, ATimerToTheNextLineOnlyWhilePlayingAndShown)
 {
     Rig rig;
