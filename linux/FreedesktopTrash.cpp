@@ -1,11 +1,17 @@
 #include "linux/FreedesktopTrash.h"
 
+#include "core/NativePath.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,10 +38,63 @@ bool inTrashFiles(const QString& pathInTrash)
     QDir shared = trash;
     return trash.dirName() == uid && shared.cdUp() && shared.dirName() == u".Trash";
 }
+bool present(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(nativePath(path).constData(), &info) == 0;
+}
+
+// Into the home Trash by the name's bytes, for a name that is not UTF-8, which Qt's own trash
+// cannot encode: the item's information first (its place percent-encoded byte by byte), then
+// the item, both under a name of their own. An item on another volume than the home Trash is
+// refused.
+bool moveBytesToHomeTrash(const QString& path, QString* where)
+{
+    const QByteArray source = nativePath(QFileInfo(path).absoluteFilePath());
+    const QByteArray trash = nativePath(homeTrash());
+    struct stat item {};
+    struct stat files {};
+    if (::lstat(source.constData(), &item) != 0 ||
+        !QDir().mkpath(pathFromNative(trash + "/files")) ||
+        !QDir().mkpath(pathFromNative(trash + "/info")) ||
+        ::stat((trash + "/files").constData(), &files) != 0 || files.st_dev != item.st_dev)
+        return false;
+    const QByteArray base = source.mid(source.lastIndexOf('/') + 1);
+    const QByteArray text =
+        "[Trash Info]\nPath=" + source.toPercentEncoding("/") +
+        "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() +
+        "\n";
+    for (int n = 1; n < 10000; ++n) {
+        const QByteArray name = n == 1 ? base : base + '.' + QByteArray::number(n);
+        const QByteArray info = trash + "/info/" + name + ".trashinfo";
+        const int fd = ::open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+        ::close(fd);
+        const QByteArray target = trash + "/files/" + name;
+        if (!written || present(pathFromNative(target)) ||
+            std::rename(source.constData(), target.constData()) != 0) {
+            ::unlink(info.constData());
+            if (written && present(pathFromNative(target)))
+                continue;
+            return false;
+        }
+        if (where)
+            *where = pathFromNative(target);
+        return true;
+    }
+    return false;
+}
 } // namespace
 
 bool FreedesktopTrash::moveToTrash(const QString& path, QString* where)
 {
+    if (hasUndecodableBytes(path))
+        return moveBytesToHomeTrash(path, where);
     // Where Qt finds no trash it can use (no data folder, or a file in the home trash's
     // place), it "trashes" into files/ under the working directory and reports success: make
     // sure there is a data folder, refuse when the home trash is not a folder, and put back
@@ -65,14 +124,16 @@ bool FreedesktopTrash::putBack(const QString& path)
     const QString inTrash = taken_.take(place);
     const QFileInfo item(inTrash);
     const QFileInfo target(place);
-    if (inTrash.isEmpty() || (!item.exists() && !item.isSymLink()) || target.exists() ||
-        target.isSymLink() || !QDir().mkpath(target.absolutePath()))
+    // By the names' bytes, which need not be UTF-8.
+    if (inTrash.isEmpty() || !present(inTrash) || present(place) ||
+        !(present(target.absolutePath()) || QDir().mkpath(target.absolutePath())))
         return false;
     // Within the same file system: the Trash that took it is on the volume it came from.
-    if (std::rename(QFile::encodeName(inTrash).constData(), QFile::encodeName(place).constData()))
+    if (std::rename(nativePath(inTrash).constData(), nativePath(place).constData()))
         return false;
-    QFile::remove(item.absolutePath() + QStringLiteral("/../info/") + item.fileName() +
-                  QStringLiteral(".trashinfo"));
+    ::unlink(nativePath(item.absolutePath() + QStringLiteral("/../info/") + item.fileName() +
+                        QStringLiteral(".trashinfo"))
+                 .constData());
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "core/NativePath.h"
 #include "linux/FileUri.h"
 #include "linux/ThemeFileIcons.h"
 #include "support/TempHome.h"
@@ -7,9 +8,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 QImage solid(QRgb colour, int size = 300)
@@ -101,6 +104,26 @@ TEST_F(Icons, CoverComesBackWholeAndIsKeptThreeWays)
                          QStringLiteral("thumbnail::is-valid"), doc});
         ASSERT_TRUE(info.waitForFinished(10000));
         EXPECT_TRUE(info.readAllStandardOutput().contains("thumbnail::is-valid: TRUE"));
+    }
+}
+
+// A document whose name is not UTF-8: the thumbnails are named and stamped by the URI of its
+// bytes, and the cover comes back from each way it is kept.
+TEST_F(Icons, NameThatIsNotUtf8KeepsItsCover)
+{
+    const QByteArray bytes = QFile::encodeName(home.path()) + "/Caf\xe9.album";
+    const QString latin1 = pathFromNative(bytes);
+    ASSERT_EQ(::close(::open(bytes.constData(), O_CREAT | O_WRONLY, 0644)), 0);
+    ASSERT_TRUE(fileUri(latin1).endsWith("/Caf%E9.album"));
+    icons.setIcon(solid(qRgb(30, 200, 40)), latin1);
+    EXPECT_TRUE(looksLike(icons.customIcon(latin1), qRgb(30, 200, 40)));
+    QFile thumbnail(ThemeFileIcons::thumbnailPath(latin1, QStringLiteral("large")));
+    ASSERT_TRUE(thumbnail.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(thumbnail.readAll().contains(QByteArray("tEXtThumb::URI\0", 15) + fileUri(latin1)));
+    removeStoreAndThumbnails(latin1);
+    const QImage fromAttribute = icons.customIcon(latin1);
+    if (!fromAttribute.isNull()) { // where the file system keeps extended attributes
+        EXPECT_TRUE(looksLike(fromAttribute, qRgb(30, 200, 40)));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "core/NativePath.h"
 #include "linux/GLibRecentDocuments.h"
 #include "support/TempHome.h"
 
@@ -100,12 +101,16 @@ TEST_F(Recent, AwkwardNamesAreSpelledAsGLibSpellsThem)
     const struct {
         const char* name;
         const char* escaped;
-    } names[] = {{"a b.album", "a%20b.album"},      {"#1.album", "%231.album"},
-                 {"[x].album", "%5Bx%5D.album"},    {"a;b.album", "a%3Bb.album"},
-                 {"Café.album", "Caf%C3%A9.album"}, {"50% & more.album", "50%25%20&%20more.album"}};
+    } names[] = {{"a b.album", "a%20b.album"},
+                 {"#1.album", "%231.album"},
+                 {"[x].album", "%5Bx%5D.album"},
+                 {"a;b.album", "a%3Bb.album"},
+                 {"Café.album", "Caf%C3%A9.album"},
+                 {"50% & more.album", "50%25%20&%20more.album"},
+                 {"Caf\xe9 in Latin-1.album", "Caf%E9%20in%20Latin-1.album"}};
     for (const auto& n : names) {
         SCOPED_TRACE(n.name);
-        recent.noteNewRecentDocument(home.file(QString::fromUtf8(n.name)));
+        recent.noteNewRecentDocument(pathFromNative(QFile::encodeName(home.path()) + '/' + n.name));
         GBookmarkFile* bookmarks = load();
         const QByteArray uri = "file://" + QFile::encodeName(home.path()) + '/' + n.escaped;
         EXPECT_TRUE(g_bookmark_file_has_item(bookmarks, uri.constData()));

@@ -1,11 +1,13 @@
 #include "linux/FreedesktopTrash.h"
 
+#include "core/NativePath.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(FreedesktopTrash, MovesFilesAndFoldersIntoTheHomeTrashAndReportsLater)
 {
@@ -55,6 +57,34 @@ TEST(FreedesktopTrash, PutsBackWhatItTookEvenWhereItsFolderHasGone)
     EXPECT_FALSE(trash.putBack(bundle));
     EXPECT_TRUE(
         QFile::exists(home.file(QStringLiteral(".local/share/Trash/files/Player.app/bin"))));
+}
+
+// A name that is not UTF-8 goes into the Trash by its bytes, with its place percent-encoded
+// byte by byte, and comes back.
+TEST(FreedesktopTrash, NamesThatAreNotUtf8GoAndComeBack)
+{
+    TempHome home;
+    const QByteArray folder = QFile::encodeName(home.path()) + "/Caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QString bundle = pathFromNative(folder + "/Player.app");
+    ASSERT_EQ(::mkdir(nativePath(bundle).constData(), 0755), 0);
+    FreedesktopTrash trash;
+    bool ok = false;
+    for (int round = 0; round < 2; ++round) {
+        ok = false;
+        trash.recycle({bundle}, [&](bool result) { ok = result; });
+        QTRY_VERIFY(ok);
+        struct stat info {};
+        EXPECT_NE(::lstat(nativePath(bundle).constData(), &info), 0);
+        QFile record(home.file(QStringLiteral(".local/share/Trash/info/Player.app.trashinfo")));
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(
+            record.readAll().contains("\nPath=" + folder.toPercentEncoding("/") + "/Player.app\n"));
+        record.close();
+        EXPECT_TRUE(trash.putBack(bundle));
+        EXPECT_EQ(::lstat(nativePath(bundle).constData(), &info), 0);
+        EXPECT_FALSE(record.exists());
+    }
 }
 
 TEST(FreedesktopTrash, MissingFileIsAFailure)
