@@ -160,16 +160,22 @@ class Display:
         self.xdotool("key", "--clearmodifiers", "--delay", 60, *keys)
 
     def move_pointer(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+        """Moves the pointer there and waits until it is. xdotool's --sync waits for a motion,
+        which a move to where the pointer already is never makes: it gives up only after
+        15 s."""
+        out = self.xdotool("getmouselocation", "--shell")
+        v = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        if (int(v["X"]), int(v["Y"])) != (int(x), int(y)):
+            self.xdotool("mousemove", "--sync", x, y)
 
     def click(self, x, y, button=1, repeat=1):
-        self.xdotool("mousemove", "--sync", x, y)
+        self.move_pointer(x, y)
         self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
 
     def drag(self, start, end, steps=12, hold=0.15, before_release=None):
         """A real pointer drag: press at start, move in steps, release at end. Calls
         before_release(), if given, while the button is still down at the end."""
-        self.xdotool("mousemove", "--sync", *start)
+        self.move_pointer(*start)
         self.xdotool("mousedown", 1)
         time.sleep(hold)
         for i in range(1, steps + 1):
@@ -219,7 +225,7 @@ class Display:
         """The pixels of a screen area as they are now. The pointer goes to the screen's corner
         first: Xvfb draws it into the picture."""
         corner = [v - 1 for v in self.screen_size()]
-        self.xdotool("mousemove", "--sync", *corner)
+        self.move_pointer(*corner)
         time.sleep(0.1)
         rows = self.pixels(x, y, width, height)
         return Shot(width, height, bytes(c for row in rows for pixel in row for c in pixel))

@@ -66,10 +66,10 @@ class EmptyPlayer(unittest.TestCase):
             for size in ("16 x 16", "32 x 32", "64 x 64", "128 x 128"):
                 self.assertIn(f"Icon ({size})", icon)
             # New Album, Open…, Open Recent, Add Music…, Save, Album Info, Quit; Play/Pause,
-            # Previous, Next, and Repeat Album, a choice that needs no tracks.
+            # Previous, Next, then Repeat Album and Show Lyrics, choices that need no tracks.
             self.assertEqual(menu_items(player, window, 28),
                              [True, True, True, True, False, False, True])
-            self.assertEqual(menu_items(player, window, 88), [False, False, False, True])
+            self.assertEqual(menu_items(player, window, 88), [False, False, False, True, True])
 
             track = os.path.join(music, "01 Track.wav")
             desktop.tone(track, 1)
@@ -82,7 +82,7 @@ class EmptyPlayer(unittest.TestCase):
             time.sleep(0.5)
             self.assertLess(hint_pixels(player, window), 10, "the line goes with the first track")
             self.assertEqual(menu_items(player, window, 28), [True] * 7)
-            self.assertEqual(menu_items(player, window, 88), [True] * 4)
+            self.assertEqual(menu_items(player, window, 88), [True] * 5)
 
 
 if __name__ == "__main__":

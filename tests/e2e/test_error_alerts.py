@@ -38,7 +38,7 @@ def text_blocks(display, window):
 
 def copy_at(display, window, point):
     """Clicks at the point, then copies what Ctrl+A selects there."""
-    display.xdotool("mousemove", "--sync", *point)
+    display.move_pointer(*point)
     display.xdotool("click", 1)
     time.sleep(0.2)
     return copy_keys(display, window)
