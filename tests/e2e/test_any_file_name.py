@@ -1,5 +1,6 @@
 """A track whose file name is not UTF-8 (a Latin-1 name from an old rip) is dropped, played,
-saved into an album document and reopened from it, and played again."""
+saved into an album document and reopened from it, and played again; so is a document with such
+a name, from the command line and when the player comes back to it."""
 import os
 import plistlib
 import sys
@@ -49,10 +50,22 @@ class AnyFileName(unittest.TestCase):
             self.assertEqual(record["path"], os.fsencode(track).decode(errors="replace"),
                              "a readable path for other readers")
 
-            with desktop.Player(display, PLAYER, args=[document]) as player:
-                window = player.window()
-                display.wait_title(window, r"^Noir$")
-                self.play(display, window)
+            # The document itself under a Latin-1 name, from the command line's bytes; then a
+            # launch without documents comes back to it.
+            renamed = os.fsdecode(os.fsencode(music) + b"/Vieux caf\xe9.album")
+            os.rename(document, renamed)
+            with tempfile.TemporaryDirectory() as state:
+                env = {"XDG_STATE_HOME": state}
+                with desktop.Player(display, PLAYER, args=[renamed], env=env) as player:
+                    window = player.window()
+                    display.wait_title(window, r"^Noir$")
+                    self.play(display, window)
+                    display.key(window, "ctrl+q")
+                    player.process.wait(15)
+                with desktop.Player(display, PLAYER, env=env) as player:
+                    window = player.window()
+                    display.wait_title(window, r"^Noir$")
+                    self.play(display, window)
 
     def play(self, display, window):
         monitor = desktop.Monitor()
