@@ -10,6 +10,9 @@ session bus and sound server (bench/x11/run.sh makes private ones), and drives i
   drop N        a generated library of N tagged MP3s in nested folders (one cover per 10 files),
                 dropped by XDND from a second process: mouse release -> the player answers
                 Ctrl+S with its Save panel; beside it, the plain TagLib loop over the same tree
+  cue-drop N    N single-file FLAC rips with CUE sheets of 12 tracks, one folder each, dropped as
+                one folder: mouse release -> the player answers Ctrl+S; beside it, the plain
+                TagLib loop over the same FLAC files
   memory        PSS of the player's process tree and its CPU share while it plays an MP3 album
   cue-next      Next while the first of two CUE tracks of one FLAC file plays: the key -> the
                 second track's first sample at the null sink's monitor
@@ -165,6 +168,34 @@ def library(folder, files):
             os.makedirs(album)
         shutil.copyfile(covered if n % 10 == 0 else plain,
                         os.path.join(album, f"{n % 10 + 1:02} Track.mp3"))
+    os.rename(partial, root)
+    return root
+
+
+def rips(folder, count, tracks=12):
+    """N folders, each one FLAC file (tagged, 2 s) and its CUE sheet of `tracks` tracks."""
+    root = os.path.join(folder, f"rips-{count}")
+    if os.path.isdir(root):
+        return root
+    partial = root + ".partial"
+    shutil.rmtree(partial, ignore_errors=True)
+    for n in range(count):
+        rip = os.path.join(partial, f"Artist {n // 20:03} - Album {n:04}")
+        os.makedirs(rip)
+        name = f"Album {n:04}.flac"
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        "sine=duration=2:sample_rate=44100", "-ac", "2", "-sample_fmt", "s16",
+                        "-metadata", f"album=Album {n:04}", "-metadata", "artist=An Artist",
+                        "-c:a", "flac", os.path.join(rip, name)], check=True)
+        lines = ['REM GENRE Rock', 'REM DATE 1999', 'REM REPLAYGAIN_ALBUM_GAIN -7.10 dB',
+                 'PERFORMER "An Artist"', f'TITLE "Album {n:04}"', f'FILE "{name[:-5]}.wav" WAVE']
+        for t in range(tracks):
+            frames = t * 10
+            lines += [f"  TRACK {t + 1:02} AUDIO", f'    TITLE "Track {t + 1}"',
+                      '    PERFORMER "An Artist"', f"    REM REPLAYGAIN_TRACK_GAIN -6.{t:02} dB",
+                      f"    INDEX 01 00:{frames // 75:02}:{frames % 75:02}"]
+        with open(os.path.join(rip, f"Album {n:04}.cue"), "w", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
     os.rename(partial, root)
     return root
 
@@ -358,10 +389,13 @@ def main():
                         help="where generated albums and libraries are kept between runs")
     parser.add_argument("--lyrics", action="store_true", help="memory: the album without and "
                         "with lyrics shown, in turns")
-    parser.add_argument("measure",
-                        choices=["launch", "first-sound", "drop", "memory", "cue-next"])
-    parser.add_argument("files", nargs="?", type=int, default=10000)
+    parser.add_argument("measure", choices=["launch", "first-sound", "drop", "cue-drop",
+                                            "memory", "cue-next"])
+    parser.add_argument("files", nargs="?", type=int,
+                        help="files of the drop (10000) or rips of the cue-drop (200)")
     args = parser.parse_args()
+    if args.files is None:
+        args.files = 200 if args.measure == "cue-drop" else 10000
     args.player = args.player or os.path.join(args.build, "platterly")
     if args.peer and args.versus:
         parser.error("--peer and --versus exclude each other")
@@ -395,12 +429,14 @@ def main():
             album = cue_album(args.data)
             results = measure_cue_next(args, display, album)
             print(f"median cue-next: {statistics.median(results):.1f} ms ({args.platform})")
-        elif args.measure == "drop":
-            tree = library(args.data, args.files)
-            loop = os.path.join(args.build, "bench", "platterly-taglib-loop")
-            subprocess.run([loop, tree], capture_output=True)  # warm the page cache
+        elif args.measure in ("drop", "cue-drop"):
+            cue = args.measure == "cue-drop"
+            tree = rips(args.data, args.files) if cue else library(args.data, args.files)
+            loop = [os.path.join(args.build, "bench", "platterly-taglib-loop"), tree,
+                    ".flac" if cue else ".mp3"]
+            subprocess.run(loop, capture_output=True)  # warm the page cache
             for _ in range(args.runs):
-                files, seconds, _ = subprocess.run([loop, tree], capture_output=True, text=True,
+                files, seconds, _ = subprocess.run(loop, capture_output=True, text=True,
                                                    check=True).stdout.split()
                 ms = measure_drop(args, display, tree)
                 ref = float(seconds) * 1000

@@ -4,6 +4,7 @@
 #   bench/x11/run.sh launch            launch -> window mapped, median of 7
 #   bench/x11/run.sh first-sound       launch -> first audible sample, Space sent at the map
 #   bench/x11/run.sh drop 10000        drop of a generated library -> the next key answered
+#   bench/x11/run.sh cue-drop 200      drop of 200 FLAC rips with CUE sheets -> the next key
 #   bench/x11/run.sh memory            PSS and CPU while playing an MP3 album
 #   bench/x11/run.sh cue-next          Next from one CUE track to the next of its file -> its first sample
 set -euo pipefail
