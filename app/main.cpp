@@ -58,9 +58,13 @@ int main(int argc, char* argv[])
     }
     limitAllocatorArenas();
     // Nothing here draws with OpenGL: without the GL integration the X11 start loads no GL
-    // libraries and opens no Xlib display. The user's own choice stands.
+    // libraries and opens no Xlib display, and the Wayland one initialises no EGL (a third of
+    // its time to the first frame); windows draw into shared memory. The user's own choice
+    // stands.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
+        qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
     FontWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral(PLATTERLY_NAME));

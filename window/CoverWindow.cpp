@@ -2,9 +2,11 @@
 
 #include "window/CoverDrag.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
@@ -88,6 +90,23 @@ void CoverWindow::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     closeRequest_();
+}
+
+void CoverWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A key that one of the window's commands has for shortcut arrives here only when the
+    // shortcut did not fire: on Wayland, a key typed as the window appears is matched while
+    // Qt does not yet take the window for active (that waits for the compositor's next
+    // configure), and delivered after.
+    const QKeySequence typed(event->keyCombination());
+    for (QAction* action : actions()) {
+        if (action->isEnabled() && action->shortcuts().contains(typed)) {
+            action->trigger();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QPointF CoverWindow::windowPosition(const QMouseEvent* event) const

@@ -19,16 +19,23 @@ session bus and sound server (bench/x11/run.sh makes private ones), and drives i
   memory --lyrics  the same album without lyrics and with them shown (a line every 3 s), in
                 turns, 30 s each: the CPU each takes and the difference, in percentage points
 
-  player.py [--build DIR] [--runs N] [--platform xcb|offscreen] [--peer PROGRAM | --versus PROGRAM]
-            [--lyrics] MEASURE [ARG]
-Prints one line per run and the median.
+  player.py [--build DIR] [--runs N] [--platform xcb|wayland|offscreen|both]
+            [--peer PROGRAM | --versus PROGRAM] [--lyrics] MEASURE [ARG]
+Prints one line per run and the median. On Wayland (a headless sway, tests/e2e/wayland.py) the
+maps are the compositor's "new" window events and the Space comes from the harness's virtual
+keyboard; "both" measures launch and first-sound on X and on Wayland in turns, run by run, with
+each pair's ratio (Wayland over X).
 """
 import argparse
+import contextlib
+import json
 import os
 import plistlib
 import queue
 import select
 import shutil
+import socket
+import struct
 import statistics
 import subprocess
 import sys
@@ -40,6 +47,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import desktop  # noqa: E402
+import wayland  # noqa: E402
 
 
 class Watch:
@@ -73,6 +81,77 @@ class Watch:
     def close(self):
         self.process.kill()
         self.process.wait()
+
+
+class CompositorWatch:
+    """Window maps as the compositor makes them (its "new" window events, sent when a window's
+    first frame is committed), read from its IPC socket; Space sent through the virtual
+    keyboard as soon as the window whose app id contains `space_on` has the focus."""
+
+    def __init__(self, compositor, space_on=None):
+        self.compositor = compositor
+        self.space_on = space_on
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.connect(compositor.ipc)
+        self._send(2, b'["window"]')  # SUBSCRIBE
+        kind, reply = self._receive()
+        assert kind == 2 and json.loads(reply)["success"], reply
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _send(self, kind, payload):
+        self.socket.sendall(b"i3-ipc" + struct.pack("=II", len(payload), kind) + payload)
+
+    def _receive(self):
+        header = self._exactly(14)
+        length, kind = struct.unpack("=II", header[6:])
+        return kind, self._exactly(length)
+
+    def _exactly(self, size):
+        data = b""
+        while len(data) < size:
+            chunk = self.socket.recv(size - len(data))
+            if not chunk:
+                raise EOFError("the compositor closed its IPC socket")
+            data += chunk
+        return data
+
+    def _read(self):
+        with contextlib.suppress(EOFError, OSError):
+            while True:
+                _, payload = self._receive()
+                at = time.monotonic()
+                event = json.loads(payload)
+                view = event["container"]
+                app_id = view.get("app_id") or ""
+                # A key reaches a window once it has the keyboard: sway gives it the focus
+                # right after the map.
+                if event.get("change") == "focus" and self.space_on and self.space_on in app_id:
+                    self.compositor.key(None, "space")
+                    self.space_on = None
+                if event.get("change") == "new":
+                    self.lines.put((at, str(view["id"]), app_id))
+
+    def next_map(self, name=None, timeout=60):
+        """(time, window id) of the next map whose app id contains `name`."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                at, window, app_id = self.lines.get(timeout=max(0, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            if name is None or name in app_id:
+                return at, window
+        raise TimeoutError(f"no window {name!r} mapped")
+
+    def close(self):
+        self.socket.close()
+
+
+def map_watch(args, display, space_on=None):
+    if isinstance(display, wayland.Compositor):
+        return CompositorWatch(display, space_on)
+    return Watch(args.build, display, space_on)
 
 
 def mp3_album(folder, tracks=3, seconds=30):
@@ -210,14 +289,18 @@ def start(args, display, album, peer=None, settings=None):
     """The player with the album document, or the peer with the document's tracks."""
     if peer:
         return desktop.Player(display, peer, album_tracks(album))
-    return desktop.Player(display, args.player, [album], env={"QT_QPA_PLATFORM": args.platform},
+    if isinstance(display, wayland.Compositor):
+        platform = "wayland"
+    else:
+        platform = "xcb" if args.platform == "both" else args.platform
+    return desktop.Player(display, args.player, [album], env={"QT_QPA_PLATFORM": platform},
                           settings=settings)
 
 
 def measure_launch(args, display, album, sound=False, peer=None):
     # Space goes from the watcher itself the moment the window maps; a peer plays by itself.
     name = None if peer else "Platterly"
-    watch = Watch(args.build, display, name if sound and not peer else None)
+    watch = map_watch(args, display, name if sound and not peer else None)
     listener = None
     if sound:
         listener = subprocess.Popen([os.path.join(args.build, "bench", "platterly-first-sound")],
@@ -377,7 +460,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--player", help="the player binary (default: BUILD/platterly)")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--platform", default="xcb")
+    parser.add_argument("--platform", default="xcb",
+                        choices=["xcb", "wayland", "offscreen", "both"])
     parser.add_argument("--verbose", action="store_true", help="the steps of each run too")
     parser.add_argument("--peer", help="another player to measure in the same way, started with "
                         "the album's tracks, which it plays by itself (launch, first-sound, "
@@ -399,19 +483,34 @@ def main():
     args.player = args.player or os.path.join(args.build, "platterly")
     if args.peer and args.versus:
         parser.error("--peer and --versus exclude each other")
-    players = [None, args.versus] if args.versus else [args.peer]
+    if args.platform == "both" and (args.versus or args.measure not in ("launch", "first-sound")):
+        parser.error("--platform both measures only launch and first-sound, without --versus")
+    os.environ.setdefault("PLATTERLY_WL_INPUT",
+                          os.path.join(args.build, "tests", "e2e", "platterly-wl-input"))
     os.makedirs(args.data, exist_ok=True)
     results = []
-    with desktop.Display() as display:
+    platforms = ["xcb", "wayland"] if args.platform == "both" else [args.platform]
+    with contextlib.ExitStack() as stack:
+        displays = [stack.enter_context(wayland.Compositor() if p == "wayland" else
+                                        desktop.Display()) for p in platforms]
+        display = displays[0]
+        # What each run measures, in turns: the player and a peer, or the player on each
+        # display system; the ratio is the first over the second, or Wayland over X.
+        if args.versus:
+            subjects, ratio_of = [(display, None), (display, args.versus)], lambda r: r[0] / r[1]
+        else:
+            subjects = [(d, args.peer) for d in displays]
+            ratio_of = (lambda r: r[1] / r[0]) if len(displays) == 2 else None
+        players = [peer for _, peer in subjects]
         if args.measure in ("launch", "first-sound"):
             os.makedirs(os.path.join(args.data, "album"), exist_ok=True)
             album = mp3_album(os.path.join(args.data, "album"))
             sound = args.measure == "first-sound"
-            for peer in players:  # warm-up
-                measure_launch(args, display, album, sound, peer)
+            for on, peer in subjects:  # warm-up
+                measure_launch(args, on, album, sound, peer)
             lost = 0
             while len(results) < args.runs:
-                run = [measure_launch(args, display, album, sound, peer) for peer in players]
+                run = [measure_launch(args, on, album, sound, peer) for on, peer in subjects]
                 if None in run:
                     lost += 1
                     if lost > args.runs:
@@ -419,12 +518,12 @@ def main():
                     continue
                 results.append(run)
                 print(f"{args.measure}: " + ", ".join(f"{ms:.1f} ms" for ms in run)
-                      + (f", ratio {run[0] / run[1]:.2f}" if args.versus else ""), flush=True)
+                      + (f", ratio {ratio_of(run):.2f}" if ratio_of else ""), flush=True)
             medians = ", ".join(f"{statistics.median(r[i] for r in results):.1f} ms"
-                                for i in range(len(players)))
-            ratio = (f", median ratio {statistics.median(r[0] / r[1] for r in results):.2f}"
-                     if args.versus else "")
-            print(f"median {args.measure}: {medians} ({args.platform}){ratio}")
+                                for i in range(len(subjects)))
+            ratio = (f", median ratio {statistics.median(ratio_of(r) for r in results):.2f}"
+                     if ratio_of else "")
+            print(f"median {args.measure}: {medians} ({', '.join(platforms)}){ratio}")
         elif args.measure == "cue-next":
             album = cue_album(args.data)
             results = measure_cue_next(args, display, album)
