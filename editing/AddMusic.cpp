@@ -20,7 +20,9 @@ QString AddMusic::startFolder(const QString& music, const QString& home)
 void AddMusic::begin()
 {
     AddPanel panel;
-    panel.allowedFileTypes = FileKinds::audioExtensions();
+    // A CUE sheet brings the files it names, as when it is dropped alone.
+    panel.allowedFileTypes =
+        FileKinds::audioExtensions() + QStringList{FileKinds::CueSheetExtension};
     panel.directory = startFolder(musicFolder_, QDir::homePath());
     panel.message = text_.text(QT_TRANSLATE_NOOP(
         "Platterly", "Choose audio files or folders: they join the album as if dropped on it."));

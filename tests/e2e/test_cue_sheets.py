@@ -62,8 +62,9 @@ class CueSheets(unittest.TestCase):
 
     def test_a_rip_in_a_folder_becomes_its_tracks_and_is_saved_and_reopened(self):
         """Drives: an XDND drop of a folder (a FLAC file, its sheet, another FLAC file),
-        Ctrl+I, Ctrl+S into the Save As panel, a relaunch with the document; reads the window
-        title, the track table (AT-SPI) and the saved document."""
+        Ctrl+I, Space, Ctrl+Right, Ctrl+S into the Save As panel, a relaunch with the document;
+        reads the window title, the track table (AT-SPI), the sink's monitor and the saved
+        document."""
         with tempfile.TemporaryDirectory() as music, desktop.AccessibilityBus():
             folder = os.path.join(music, "Live")
             os.mkdir(folder)
@@ -77,6 +78,15 @@ class CueSheets(unittest.TestCase):
                 display.wait_title(window, r"^One — Band\*$")
                 self.assertEqual(self.table(display, window),
                                  RIP_TABLE + [["4", "Encore", "Band", "Unknown"]])
+                monitor = desktop.Monitor()
+                try:
+                    display.key(window, "space")
+                    self.assertTrue(monitor.wait_sound(5), "the first track of the rip plays")
+                    display.key(window, "ctrl+Right")
+                    display.wait_title(window, r"^Two — Guest\*$")
+                finally:
+                    monitor.stop()
+                display.key(window, "space")  # paused
                 display.key(window, "ctrl+s")
                 save = display.wait_window("^Save As$")
                 display.key(save, "ctrl+a")

@@ -46,7 +46,8 @@ TEST(AddMusic, StartsInTheMusicFolderOrHomeWhereItIsMissing)
     adder.begin();
     ASSERT_NE(desktop.sheets.addPanel(), nullptr);
     EXPECT_EQ(desktop.sheets.addPanel()->directory, music);
-    EXPECT_EQ(desktop.sheets.addPanel()->allowedFileTypes, FileKinds::audioExtensions());
+    EXPECT_EQ(desktop.sheets.addPanel()->allowedFileTypes,
+              FileKinds::audioExtensions() + QStringList{QStringLiteral("cue")});
     desktop.sheets.finishAdd(ModalResponseCancel, {music});
     EXPECT_EQ(album.bank.count(), 0u) << "a cancelled panel adds nothing";
 }
