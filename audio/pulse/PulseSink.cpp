@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <pulse/rtclock.h>
+#include <vector>
 
 namespace {
 
@@ -182,58 +183,27 @@ void PulseSink::dropAfter(unsigned segment)
 {
     pulse::MainloopLock lock(connection_->mainloop());
     chain_->dropAfter(segment);
-    ends_.erase(std::remove_if(ends_.begin(), ends_.end(),
-                               [&](const End& end) { return end.segment > segment; }),
-                ends_.end());
     if (done_)
-        return;
-    std::int64_t boundary = -1;
-    for (const auto* list : {&ends_, &reported_}) {
-        for (const End& end : *list) {
-            if (end.segment == segment)
-                boundary = end.index;
-        }
-    }
-    if (boundary < 0 || written_ <= boundary)
-        return; // nothing of the dropped segments was written yet
-    // What was played already cannot be taken back; the rest is no longer kept.
-    const std::int64_t end = std::max(boundary, keptFrom_);
-    kept_.resize(static_cast<std::size_t>(end - keptFrom_));
-    written_ = end;
-    if (sent_ <= end || !streamIsReady(lock))
+        return; // every end has been reported
+    const std::optional<SinkLedger::Rewrite> rewrite = ledger_.dropAfter(segment);
+    if (!rewrite || !streamIsReady(lock))
         return;
     const std::uint8_t zero = format_.type == SampleType::U8 ? 0x80 : 0;
-    std::vector<std::uint8_t> silence(static_cast<std::size_t>(sent_ - end), zero);
-    if (pa_stream_write(stream_.get(), silence.data(), silence.size(), nullptr, end - base_,
+    std::vector<std::uint8_t> silence(rewrite->silence, zero);
+    if (pa_stream_write(stream_.get(), silence.data(), silence.size(), nullptr, rewrite->offset,
                         PA_SEEK_ABSOLUTE) < 0) {
         streamFailed(lock, pulse::error(connection_->context(), "pa_stream_write"));
         return;
     }
-    sent_ = end;
-    rewrite_ = true;
+    ledger_.rewound();
     pump(lock);
 }
 
 std::int64_t PulseSink::playedFrames(unsigned segment) const
 {
     pulse::MainloopLock lock(connection_->mainloop());
-    // The segment starts where the latest end before it is; it ends at its own end, if written.
-    std::int64_t start = 0, end = -1;
-    std::optional<unsigned> before;
-    for (const auto* list : {&reported_, &ends_}) {
-        for (const End& e : *list) {
-            if (e.segment < segment && (!before || e.segment > *before)) {
-                before = e.segment;
-                start = e.index;
-            }
-            if (e.segment == segment)
-                end = e.index;
-        }
-    }
-    std::int64_t played = done_ ? written_ : playedNow(lock);
-    if (end >= 0)
-        played = std::min(played, end);
-    return std::max<std::int64_t>(played - start, 0) / format_.bytesPerFrame();
+    const std::int64_t played = done_ ? ledger_.written() : playedNow(lock);
+    return ledger_.playedFrames(segment, played, format_.bytesPerFrame());
 }
 
 void PulseSink::connectStream([[maybe_unused]] const pulse::Locked& lock)
@@ -332,7 +302,7 @@ void PulseSink::streamReady([[maybe_unused]] const pulse::Locked& lock)
     }
     if (volume_)
         applyVolume(lock); // it may have changed while the stream was set up
-    played_ = base_;
+    played_ = ledger_.base();
     playedAt_ = pa_rtclock_now();
     running_ = !corked_;
     updateGrace(lock);
@@ -360,7 +330,7 @@ void PulseSink::fail([[maybe_unused]] const pulse::Locked& lock)
         return;
     const std::int64_t resume = playedNow(lock);
     // The ends the listener heard before it went.
-    while (!ends_.empty() && ends_.front().index <= resume)
+    while (ledger_.nextEnd() && ledger_.nextEnd()->index <= resume)
         endSegment(lock);
     if (drain_)
         pa_operation_cancel(drain_.get());
@@ -371,9 +341,8 @@ void PulseSink::fail([[maybe_unused]] const pulse::Locked& lock)
     pa_stream_set_write_callback(stream_.get(), nullptr, nullptr);
     retired_ = std::move(stream_);
     tick_->cancel();
-    keepFrom(lock, resume);
-    base_ = sent_ = played_ = resume;
-    rewrite_ = false;
+    ledger_.restartAt(resume);
+    played_ = resume;
     running_ = false;
     updateGrace(lock);
     // Only the stream went (its device was unplugged): another on the default sink. When the
@@ -428,23 +397,21 @@ void PulseSink::fill([[maybe_unused]] const pulse::Locked& lock, std::size_t byt
         }
         size = std::min(size, bytes);
         size -= size % frame;
-        if (size > 0 && sent_ < written_) {
-            // What the stream before did not play comes first.
-            const auto replay = std::min(size, static_cast<std::size_t>(written_ - sent_));
-            std::memcpy(buffer, kept_.data() + (sent_ - keptFrom_), replay);
+        // What the stream before did not play comes first.
+        if (const std::size_t replay =
+                size > 0 ? ledger_.copyUnsent(static_cast<std::uint8_t*>(buffer), size) : 0;
+            replay > 0) {
             if (!send(lock, buffer, replay))
                 return;
             bytes -= replay;
-            if (sent_ == written_ && !ends_.empty())
+            if (ledger_.sent() == ledger_.written() && ledger_.nextEnd())
                 forget(lock, pa_stream_trigger(stream_.get(), nullptr, nullptr),
                        "pa_stream_trigger");
             continue;
         }
         const PcmChain::Read read = size > 0 ? chain_->read(buffer, size) : PcmChain::Read{};
         if (read.bytes > 0) {
-            const auto* pcm = static_cast<const std::uint8_t*>(buffer);
-            kept_.insert(kept_.end(), pcm, pcm + read.bytes);
-            written_ += static_cast<std::int64_t>(read.bytes);
+            ledger_.wrote(static_cast<const std::uint8_t*>(buffer), read.bytes);
             if (!send(lock, buffer, read.bytes))
                 return;
             bytes -= read.bytes;
@@ -452,7 +419,7 @@ void PulseSink::fill([[maybe_unused]] const pulse::Locked& lock, std::size_t byt
             pa_stream_cancel_write(stream_.get());
         }
         if (read.segmentEnded) {
-            ends_.push_back({*read.segmentEnded, written_});
+            ledger_.segmentEnded(*read.segmentEnded);
             // Below the start-up threshold the server would wait for more before playing.
             forget(lock, pa_stream_trigger(stream_.get(), nullptr, nullptr), "pa_stream_trigger");
             checkEnds(lock);
@@ -471,13 +438,13 @@ void PulseSink::fill([[maybe_unused]] const pulse::Locked& lock, std::size_t byt
 
 bool PulseSink::send([[maybe_unused]] const pulse::Locked& lock, const void* data, std::size_t size)
 {
-    if (pa_stream_write(stream_.get(), data, size, nullptr, rewrite_ ? sent_ - base_ : 0,
-                        rewrite_ ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE) < 0) {
+    const SinkLedger::Place place = ledger_.nextPlace();
+    if (pa_stream_write(stream_.get(), data, size, nullptr, place.offset,
+                        place.absolute ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE) < 0) {
         streamFailed(lock, pulse::error(connection_->context(), "pa_stream_write"));
         return false;
     }
-    rewrite_ = false;
-    sent_ += static_cast<std::int64_t>(size);
+    ledger_.sentBytes(size);
     noteWrite();
     return true;
 }
@@ -506,7 +473,7 @@ void PulseSink::drained(pa_stream*, int success, void* data)
         self->streamFailed(lock, pulse::error(self->connection_->context(), "pa_stream_drain"));
         return;
     }
-    while (!self->done_ && !self->ends_.empty())
+    while (!self->done_ && self->ledger_.nextEnd())
         self->endSegment(lock);
     self->done_ = true;
     self->updateGrace(lock);
@@ -531,10 +498,10 @@ std::int64_t PulseSink::playedNow([[maybe_unused]] const pulse::Locked& lock) co
     std::int64_t played = played_;
     pa_usec_t usec = 0;
     if (streamIsReady(lock) && !corked_ && pa_stream_get_time(stream_.get(), &usec) == 0)
-        played = base_ + bytes(usec);
+        played = ledger_.base() + bytes(usec);
     else if (running_)
         played += bytes(pa_rtclock_now() - playedAt_);
-    return std::max(std::min(played, sent_), keptFrom_);
+    return ledger_.bound(played);
 }
 
 void PulseSink::samplePosition([[maybe_unused]] const pulse::Locked& lock)
@@ -542,26 +509,14 @@ void PulseSink::samplePosition([[maybe_unused]] const pulse::Locked& lock)
     played_ = playedNow(lock);
     playedAt_ = pa_rtclock_now();
     running_ = streamIsReady(lock) && !corked_;
-    keepFrom(lock, played_);
-}
-
-void PulseSink::keepFrom([[maybe_unused]] const pulse::Locked& lock, std::int64_t index)
-{
-    const auto drop = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(index - keptFrom_, 0, static_cast<std::int64_t>(kept_.size())));
-    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
-    keptFrom_ += static_cast<std::int64_t>(drop);
+    ledger_.keepFrom(played_);
 }
 
 void PulseSink::endSegment([[maybe_unused]] const pulse::Locked& lock)
 {
-    const End end = ends_.front();
-    ends_.pop_front();
-    reported_.push_back(end);
-    if (reported_.size() > 4)
-        reported_.pop_front();
+    const unsigned segment = ledger_.passEnd();
     if (finished_)
-        finished_(end.segment);
+        finished_(segment);
 }
 
 // Follows the play position: reports the ends it has passed, lets go of what it has played,
@@ -573,16 +528,16 @@ void PulseSink::checkEnds([[maybe_unused]] const pulse::Locked& lock)
     pa_usec_t now = 0;
     const bool timed = pa_stream_get_time(stream_.get(), &now) == 0;
     samplePosition(lock);
-    while (!ends_.empty() && ends_.front().index <= played_)
+    while (ledger_.nextEnd() && ledger_.nextEnd()->index <= played_)
         endSegment(lock);
-    if (ends_.empty() && corked_)
+    if (!ledger_.nextEnd() && corked_)
         return;
     pa_usec_t wait = 10 * PA_USEC_PER_MSEC; // until the first timing update
     if (timed) {
         wait = 100 * PA_USEC_PER_MSEC;
-        if (!ends_.empty()) {
+        if (const SinkLedger::End* next = ledger_.nextEnd()) {
             const pa_usec_t due =
-                pa_bytes_to_usec(static_cast<std::uint64_t>(ends_.front().index - played_), &spec_);
+                pa_bytes_to_usec(static_cast<std::uint64_t>(next->index - played_), &spec_);
             wait = std::clamp<pa_usec_t>(due, PA_USEC_PER_MSEC, wait);
         }
     }

@@ -3,12 +3,11 @@
 #include "audio/pcm/AudioSink.h"
 #include "audio/pulse/PulseConnection.h"
 #include "audio/pulse/PulseVolume.h"
+#include "audio/pulse/SinkLedger.h"
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <vector>
 
 // Plays through the sound server: one stream with the music role and about 200 ms of buffer.
 // The server pulls PCM from the chain on the main loop's thread; pause corks the stream. Places
@@ -68,17 +67,11 @@ private:
     std::int64_t bytes(pa_usec_t usec) const;
     std::int64_t playedNow(const pulse::Locked& lock) const;
     void samplePosition(const pulse::Locked& lock);
-    void keepFrom(const pulse::Locked& lock, std::int64_t index);
     void endSegment(const pulse::Locked& lock);
     void checkEnds(const pulse::Locked& lock);
     static void streamChanged(pa_stream* stream, void* self);
     static void writable(pa_stream* stream, std::size_t bytes, void* self);
     static void drained(pa_stream* stream, int success, void* self);
-
-    struct End {
-        unsigned segment;
-        std::int64_t index; // just after its last sample
-    };
 
     const std::shared_ptr<PulseConnection> connection_;
     const std::chrono::milliseconds grace_;
@@ -99,13 +92,7 @@ private:
     int streamFailures_ = 0; // in a row, for the back-off
     pulse::FailureLog log_{"sound output"};
 
-    // base_ <= keptFrom_ <= sent_ <= written_ == keptFrom_ + kept_.size()
-    std::int64_t base_ = 0;     // where the current stream started
-    std::int64_t sent_ = 0;     // the next byte for the current stream
-    std::int64_t written_ = 0;  // the next byte from the chain
-    std::int64_t keptFrom_ = 0; // the oldest byte kept
-    std::vector<std::uint8_t> kept_;
-    bool rewrite_ = false;       // the next write seeks back to sent_
+    SinkLedger ledger_;          // what was written, sent, kept and where segments end
     bool followDefault_ = false; // the next stream goes to the server's default sink
 
     // The play position as last seen, and whether it was moving then.
@@ -113,8 +100,6 @@ private:
     pa_usec_t playedAt_ = 0;
     bool running_ = false;
 
-    std::deque<End> ends_;     // not yet reported, in order
-    std::deque<End> reported_; // the latest few, for a later drop
     bool playing_ = false;
     bool corked_ = true; // as the stream was connected or last corked
     bool draining_ = false;
