@@ -144,5 +144,59 @@ class Windows(unittest.TestCase):
                     other.close()
 
 
+def changed_box(before, after):
+    """(x, y, width, height) around the pixels that differ between two shots of one area."""
+    rows = [y for y in range(before.height)
+            if before.rgb[3 * y * before.width:3 * (y + 1) * before.width]
+            != after.rgb[3 * y * after.width:3 * (y + 1) * after.width]]
+    if not rows:
+        return None
+    left, right = before.width, 0
+    for y in rows:
+        a = before.rgb[3 * y * before.width:3 * (y + 1) * before.width]
+        b = after.rgb[3 * y * after.width:3 * (y + 1) * after.width]
+        first = next(i for i in range(len(a)) if a[i] != b[i]) // 3
+        last = next(i for i in range(len(a) - 1, -1, -1) if a[i] != b[i]) // 3
+        left, right = min(left, first), max(right, last)
+    return left, rows[0], right - left + 1, rows[-1] - rows[0] + 1
+
+
+class TrackListPopover(unittest.TestCase):
+    def test_popover_shows_whole_on_the_screen_and_takes_the_keyboard(self):
+        """Drives: the main window moved to the screen's bottom right corner, where the
+        popover cannot open beside it, then Ctrl+I; compares the popover's place on the screen
+        (its pixels) with its size as a screen reader reads it (AT-SPI); then Down and Delete
+        with no click, Esc and Ctrl+S, and reads the saved document."""
+        with tempfile.TemporaryDirectory() as folder, desktop.AccessibilityBus():
+            document = os.path.join(folder, "Letters.album")
+            desktop.album_document(document, [(f"/music/{c}.wav", c, "Artist", "Letters")
+                                              for c in "WXYZ"])
+            screen_width, screen_height = compositor.screen_size()
+            with desktop.Player(compositor, PLAYER, [document]) as player:
+                window = player.window()
+                _, _, width, height = compositor.geometry(window)
+                compositor.place(window, screen_width - width, screen_height - height)
+                before = compositor.shot(0, 0, screen_width, screen_height)
+                compositor.key(window, "ctrl+i")
+                _, _, popover_width, popover_height = desktop.wait_accessible(
+                    "dialog", "^Album Info$")["extents"]
+                # Drawn when two pictures in a row agree.
+                box, previous = None, ()
+                deadline = time.monotonic() + 10
+                while (box is None or box != previous) and time.monotonic() < deadline:
+                    previous = box
+                    box = changed_box(before, compositor.shot(0, 0, screen_width, screen_height))
+                self.assertIsNotNone(box, "the popover shows")
+                x, y, w, h = box
+                self.assertTrue(0 <= x and x + w <= screen_width and 0 <= y
+                                and y + h <= screen_height, f"{box} on the screen")
+                self.assertGreaterEqual(w, popover_width, f"all of it shows: {box}")
+                self.assertGreaterEqual(h, popover_height, f"all of it shows: {box}")
+                compositor.key(None, "Down", "Delete", "Escape")
+                compositor.key(window, "ctrl+s")
+                compositor.wait_edited(window, False)
+                self.assertEqual("".join(desktop.document_titles(document)), "WYZ")
+
+
 if __name__ == "__main__":
     unittest.main()
