@@ -1,10 +1,6 @@
 #include "core/NativePath.h"
 
-#include <QFile>
 #include <algorithm>
-#include <dirent.h>
-#include <memory>
-#include <unistd.h>
 
 namespace {
 constexpr char16_t EscapeBase = 0xDC80; // lone low surrogates stand for the bytes 0x80..0xFF
@@ -121,38 +117,6 @@ QString readablePath(const QString& path)
             ++i;
         else if (u >= EscapeBase && u <= 0xDCFF)
             out[i] = QChar::ReplacementCharacter;
-    }
-    return out;
-}
-
-namespace {
-bool exists(const QString& path)
-{
-    return ::access(nativePath(path).constData(), F_OK) == 0;
-}
-} // namespace
-
-QString recoveredPath(const QString& decoded)
-{
-    if (!decoded.contains(QChar::ReplacementCharacter) || exists(decoded))
-        return decoded;
-    QString out;
-    const QStringList parts = decoded.split(u'/');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        QString part = parts[i];
-        const QString folder = i == 0 ? QString() : out.isEmpty() ? QStringLiteral("/") : out;
-        if (i > 0 && part.contains(QChar::ReplacementCharacter) && !exists(out + u'/' + part)) {
-            const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(nativePath(folder).constData()),
-                                                          &::closedir);
-            while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr) {
-                const QByteArray name(entry->d_name);
-                if (QFile::decodeName(name) == part) {
-                    part = pathFromNative(name);
-                    break;
-                }
-            }
-        }
-        out += i == 0 ? part : u'/' + part;
     }
     return out;
 }

@@ -16,7 +16,3 @@ QByteArray nativePath(const QString& path);
 bool hasUndecodableBytes(const QString& path);
 // The path to show: each undecodable byte as U+FFFD.
 QString readablePath(const QString& path);
-// The lossless path of an existing file that Qt names by its lossy decoding (QFile::decodeName:
-// undecodable bytes as U+FFFD), as its file dialogs give them: each such component becomes the
-// first entry of its folder that decodes to it. Any other path comes back as it is.
-QString recoveredPath(const QString& decoded);

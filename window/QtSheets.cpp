@@ -31,16 +31,6 @@ QFileDialog* makePanel(QWidget* window, const QStringList& types)
     return dialog;
 }
 
-// What is chosen, by the names' own bytes: the dialog decodes names that are not UTF-8 with
-// U+FFFD in their bytes' place.
-QStringList nativeFiles(const QFileDialog& dialog)
-{
-    QStringList files = dialog.selectedFiles();
-    for (QString& file : files)
-        file = recoveredPath(file);
-    return files;
-}
-
 // Takes what is chosen, folders too, where Qt's dialog would open a chosen folder instead.
 class AddDialog : public QFileDialog {
 public:
@@ -48,7 +38,7 @@ public:
 
     void accept() override
     {
-        const QStringList chosen = nativeFiles(*this);
+        const QStringList chosen = selectedFiles();
         if (chosen.isEmpty())
             return;
         // A name that is not there: Qt's own answer (it says so, and stays open).
@@ -117,7 +107,7 @@ void QtSheets::beginSavePanel(const SavePanel& panel,
     dialog->selectFile(panel.nameFieldStringValue);
     addNote(dialog, panel.message);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion](int result) {
-        const QStringList files = nativeFiles(*dialog);
+        const QStringList files = dialog->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty())
             completion(ModalResponseOK, files.first());
         else
@@ -135,7 +125,7 @@ void QtSheets::beginOpenPanel(const OpenPanel& panel,
     addNote(dialog, panel.message);
     addNote(dialog, panel.accessoryText);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion](int result) {
-        const QStringList files = nativeFiles(*dialog);
+        const QStringList files = dialog->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty())
             completion(ModalResponseOK, files.first());
         else
@@ -160,7 +150,7 @@ void QtSheets::beginAddPanel(const AddPanel& panel,
     dialog->setDirectory(panel.directory);
     addNote(dialog, panel.message);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion](int result) {
-        const QStringList chosen = nativeFiles(*dialog);
+        const QStringList chosen = dialog->selectedFiles();
         if (result == QDialog::Accepted && !chosen.isEmpty())
             completion(ModalResponseOK, chosen);
         else

@@ -1,11 +1,6 @@
 #include "core/NativePath.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 TEST(NativePath, EveryByteSequenceComesBackUnchanged)
 {
@@ -32,24 +27,4 @@ TEST(NativePath, EveryByteSequenceComesBackUnchanged)
 TEST(NativePath, ValidUtf8IsOrdinaryText)
 {
     EXPECT_EQ(pathFromNative("/m/caf\xc3\xa9.mp3"), QStringLiteral("/m/caf\u00e9.mp3"));
-}
-
-// Qt's file dialogs name "café" in Latin-1 as "caf\uFFFD": the bytes are found again, in folders
-// and files alike; a name that holds U+FFFD itself, or names nothing, stays as it is.
-TEST(NativePath, RecoveredPathFindsTheBytesBehindALossyName)
-{
-    QTemporaryDir dir;
-    const QByteArray root = QFile::encodeName(dir.path());
-    ASSERT_EQ(::mkdir(root + "/caf\xe9", 0755), 0);
-    const QByteArray file = root + "/caf\xe9/\xff.wav";
-    ASSERT_EQ(::close(::open(file.constData(), O_CREAT | O_WRONLY, 0644)), 0);
-    const QByteArray literal = root + "/real \xef\xbf\xbd.wav"; // U+FFFD in UTF-8
-    ASSERT_EQ(::close(::open(literal.constData(), O_CREAT | O_WRONLY, 0644)), 0);
-
-    EXPECT_EQ(nativePath(recoveredPath(QFile::decodeName(file))), file);
-    EXPECT_EQ(nativePath(recoveredPath(QFile::decodeName(root + "/caf\xe9"))), root + "/caf\xe9");
-    EXPECT_EQ(nativePath(recoveredPath(QFile::decodeName(literal))), literal);
-    const QString missing = QFile::decodeName(root + "/gone\xe9.wav");
-    EXPECT_EQ(recoveredPath(missing), missing);
-    EXPECT_EQ(recoveredPath(QStringLiteral("/plain/path.wav")), QStringLiteral("/plain/path.wav"));
 }
