@@ -12,7 +12,8 @@ session bus and sound server (bench/x11/run.sh makes private ones), and drives i
                 Ctrl+S with its Save panel; beside it, the plain TagLib loop over the same tree
   cue-drop N    N single-file FLAC rips with CUE sheets of 12 tracks, one folder each, dropped as
                 one folder: mouse release -> the player answers Ctrl+S; beside it, the plain
-                TagLib loop over the same FLAC files
+                TagLib loop over the same FLAC files, and the drop of a single rip, whose time
+                is mostly that of answering the key
   memory        PSS of the player's process tree and its CPU share while it plays an MP3 album
   cue-next      Next while the first of two CUE tracks of one FLAC file plays: the key -> the
                 second track's first sample at the null sink's monitor
@@ -534,17 +535,25 @@ def main():
             loop = [os.path.join(args.build, "bench", "platterly-taglib-loop"), tree,
                     ".flac" if cue else ".mp3"]
             subprocess.run(loop, capture_output=True)  # warm the page cache
+            # What answering the key costs whatever the drop holds: the drop of one rip.
+            single = rips(args.data, 1) if cue else None
             for _ in range(args.runs):
                 files, seconds, _ = subprocess.run(loop, capture_output=True, text=True,
                                                    check=True).stdout.split()
                 ms = measure_drop(args, display, tree)
                 ref = float(seconds) * 1000
-                results.append((ms, ref))
+                floor = measure_drop(args, display, single) if cue else 0.0
+                results.append((ms, ref, floor))
                 print(f"drop of {files} files: {ms:.0f} ms, TagLib loop {ref:.0f} ms, "
-                      f"ratio {ms / ref:.2f}", flush=True)
+                      f"ratio {ms / ref:.2f}"
+                      + (f"; one rip {floor:.0f} ms, beyond it {(ms - floor) / ref:.2f}"
+                         if cue else ""), flush=True)
             ratio = statistics.median(r[0] / r[1] for r in results)
             print(f"median drop {statistics.median(r[0] for r in results):.0f} ms, TagLib loop "
-                  f"{statistics.median(r[1] for r in results):.0f} ms, ratio {ratio:.2f}")
+                  f"{statistics.median(r[1] for r in results):.0f} ms, ratio {ratio:.2f}"
+                  + (f"; one rip {statistics.median(r[2] for r in results):.0f} ms, ratio "
+                     f"beyond it {statistics.median((r[0] - r[2]) / r[1] for r in results):.2f}"
+                     if cue else ""))
         elif args.lyrics:
             os.makedirs(os.path.join(args.data, "album"), exist_ok=True)
             album = mp3_album(os.path.join(args.data, "album"))
