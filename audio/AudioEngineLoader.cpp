@@ -1,6 +1,7 @@
 #include "audio/AudioEngineLoader.h"
 
 #include "audio/EngineModule.h"
+#include "core/InterfaceThread.h"
 #include "core/ModuleFile.h"
 
 #include <QtGlobal>
@@ -29,6 +30,7 @@ QStringList AudioEngineLoader::defaultCandidates()
 
 void AudioEngineLoader::startLoading(std::function<void()> loaded)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (state_ != State::Idle)
         return;
     state_ = State::Loading;
@@ -41,6 +43,7 @@ void AudioEngineLoader::startLoading(std::function<void()> loaded)
 
 void AudioEngineLoader::whenLoaded(std::function<void()> loaded)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (state_ == State::Loaded || state_ == State::Failed) {
         mailbox_.post(std::move(loaded));
         return;
@@ -103,6 +106,7 @@ AudioPlayerFactory* AudioEngineLoader::engine()
 
 std::unique_ptr<AudioPlayer> AudioEngineLoader::create(const TrackSource& source, Failure* failure)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (AudioPlayerFactory* factory = engine())
         return factory->create(source, failure);
     if (failure)
@@ -112,6 +116,7 @@ std::unique_ptr<AudioPlayer> AudioEngineLoader::create(const TrackSource& source
 
 void AudioEngineLoader::setNext(const TrackSource& next)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     next_ = next;
     if (state_ == State::Loaded)
         engine_->setNext(next);
@@ -119,6 +124,7 @@ void AudioEngineLoader::setNext(const TrackSource& next)
 
 void AudioEngineLoader::setVolume(double volume)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     volume_ = volume;
     if (state_ == State::Loaded)
         engine_->setVolume(volume);
@@ -126,6 +132,7 @@ void AudioEngineLoader::setVolume(double volume)
 
 void AudioEngineLoader::prepareFor(const QStringList& paths)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (state_ == State::Loaded)
         engine_->prepareFor(paths);
     else

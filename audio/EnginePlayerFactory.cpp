@@ -9,6 +9,7 @@
 #include "audio/pulse/PulseConnection.h"
 #include "audio/pulse/PulseSink.h"
 #include "audio/pulse/PulseVolume.h"
+#include "core/InterfaceThread.h"
 
 #include <algorithm>
 
@@ -49,11 +50,13 @@ bool EnginePlayerFactory::soundOutputAvailable()
 
 void EnginePlayerFactory::setNext(const TrackSource& next)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     next_->setNext(next);
 }
 
 void EnginePlayerFactory::prepareFor(const QStringList& paths)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (ffmpegLoader_.joinable())
         return;
     const bool needsFfmpeg = std::any_of(paths.begin(), paths.end(), [](const QString& path) {
@@ -67,6 +70,7 @@ void EnginePlayerFactory::prepareFor(const QStringList& paths)
 
 void EnginePlayerFactory::setVolume(double volume)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (volume_)
         volume_->set(volume);
 }
@@ -74,6 +78,7 @@ void EnginePlayerFactory::setVolume(double volume)
 std::unique_ptr<AudioPlayer> EnginePlayerFactory::create(const TrackSource& source,
                                                          Failure* failure)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     const QString& path = source.path;
     if (failure)
         *failure = Failure::None;

@@ -51,6 +51,7 @@ void OutputStream::watch(unsigned segment, Played played, Interrupted interrupte
 
 std::optional<AudioError> OutputStream::failure(unsigned segment) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     for (const Track& track : tracks_) {
         if (track.segment == segment)
             return track.queue->failure();
@@ -74,6 +75,7 @@ bool OutputStream::append(const TrackSource& source, OpenedSource opened)
 
 std::shared_ptr<FileHandoff> OutputStream::handoff(unsigned segment) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     for (const Track& track : tracks_) {
         if (track.segment == segment)
             return track.handoff;
@@ -104,6 +106,7 @@ void OutputStream::dropAfter(unsigned segment)
 
 std::int64_t OutputStream::lengthMicroseconds(unsigned segment) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     for (const Track& track : tracks_) {
         if (track.segment == segment)
             return track.length;
