@@ -338,6 +338,106 @@ TEST_F(TrackTags, ArtworkIsLookedForOnlyWhileTheFlagIsDown)
     EXPECT_TRUE(pics.image().isNull());
 }
 
+namespace {
+struct BlockTrack {
+    int number;
+    quint64 offset; // in samples
+    bool audio;
+    QList<std::pair<int, quint64>> indexes; // number, offset from the track's
+};
+
+void bigEndian(QByteArray& out, quint64 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out += char((value >> (8 * i)) & 0xff);
+}
+
+// The FLAC file with a cuesheet block of these tracks right after its stream information;
+// claimedTracks other than -1 is written as the block's count of tracks instead.
+QByteArray withCueBlock(QByteArray flac, const QList<BlockTrack>& tracks, int claimedTracks = -1)
+{
+    QByteArray block(128, '\0');
+    bigEndian(block, 88200, 8);
+    block += char(0x80) + QByteArray(258, '\0');
+    block += char(claimedTracks < 0 ? tracks.size() : claimedTracks);
+    for (const BlockTrack& track : tracks) {
+        bigEndian(block, track.offset, 8);
+        block += char(track.number) + QByteArray(12, '\0');
+        block += char(track.audio ? 0 : 0x80) + QByteArray(13, '\0');
+        block += char(track.indexes.size());
+        for (const auto& [number, offset] : track.indexes) {
+            bigEndian(block, offset, 8);
+            block += char(number) + QByteArray(3, '\0');
+        }
+    }
+    QByteArray header(1, char(5));
+    bigEndian(header, quint64(block.size()), 3);
+    EXPECT_TRUE(flac.startsWith("fLaC") && !(flac[4] & 0x80)); // more blocks follow
+    return flac.insert(4 + 4 + 34, header + block);
+}
+} // namespace
+
+// FLAC's cuesheet block, which TagLib does not read: its tracks at their INDEX 01, in CD frames
+// of the file's rate, named by CUE_TRACKnn_ comments, else by the file's album and artist.
+TEST_F(TrackTags, FlacCuesheetBlockGivesItsTracks)
+{
+    ASSERT_TRUE(writeXiph(path(QStringLiteral("base.flac")),
+                          {{"ALBUM", QStringLiteral("Block")},
+                           {"ARTIST", QStringLiteral("Someone")},
+                           {"CUE_TRACK01_TITLE", QStringLiteral("Uno")},
+                           {"CUE_TRACK03_PERFORMER", QStringLiteral("Other")}},
+                          {}));
+    const QByteArray base = readBytes(path(QStringLiteral("base.flac")));
+    // The tone lasts 0.2 s: 8820 samples, 15 frames of 588.
+    const BlockTrack leadOut{170, 8820, true, {}};
+    const struct {
+        const char* name;
+        QList<BlockTrack> tracks;
+        int claimed;
+        const char* expected; // "title artist start-end", or the whole file's one track
+    } cases[] = {
+        {"audio tracks with pregaps, a data track ending the one before",
+         {{1, 0, true, {{1, 0}}},
+          {2, 2352, true, {{0, 0}, {1, 588}}},
+          {3, 4410, true, {{1, 0}, {2, 588}}},
+          {4, 7056, false, {{1, 0}}},
+          leadOut},
+         -1,
+         "Uno Someone 0-5, Unknown Someone 5-7, Unknown Other 7-12"},
+        {"a track without INDEX 01",
+         {{1, 0, true, {{1, 0}}}, {2, 2352, true, {{0, 0}}}, leadOut},
+         -1,
+         "Unknown Someone"},
+        {"past the end of the file",
+         {{1, 0, true, {{1, 0}}}, {2, 9000, true, {{1, 0}}}, leadOut},
+         -1,
+         "Unknown Someone"},
+        {"more tracks claimed than the block holds",
+         {{1, 0, true, {{1, 0}}}, leadOut},
+         9,
+         "Unknown Someone"},
+        {"tracks out of order",
+         {{1, 2352, true, {{1, 0}}}, {2, 588, true, {{1, 0}}}, leadOut},
+         -1,
+         "Unknown Someone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("cue.flac"));
+        ASSERT_TRUE(writeBytes(file, withCueBlock(base, c.tracks, c.claimed)));
+        bool flag = false;
+        QStringList tracks;
+        for (const TrackRecord& record : reader.finishTracks(reader.load(file, true), flag)) {
+            QString track = record.value(TrackKey::Title) + u' ' + record.value(TrackKey::Artist);
+            if (record.contains(TrackKey::Start))
+                track += u' ' + record.value(TrackKey::Start) + u'-' + record.value(TrackKey::End);
+            EXPECT_EQ(record.value(TrackKey::Album), QStringLiteral("Block"));
+            tracks << track;
+        }
+        EXPECT_EQ(tracks.join(QStringLiteral(", ")), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(TrackRecordRules, LastItemWinsAndNullOrEmptyIsUnknown)
 {
     using Key = MetadataSource::CommonKey;
