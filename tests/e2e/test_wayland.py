@@ -11,6 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import desktop  # noqa: E402
 import wayland  # noqa: E402
+from test_cover_sharpness import checks  # noqa: E402
 
 PLAYER = os.environ["PLATTERLY_BINARY"]
 DRAG_SOURCE = os.environ["PLATTERLY_DRAG_SOURCE"]
@@ -196,6 +197,72 @@ class TrackListPopover(unittest.TestCase):
                 compositor.key(window, "ctrl+s")
                 compositor.wait_edited(window, False)
                 self.assertEqual("".join(desktop.document_titles(document)), "WYZ")
+
+
+class CoverAtFractionalScales(unittest.TestCase):
+    def test_cover_is_sharp_and_fills_its_area_at_1_25_and_1_5(self):
+        """Drives: a track and a 1024-pixel picture of small squares dropped by Wayland drag and
+        drop, at output scale 1, then 1.25 and 1.5 (sway's `output ... scale`); compares the
+        screen's pixels of the cover with those at scale 1, and reads its edges."""
+        with tempfile.TemporaryDirectory() as music:
+            track = os.path.join(music, "01 Track.wav")
+            desktop.tone(track, 1)
+            cover = os.path.join(music, "cover.png")
+            checks(cover)
+            # Sharpness, per physical pixel, of the cover's middle at each scale; larger
+            # squares on the screen have fewer edges per pixel, in proportion to the scale.
+            seen = {}
+            try:
+                for scale in (1, 1.25, 1.5):
+                    compositor.set_scale(scale)
+                    with self.subTest(scale=scale), desktop.Player(compositor, PLAYER) as player:
+                        window = player.window()
+                        source = desktop.DragSource(compositor, DRAG_SOURCE, [track, cover],
+                                                    at=(0, 0))
+                        try:
+                            self.assertTrue(source.drop_on(*centre(window))[0])
+                            compositor.wait_edited(window)
+                        finally:
+                            source.close()
+                        x, y, w, h = compositor.geometry(window)
+                        area = player.cover_area(window)
+                        # Drawn when two pictures in a row agree.
+                        previous = None
+                        deadline = time.monotonic() + 10
+                        while True:
+                            middle = compositor.shot(x + w // 4, area[1] + area[3] // 4,
+                                                     w // 2, area[3] // 2, native=True)
+                            if previous and (middle.rgb == previous.rgb
+                                             or time.monotonic() > deadline):
+                                break
+                            previous = middle
+                        seen[scale] = middle.sharpness() * scale
+                        if scale != 1:
+                            self.assertGreater(seen[scale], 0.85 * seen[1],
+                                               f"as sharp as at scale 1: {seen}")
+                        # A bar beside or below the picture is one colour all along; the
+                        # picture changes colour every few pixels.
+                        edges = compositor.shot(*area, native=True)
+                        for name, line in edge_lines(edges).items():
+                            self.assertLess(longest_run(line), len(line) // 4,
+                                            f"no bar at the {name}")
+            finally:
+                compositor.set_scale(1)
+
+
+def edge_lines(shot, inset=2):
+    """The pixels of a shot's left and right columns and its bottom row, a little inside."""
+    return {"left": [shot.at(inset, y) for y in range(shot.height)],
+            "right": [shot.at(shot.width - 1 - inset, y) for y in range(shot.height)],
+            "bottom": [shot.at(x, shot.height - 1 - inset) for x in range(shot.width)]}
+
+
+def longest_run(pixels):
+    longest = run = 1
+    for a, b in zip(pixels, pixels[1:]):
+        run = run + 1 if a == b else 1
+        longest = max(longest, run)
+    return longest
 
 
 if __name__ == "__main__":

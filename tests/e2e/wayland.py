@@ -325,12 +325,13 @@ class Compositor:
     def screenshot(self, path):
         subprocess.run(["grim", path], env=self.env(), check=True, capture_output=True)
 
-    def shot(self, x, y, width, height):
-        """The pixels of a logical screen area as the output shows them, in its own pixels
-        (scale times as many each way). The pointer goes to the screen's corner first."""
+    def shot(self, x, y, width, height, native=False):
+        """The pixels of a logical screen area, one a logical pixel, or native: as the output
+        shows them, in its own pixels (scale times as many each way). The pointer goes to the
+        screen's corner first."""
         corner = [v - 1 for v in self.screen_size()]
         self.move_pointer(*corner)
-        return self._grab(x, y, width, height)
+        return self._grab(x, y, width, height, scale=None if native else 1)
 
     def _grab(self, x, y, width, height, scale=None):
         out = subprocess.run(["grim", "-t", "ppm", "-g", f"{x},{y} {width}x{height}",
