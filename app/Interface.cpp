@@ -40,36 +40,22 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QIcon>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <chrono>
 
 namespace {
 // How long after the engine is in the rest of the launch waits (see show()).
 constexpr std::chrono::milliseconds LaunchTail{100};
 
-// The largest a cover is ever shown: the screen's shorter side in device pixels, and no less
-// than the desktop's media widgets ask for.
-int coverSide()
-{
-    constexpr int MediaControlsSide = 512;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return 0;
-    const QSize size = screen->size() * screen->devicePixelRatio();
-    return std::max(MediaControlsSide, std::min(size.width(), size.height()));
-}
-
 } // namespace
 
+// The desktop's services, made first: everything else is made from them.
 struct Interface::Services {
     Services(QWidget* window, const Settings& settings)
-        : sheets(window), icons(coverSide()), players(settings.replayGain)
+        : sheets(window), icons(CoverImageView::largestSide()), players(settings.replayGain)
     {
     }
     QtSheets sheets;
@@ -80,24 +66,16 @@ struct Interface::Services {
     GLibRecentDocuments recent;
     PosixDropFileSystem files;
     TagReaderLoader tags;
-    std::unique_ptr<DropIntake> drops;
-    std::unique_ptr<LengthReader> lengths;
-    std::unique_ptr<AddMusic> adder;
     XdgStateStore state;
-    // Playback; the transport goes before them.
     AudioEngineLoader players;
     DBusSleepInhibitor sleep;
-    // Desktop media controls; the bus object goes first, the cover file before the controls.
-    std::unique_ptr<MediaControls> media;
-    std::unique_ptr<CoverArtFile> coverArt;
-    std::unique_ptr<MprisService> mpris;
 };
 
 Interface::Interface(Settings settings) : settings_(std::move(settings))
 {
     installAccessibility();
     // Objects and outlets.
-    window_ = std::make_unique<CoverWindow>();
+    window_ = std::make_unique<CoverWindow>([this] { delegate_->terminate(); });
     tuneView_ = new TuneView(bank_, bus_, window_.get());
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,22 +92,24 @@ Interface::Interface(Settings settings) : settings_(std::move(settings))
                 services_->trash, services_->browser, services_->recent});
     delegate_ =
         std::make_unique<AppDelegate>(bank_, bus_, *desktop_, [] { QCoreApplication::quit(); });
-    window_->setCloseRequest([this] { delegate_->terminate(); });
     updater_ = std::make_unique<UpdaterParts>(settings_.update, services_->trash,
                                               services_->browser, services_->text);
-    services_->drops = std::make_unique<DropIntake>(bank_, bus_, tuneView_->pics(), tuneView_,
-                                                    services_->files, services_->tags, coverSide());
-    tuneView_->setDropIntake(*services_->drops);
-    services_->lengths = std::make_unique<LengthReader>(bank_, services_->tags);
-    services_->lengths->hold(); // until the launch is over
-    services_->adder =
-        std::make_unique<AddMusic>(services_->sheets, *services_->drops, services_->text,
+    drops_ =
+        std::make_unique<DropIntake>(bank_, bus_, tuneView_->pics(), tuneView_, services_->files,
+                                     services_->tags, CoverImageView::largestSide());
+    lengths_ = std::make_unique<LengthReader>(bank_, services_->tags);
+    lengths_->hold(); // until the launch is over
+    adder_ =
+        std::make_unique<AddMusic>(services_->sheets, *drops_, services_->text,
                                    QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    // The view shows the cover that drops set and the feedback that the transport gives, so
+    // both are made after it and handed to it.
+    tuneView_->setDropIntake(*drops_);
 
     Commands commands;
     commands.newAlbum = [this] { delegate_->wipe(); };
     commands.open = [this] { delegate_->roll(); };
-    commands.addMusic = [this] { services_->adder->begin(); };
+    commands.addMusic = [this] { adder_->begin(); };
     commands.save = [this] { delegate_->save(); };
     commands.info = [this] { info(); };
     commands.help = [this] { showHelp(); };
@@ -205,7 +185,7 @@ void Interface::finishLaunching()
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/platterly.svg")));
     publishMediaControls();
     updater_->view().awakeFromNib();
-    services_->lengths->release();
+    lengths_->release();
 }
 
 void Interface::openFile(const QString& path)
@@ -214,7 +194,7 @@ void Interface::openFile(const QString& path)
     // an album document (after the question about unsaved edits, which a drop does not ask).
     if (services_->files.isDirectory(path) ||
         FileKinds::kindOf(path, LetterCase::Any) == FileKind::Audio)
-        services_->drops->performDragOperation({path});
+        drops_->performDragOperation({path});
     else
         delegate_->openFile(path);
 }
@@ -278,38 +258,32 @@ void Interface::showHelp()
 
 void Interface::publishMediaControls()
 {
-    services_->media = std::make_unique<MediaControls>(bank_, *transport_);
-    services_->media->followLyrics(*lyrics_);
-    services_->mpris = std::make_unique<MprisService>(
-        *services_->media,
+    media_ = std::make_unique<MediaControls>(bank_, *transport_);
+    media_->followLyrics(*lyrics_);
+    mpris_ = std::make_unique<MprisService>(
+        *media_,
         [this] {
             window_->show();
             window_->raise();
             window_->activateWindow();
         },
-        [this] { delegate_->terminate(); });
-    services_->mpris->setOpener([this](const QString& path) {
-        const FileKind kind = FileKinds::kindOf(path, LetterCase::Any);
-        if (kind != FileKind::Audio && kind != FileKind::Document &&
-            !services_->files.isDirectory(path))
-            return false;
-        QTimer::singleShot(0, window_.get(), [this, path] { openFile(path); });
-        return true;
-    });
+        [this] { delegate_->terminate(); },
+        [this](const QString& path) {
+            if (!MediaControls::opens(path, services_->files.isDirectory(path)))
+                return false;
+            QTimer::singleShot(0, window_.get(), [this, path] { openFile(path); });
+            return true;
+        });
     // Without a session bus the player goes without media controls, and writes no cover file.
-    if (!services_->mpris->publish())
+    if (!mpris_->publish())
         return;
-    services_->coverArt = std::make_unique<CoverArtFile>(
+    coverArt_ = std::make_unique<CoverArtFile>(
         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
         QStringLiteral("/platterly"));
     CoverImageView& pics = tuneView_->pics();
-    CoverArtFile& art = *services_->coverArt;
-    auto followCover = [&pics, &art] {
-        // An application image (the drop hint) is no cover.
-        art.publish(pics.imageName().isEmpty() ? pics.image() : QImage());
-    };
-    QObject::connect(&pics, &CoverImageView::imageChanged, &art, followCover);
-    QObject::connect(&art, &CoverArtFile::published, services_->media.get(),
-                     &MediaControls::setArtUrl);
-    followCover();
+    CoverArtFile& art = *coverArt_;
+    QObject::connect(&pics, &CoverImageView::imageChanged, &art,
+                     [&pics, &art] { art.publishCoverOf(pics); });
+    QObject::connect(&art, &CoverArtFile::published, media_.get(), &MediaControls::setArtUrl);
+    art.publishCoverOf(pics);
 }

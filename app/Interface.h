@@ -8,11 +8,17 @@
 #include <functional>
 #include <memory>
 
+class AddMusic;
 class AlbumPopover;
+class CoverArtFile;
 class CoverWindow;
+class DropIntake;
 class HelpWindow;
+class LengthReader;
 class ListView;
 class LyricsFollower;
+class MediaControls;
+class MprisService;
 class TrackLyrics;
 class NowPlaying;
 class Resume;
@@ -68,6 +74,7 @@ private:
     // Records the album and its place, and comes back to them.
     void followResume();
 
+    // Each part is made after those it is made from, and goes before them.
     const Settings settings_;
     EventBus bus_;
     AlbumList bank_;
@@ -76,13 +83,20 @@ private:
     std::unique_ptr<Services> services_;
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<AppDelegate> delegate_;
-    // Plays through the services, shows its images in the window: goes before both.
-    std::unique_ptr<Transport> transport_;
-    std::unique_ptr<NowPlaying> nowPlaying_;         // follows the transport: goes before it
-    std::unique_ptr<Resume> resume_;                 // the same
-    std::unique_ptr<TrackLyrics> lyrics_;            // the same
-    std::unique_ptr<LyricsFollower> lyricsFollower_; // follows the lyrics: goes before them
     std::unique_ptr<UpdaterParts> updater_;
+    std::unique_ptr<DropIntake> drops_;
+    std::unique_ptr<LengthReader> lengths_;
+    std::unique_ptr<AddMusic> adder_;
+    std::unique_ptr<Transport> transport_;
+    std::unique_ptr<NowPlaying> nowPlaying_;
+    std::unique_ptr<TrackLyrics> lyrics_;
+    std::unique_ptr<LyricsFollower> lyricsFollower_;
+    std::unique_ptr<Resume> resume_;
+    // The desktop's media controls, once the launch is over; the cover file only with a bus.
+    std::unique_ptr<MediaControls> media_;
+    std::unique_ptr<CoverArtFile> coverArt_;
+    std::unique_ptr<MprisService> mpris_;
+    // Made when first asked for.
     ListView* list_ = nullptr; // owned by pops_
     std::unique_ptr<AlbumPopover> pops_;
     std::unique_ptr<HelpWindow> helpWindow_;

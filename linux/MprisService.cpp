@@ -15,9 +15,10 @@ const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 } // namespace
 
 MprisService::MprisService(MediaControls& controls, std::function<void()> raise,
-                           std::function<void()> quit, QObject* parent)
+                           std::function<void()> quit, std::function<bool(const QString&)> open,
+                           QObject* parent)
     : QObject(parent), controls_(controls), raise_(std::move(raise)), quit_(std::move(quit)),
-      bus_(QString())
+      open_(std::move(open)), bus_(QString())
 {
     new MprisRootAdaptor(this);
     auto* player = new MprisPlayerAdaptor(this);

@@ -28,9 +28,11 @@ public:
     static inline const QString ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
     static inline const QString BaseName = QStringLiteral("org.mpris.MediaPlayer2.platterly");
 
-    // raise shows the window and brings it forward; quit goes through the quit check.
+    // raise shows the window and brings it forward; quit goes through the quit check; open
+    // opens a local file as the file manager's open does, from the event loop, and answers false
+    // for a kind of file the player does not open (none: OpenUri opens nothing).
     MprisService(MediaControls& controls, std::function<void()> raise, std::function<void()> quit,
-                 QObject* parent = nullptr);
+                 std::function<bool(const QString& path)> open = {}, QObject* parent = nullptr);
     ~MprisService() override;
 
     // Publishes the object and takes the name, or BaseName.instance<pid> when another
@@ -40,9 +42,6 @@ public:
     QString serviceName() const { return serviceName_; }
 
     MediaControls& controls() { return controls_; }
-    // Opens a local file as the file manager's open does, from the event loop; false for a kind
-    // of file the player does not open.
-    void setOpener(std::function<bool(const QString& path)> open) { open_ = std::move(open); }
     // Why the URI cannot be opened (a D-Bus error name and message), or nothing when it is
     // being opened.
     std::optional<std::pair<QString, QString>> openUri(const QString& uri);

@@ -82,6 +82,11 @@ void CoverArtFile::publish(const QImage& image)
     });
 }
 
+void CoverArtFile::publishCoverOf(const CoverView& view)
+{
+    publish(view.imageName().isEmpty() ? view.image() : QImage());
+}
+
 void CoverArtFile::finish(quint64 generation, const QString& path)
 {
     // A newer cover was asked for meanwhile. Its result comes later, after every earlier

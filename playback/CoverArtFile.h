@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DesktopServices.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -25,6 +27,8 @@ public:
 
     // Starts writing the image; a null image clears the cover.
     void publish(const QImage& image);
+    // The cover the view shows; an application image (the drop hint) is no cover.
+    void publishCoverOf(const CoverView& view);
     // The file URL of the cover last published, empty for none.
     QString url() const { return url_; }
 

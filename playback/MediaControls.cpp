@@ -1,6 +1,7 @@
 #include "playback/MediaControls.h"
 
 #include "core/AlbumList.h"
+#include "core/FileKinds.h"
 #include "core/NativePath.h"
 #include "playback/TrackLyrics.h"
 
@@ -216,6 +217,14 @@ MediaStatus MediaControls::status() const
         lyrics_->areOf(bank_.arrangedObjects().at(qsizetype(selected))))
         status.metadata.lyrics = lyrics_->lyrics().plainText();
     return status;
+}
+
+bool MediaControls::opens(const QString& path, bool folder)
+{
+    if (folder)
+        return true;
+    const FileKind kind = FileKinds::kindOf(path, LetterCase::Any);
+    return kind == FileKind::Audio || kind == FileKind::Document;
 }
 
 void MediaControls::touch()

@@ -115,6 +115,10 @@ public:
     // What the controls show now.
     MediaStatus status() const;
 
+    // Whether what the controls are given to open (OpenUri) is something the player opens: a
+    // folder, or by its extension in any case an audio file or an album document.
+    static bool opens(const QString& path, bool folder);
+
 Q_SIGNALS:
     // The properties that changed since the last report. Changes made in one go (a next
     // moves the selection and starts a player) come as one report, on the event loop.

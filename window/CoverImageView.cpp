@@ -1,9 +1,13 @@
 #include "window/CoverImageView.h"
 
+#include "playback/CoverArtFile.h"
 #include "resources/Images.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <utility>
 
 CoverImageView::CoverImageView(QWidget* parent) : QWidget(parent)
@@ -13,6 +17,15 @@ CoverImageView::CoverImageView(QWidget* parent) : QWidget(parent)
 }
 
 CoverImageView::~CoverImageView() = default;
+
+int CoverImageView::largestSide()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    const QSize size = screen->size() * screen->devicePixelRatio();
+    return std::max(CoverArtFile::MaximumSide, std::min(size.width(), size.height()));
+}
 
 void CoverImageView::setImage(const QImage& image)
 {

@@ -21,6 +21,11 @@ public:
 
     QString imageName() const override { return name_; }
 
+    // The largest a cover is ever shown, in device pixels: the screen's shorter side, and no
+    // less than the desktop's media widgets are given; 0 without a screen. Pictures are decoded
+    // no larger.
+    static int largestSide();
+
 Q_SIGNALS:
     // A new image or application image is set.
     void imageChanged();

@@ -17,7 +17,8 @@ namespace {
 const int MinimumCover = 128;
 } // namespace
 
-CoverWindow::CoverWindow(QWidget* parent) : QWidget(parent), squaring_(new QTimer(this))
+CoverWindow::CoverWindow(std::function<void()> closeRequest, QWidget* parent)
+    : QWidget(parent), closeRequest_(std::move(closeRequest)), squaring_(new QTimer(this))
 {
     setTrackTitle({});
     // Found by the role among the player's windows, whatever its title says.

@@ -13,7 +13,9 @@
 class CoverWindow : public QWidget, public DocumentWindow {
     Q_OBJECT
 public:
-    explicit CoverWindow(QWidget* parent = nullptr);
+    // closeRequest is called instead of closing; quitting closes the window for good. None:
+    // closing closes.
+    explicit CoverWindow(std::function<void()> closeRequest = {}, QWidget* parent = nullptr);
 
     void setDocumentEdited(bool edited) override;
     bool isDocumentEdited() const override;
@@ -21,9 +23,6 @@ public:
     // The window title names the current track, which the desktop shows in its task list;
     // the application's name for an empty album. The edited marker stays.
     void setTrackTitle(const QString& title);
-
-    // Called instead of closing; quitting closes the window for good.
-    void setCloseRequest(std::function<void()> request) { closeRequest_ = std::move(request); }
 
     // Moving by the background: a press keeps the anchor, a drag moves the window so the
     // pressed point follows the pointer, its top held below the top of the usable screen.

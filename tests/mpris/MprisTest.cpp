@@ -69,7 +69,9 @@ struct Rig {
     Transport transport{bank, factory, feed, inhibitor, desktop.sheets, desktop.text};
     MediaControls controls{bank, transport};
     int raises = 0, quits = 0;
-    MprisService service{controls, [this] { ++raises; }, [this] { ++quits; }};
+    std::function<bool(const QString&)> opener; // none: nothing opens
+    MprisService service{controls, [this] { ++raises; }, [this] { ++quits; },
+                         [this](const QString& path) { return opener && opener(path); }};
     bool published = false;
     std::unique_ptr<MprisClient> client;
 };
@@ -560,6 +562,7 @@ TEST(Mpris, OpenUriTakesLocalAlbumsAudioFilesAndFoldersOnly)
     const QString song = touch(QStringLiteral("a song #1.flac"));
     const QString album = touch(QStringLiteral("Album.album"));
     const QString text = touch(QStringLiteral("notes.txt"));
+    const QString picture = touch(QStringLiteral("cover.PNG"));
     const QString url = QUrl::fromLocalFile(song).toString(QUrl::FullyEncoded);
     const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xe9.flac";
     {
@@ -576,6 +579,10 @@ TEST(Mpris, OpenUriTakesLocalAlbumsAudioFilesAndFoldersOnly)
     const UriCase cases[] = {
         {"an audio file", url, {}, song},
         {"an album document", QUrl::fromLocalFile(album).toString(), {}, album},
+        {"a picture",
+         QUrl::fromLocalFile(picture).toString(),
+         QStringLiteral("org.mpris.MediaPlayer2.Error.NotSupported"),
+         {}},
         {"another kind of file",
          QUrl::fromLocalFile(text).toString(),
          QStringLiteral("org.mpris.MediaPlayer2.Error.NotSupported"),
@@ -603,13 +610,12 @@ TEST(Mpris, OpenUriTakesLocalAlbumsAudioFilesAndFoldersOnly)
         SCOPED_TRACE(c.name);
         Rig rig(daemon);
         QStringList opened;
-        rig.service.setOpener([&](const QString& path) {
-            const QString extension = QFileInfo(path).suffix();
-            if (extension != u"flac" && extension != u"album" && path != dir.path())
+        rig.opener = [&](const QString& path) {
+            if (!MediaControls::opens(path, QFileInfo(path).isDir()))
                 return false;
             opened << path;
             return true;
-        });
+        };
         const QDBusMessage reply = rig.client->call(QStringLiteral("OpenUri"), {c.uri});
         if (c.error.isEmpty()) {
             EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
