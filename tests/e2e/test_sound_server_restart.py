@@ -1,7 +1,8 @@
 """The sound server restarts, stays away, or loses the device in use while the player plays:
 the music comes back by itself from the place it was at, no key pressed and no alert shown,
 unless the server stays away for long. A server of the test's own, so that stopping it disturbs
-no other test."""
+no other test: PulseAudio, or PipeWire (its three processes) when PLATTERLY_SOUND_SERVER says
+so."""
 import math
 import os
 import subprocess
@@ -15,11 +16,14 @@ import desktop  # noqa: E402
 
 PLAYER = os.environ["PLATTERLY_BINARY"]
 DRAG_SOURCE = os.environ["PLATTERLY_DRAG_SOURCE"]
-START_PULSE = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "start-pulse.sh")
+SCRIPTS = os.path.join(os.path.dirname(__file__), "..", "..", "scripts")
+PIPEWIRE = os.environ.get("PLATTERLY_SOUND_SERVER") == "pipewire"
 
 
 class OwnServer:
-    """A PulseAudio daemon in a runtime folder of its own, started again at the same socket."""
+    """A sound server in a runtime folder of its own, started again at the same socket: a
+    PulseAudio daemon, or PipeWire with WirePlumber and its PulseAudio side (scripts/pipewire.sh,
+    on a session bus of its own that outlives the restarts)."""
 
     def __init__(self, folder):
         self.runtime = os.path.join(folder, "run")
@@ -31,10 +35,21 @@ class OwnServer:
         # Off the session bus, where one daemon alone may own the server's name.
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.address = "unix:" + os.path.join(self.runtime, "pulse", "native")
+        if PIPEWIRE:
+            self.folder = os.path.join(folder, "pipewire")
+            self.address = "unix:" + os.path.join(self.folder, "run", "pulse", "native")
 
     def start(self):
-        subprocess.run(["bash", START_PULSE, os.path.join(self.home, "pulse.log")],
+        if PIPEWIRE:
+            self.pipewire("start")
+            return
+        subprocess.run(["bash", os.path.join(SCRIPTS, "start-pulse.sh"),
+                        os.path.join(self.home, "pulse.log")],
                        env=self.env, check=True, timeout=30)
+
+    def pipewire(self, command):
+        subprocess.run(["bash", os.path.join(SCRIPTS, "pipewire.sh"), command, self.folder],
+                       env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL)
 
     def pactl(self, *args):
         return subprocess.run(["pactl", "-s", self.address, *args], capture_output=True,
@@ -52,6 +67,10 @@ class OwnServer:
         return False
 
     def stop(self):
+        """Ends the server (PipeWire: all three processes) and waits until it has gone."""
+        if PIPEWIRE:
+            self.pipewire("stop")
+            return
         subprocess.run(["pulseaudio", "--kill"], env=self.env, check=False, timeout=10)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -59,6 +78,11 @@ class OwnServer:
                 return
             time.sleep(0.05)
         raise TimeoutError("the sound server did not stop")
+
+    def close(self):
+        self.stop()
+        if PIPEWIRE:
+            self.pipewire("end")
 
 
 class SoundServerRestart(unittest.TestCase):
@@ -76,7 +100,7 @@ class SoundServerRestart(unittest.TestCase):
                     os.environ.pop("PULSE_SERVER", None)
                 else:
                     os.environ["PULSE_SERVER"] = saved
-                server.stop()
+                server.close()
 
     def place_heard(self, monitor, what):
         """Where in the sweep the monitor hears the music (back); the monitor then stops."""
