@@ -35,8 +35,6 @@ import plistlib
 import queue
 import select
 import shutil
-import socket
-import struct
 import statistics
 import subprocess
 import sys
@@ -86,67 +84,19 @@ class Watch:
 
 class CompositorWatch:
     """Window maps as the compositor makes them (its "new" window events, sent when a window's
-    first frame is committed), read from its IPC socket; Space sent through the virtual
-    keyboard as soon as the window whose app id contains `space_on` has the focus."""
+    first frame is committed); Space sent through the virtual keyboard as soon as the window
+    whose app id contains `space_on` has the focus, right after its map."""
 
     def __init__(self, compositor, space_on=None):
-        self.compositor = compositor
-        self.space_on = space_on
-        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.socket.connect(compositor.ipc)
-        self._send(2, b'["window"]')  # SUBSCRIBE
-        kind, reply = self._receive()
-        assert kind == 2 and json.loads(reply)["success"], reply
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _send(self, kind, payload):
-        self.socket.sendall(b"i3-ipc" + struct.pack("=II", len(payload), kind) + payload)
-
-    def _receive(self):
-        header = self._exactly(14)
-        length, kind = struct.unpack("=II", header[6:])
-        return kind, self._exactly(length)
-
-    def _exactly(self, size):
-        data = b""
-        while len(data) < size:
-            chunk = self.socket.recv(size - len(data))
-            if not chunk:
-                raise EOFError("the compositor closed its IPC socket")
-            data += chunk
-        return data
-
-    def _read(self):
-        with contextlib.suppress(EOFError, OSError):
-            while True:
-                _, payload = self._receive()
-                at = time.monotonic()
-                event = json.loads(payload)
-                view = event["container"]
-                app_id = view.get("app_id") or ""
-                # A key reaches a window once it has the keyboard: sway gives it the focus
-                # right after the map.
-                if event.get("change") == "focus" and self.space_on and self.space_on in app_id:
-                    self.compositor.key(None, "space")
-                    self.space_on = None
-                if event.get("change") == "new":
-                    self.lines.put((at, str(view["id"]), app_id))
+        self.events = wayland.WindowEvents(compositor, (space_on, ["space"]) if space_on else None)
 
     def next_map(self, name=None, timeout=60):
         """(time, window id) of the next map whose app id contains `name`."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            try:
-                at, window, app_id = self.lines.get(timeout=max(0, deadline - time.monotonic()))
-            except queue.Empty:
-                break
-            if name is None or name in app_id:
-                return at, window
-        raise TimeoutError(f"no window {name!r} mapped")
+        at, view = self.events.next("new", name, timeout)
+        return at, str(view["id"])
 
     def close(self):
-        self.socket.close()
+        self.events.close()
 
 
 def map_watch(args, display, space_on=None):

@@ -72,6 +72,25 @@ class DropAndKeys(unittest.TestCase):
                     finally:
                         monitor.stop()
 
+    def test_space_typed_as_the_window_appears_plays(self):
+        """Drives: Space from the virtual keyboard the moment the compositor gives a new
+        player's window the focus, before Qt has taken the window for active, in three
+        launches; listens at the sink's monitor."""
+        with tempfile.TemporaryDirectory() as music:
+            document = os.path.join(music, "Tones.album")
+            desktop.album_document(document, tones(music, (440,), 5))
+            for launch in range(3):
+                with self.subTest(launch=launch):
+                    events = wayland.WindowEvents(compositor, ("org.platterly", ["space"]))
+                    monitor = desktop.Monitor()
+                    try:
+                        with desktop.Player(compositor, PLAYER, [document]):
+                            events.next("focus", "org.platterly", timeout=30)
+                            self.assertTrue(monitor.wait_sound(5), "Space plays")
+                    finally:
+                        monitor.stop()
+                        events.close()
+
     def test_ctrl_q_quits(self):
         """Drives: Ctrl+Q on the main window of a player with an album document."""
         with tempfile.TemporaryDirectory() as music:

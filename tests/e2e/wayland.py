@@ -15,13 +15,18 @@ desktop's seat has. Drops are real Wayland drags from platterly-drag-source, a s
 Compositor has the shape of desktop.Display, so the same Player, DragSource and Monitor work
 on it; window ids are sway's container ids.
 """
+import contextlib
 import json
 import os
 import pwd
+import queue
 import re
 import shutil
+import socket
+import struct
 import subprocess
 import tempfile
+import threading
 import time
 
 import desktop
@@ -340,3 +345,67 @@ class Compositor:
         m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", out)
         w, h = int(m.group(1)), int(m.group(2))
         return desktop.Shot(w, h, out[m.end():m.end() + 3 * w * h])
+
+
+class WindowEvents:
+    """The compositor's window events ("new" when a window's first frame is committed,
+    "focus", "title", ...) as they come, read from its IPC socket, each with the time it was
+    read. keys_on_focus=(app_id, keys): types the keys the moment a window whose app id
+    contains app_id gets the focus, the first moment a key can reach it."""
+
+    def __init__(self, compositor, keys_on_focus=None):
+        self.compositor = compositor
+        self.keys_on_focus = keys_on_focus
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.connect(compositor.ipc)
+        self._send(2, b'["window"]')  # SUBSCRIBE
+        kind, reply = self._receive()
+        if kind != 2 or not json.loads(reply)["success"]:
+            raise RuntimeError(f"sway refused the subscription: {reply!r}")
+        self.events = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _send(self, kind, payload):
+        self.socket.sendall(b"i3-ipc" + struct.pack("=II", len(payload), kind) + payload)
+
+    def _receive(self):
+        header = self._exactly(14)
+        length, kind = struct.unpack("=II", header[6:])
+        return kind, self._exactly(length)
+
+    def _exactly(self, size):
+        data = b""
+        while len(data) < size:
+            chunk = self.socket.recv(size - len(data))
+            if not chunk:
+                raise EOFError("the compositor closed its IPC socket")
+            data += chunk
+        return data
+
+    def _read(self):
+        with contextlib.suppress(EOFError, OSError):
+            while True:
+                _, payload = self._receive()
+                at = time.monotonic()
+                event = json.loads(payload)
+                view = event["container"]
+                if (event["change"] == "focus" and self.keys_on_focus
+                        and self.keys_on_focus[0] in (view.get("app_id") or "")):
+                    self.compositor.key(None, *self.keys_on_focus[1])
+                    self.keys_on_focus = None
+                self.events.put((at, event["change"], view))
+
+    def next(self, change, app_id=None, timeout=60):
+        """(time, view) of the next event of that change whose window's app id contains
+        app_id."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                at, kind, view = self.events.get(timeout=max(0, deadline - time.monotonic()))
+            except queue.Empty:
+                raise TimeoutError(f"no {change!r} event of {app_id!r}") from None
+            if kind == change and (app_id is None or app_id in (view.get("app_id") or "")):
+                return at, view
+
+    def close(self):
+        self.socket.close()
