@@ -49,6 +49,7 @@ public:
             return next().toString();
         QStringView rest = line_.sliced(at_).trimmed();
         at_ = line_.size();
+        quoted_ = false;
         return rest.toString();
     }
     bool wasQuoted() const { return quoted_; }
@@ -127,10 +128,16 @@ std::optional<CueSheet> Cue::parse(QStringView text)
         if (command.isEmpty() || words.wasQuoted())
             continue;
         if (command == u"FILE") {
-            const QStringView name = words.next();
+            // Unquoted, a name may hold blanks: all but the last word (the file type).
+            QString name = words.value();
+            if (!words.wasQuoted()) {
+                const qsizetype blank = name.lastIndexOf(u' ');
+                if (blank > 0)
+                    name = name.left(blank).trimmed();
+            }
             if (name.isEmpty())
                 return std::nullopt;
-            file = name.toString();
+            file = name;
             lastTime = -1;
         } else if (command == u"TRACK") {
             const auto number = parseNumber(words.next(), 2);

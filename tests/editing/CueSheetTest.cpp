@@ -125,6 +125,7 @@ TEST(CueSheet, ReadsTheLineEndsCaseAndQuotingThatRippersWrite)
         "FILE \"a b.flac\" WAVE\r\nTRACK 01 AUDIO\r\nTITLE \"One\"\r\nINDEX 01 00:00:00\r\n",
         "FILE \"a b.flac\" WAVE\rTRACK 01 AUDIO\rTITLE \"One\"\rINDEX 01 00:00:00\r",
         "file \"a b.flac\" wave\n  track 01 audio\n\ttitle One\n    index 01 00:00:00",
+        "FILE a b.flac WAVE\nTRACK 01 AUDIO\nTITLE One\nINDEX 01 00:00:00\n",
         ("FILE \"a b.flac\" WAVE\nTRACK 01 AUDIO\nTITLE One \nFLAGS DCP\nISRC X\nPREGAP "
          "00:02:00\nINDEX 01 00:00:00\n\x1a"),
     };
