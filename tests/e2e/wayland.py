@@ -73,7 +73,10 @@ class Compositor:
                     'for_window [app_id=".*"] floating enable\n'
                     # A window that presents a valid activation token gets the focus, as on
                     # the common desktops (sway's default only marks it urgent).
-                    "focus_on_window_activation focus\n")
+                    "focus_on_window_activation focus\n"
+                    # Gone with this process, should it end without closing the compositor.
+                    f"exec sh -c 'while [ -d /proc/{os.getpid()} ]; do sleep 1; done; "
+                    "swaymsg exit'\n")
         os.chmod(config, 0o644)
         env = {"PATH": "/usr/bin:/bin", "HOME": self.folder, "XDG_RUNTIME_DIR": self.runtime,
                "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
