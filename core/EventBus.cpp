@@ -1,12 +1,16 @@
 #include "core/EventBus.h"
 
+#include "core/InterfaceThread.h"
+
 void EventBus::addObserver(const QString& name, Handler handler)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     observers_.insert(name, std::move(handler));
 }
 
 void EventBus::post(const QString& name, const QObject* sender, const QVariantMap& userInfo) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     const auto it = observers_.constFind(name);
     if (it == observers_.cend())
         return;

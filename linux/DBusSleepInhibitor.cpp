@@ -1,5 +1,7 @@
 #include "linux/DBusSleepInhibitor.h"
 
+#include "core/InterfaceThread.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -85,6 +87,7 @@ QDBusConnection DBusSleepInhibitor::system()
 
 void DBusSleepInhibitor::inhibit(const QString& reason)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     wanted_ = true;
     reason_ = reason;
     if (held_ == Service::None && !pending_)
@@ -93,6 +96,7 @@ void DBusSleepInhibitor::inhibit(const QString& reason)
 
 void DBusSleepInhibitor::uninhibit()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     wanted_ = false;
     // A pending request is released when it is granted.
     if (held_ != Service::None)

@@ -1,5 +1,6 @@
 #include "linux/ProcessWebFetcher.h"
 
+#include "core/InterfaceThread.h"
 #include "core/ModuleFile.h"
 
 #include <QFileInfo>
@@ -44,12 +45,14 @@ QString ProcessWebFetcher::helper() const
 void ProcessWebFetcher::fetch(const QUrl& url, const FetchLimits& limits,
                               std::function<void(std::optional<QByteArray>)> completion)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     run(QStringLiteral("fetch"), url, limits, {}, true, std::move(completion));
 }
 
 void ProcessWebFetcher::download(const QUrl& url, const QString& path, const FetchLimits& limits,
                                  std::function<void(bool)> completion)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     run(QStringLiteral("download"), url, limits, {path}, false,
         [completion](std::optional<QByteArray> output) { completion(output.has_value()); });
 }

@@ -1,7 +1,10 @@
 #include "playback/SleepPrevention.h"
 
+#include "core/InterfaceThread.h"
+
 void SleepPrevention::walk(const void*)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (held_)
         return;
     held_ = true;
@@ -10,6 +13,7 @@ void SleepPrevention::walk(const void*)
 
 void SleepPrevention::fall(const void*)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!held_)
         return;
     held_ = false;
