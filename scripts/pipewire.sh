@@ -36,7 +36,8 @@ alive() { [ -f "$folder/pid/$1" ] && kill -0 "$(cat "$folder/pid/$1")" 2>/dev/nu
 wait_for() {
     local what="$1"
     shift
-    for _ in $(seq 100); do
+    # Ten seconds at most, for a slow machine.
+    for _ in $(seq 200); do
         # A probe that hangs (a server half up) is tried again too.
         if timeout 5 "$@" >/dev/null 2>&1; then return 0; fi
         sleep 0.05
