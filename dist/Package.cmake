@@ -36,10 +36,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://platterly.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the binaries do not name: Qt's platform plugins (X11 here, Wayland recommended) and a
-# sound server that speaks PulseAudio's protocol.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, qt6-wayland")
+# What the binaries do not name: Qt's platform plugins (X11 here, Wayland recommended), a
+# sound server that speaks PulseAudio's protocol, libuchardet (loaded by its soname when a
+# lyrics file or CUE sheet is in a legacy encoding) and a font for CJK lyrics.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libuchardet0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, qt6-wayland, fonts-wqy-microhei")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "album player that plays one album at a time")
 # CPack puts the summary first.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Platterly plays one album at a time and is ready to play within a second of

@@ -61,6 +61,8 @@ class DebianPackage(unittest.TestCase):
                                  text=True, check=True).stdout
         for library in ("libqt6widgets6", "libpulse0", "libavcodec", "libtag1v5", "libmpg123"):
             self.assertIn(library, depends)
+        # Loaded by its soname, which no binary names: given by hand.
+        self.assertIn("libuchardet0", depends)
 
     def test_unpacked_player_plays_a_dropped_folder(self):
         with tempfile.TemporaryDirectory() as music, desktop.Display() as display:
