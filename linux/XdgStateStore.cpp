@@ -1,5 +1,6 @@
 #include "linux/XdgStateStore.h"
 
+#include "core/InterfaceThread.h"
 #include "documents/AtomicFile.h"
 
 #include <QDir>
@@ -37,6 +38,7 @@ QString XdgStateStore::path(const QString& name) const
 
 std::optional<QByteArray> XdgStateStore::load(const QString& name) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     {
         const QMutexLocker lock(&mutex_);
         if (const auto saved = pending_.constFind(name); saved != pending_.cend())
@@ -52,6 +54,7 @@ std::optional<QByteArray> XdgStateStore::load(const QString& name) const
 
 bool XdgStateStore::save(const QString& name, const QByteArray& bytes)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     {
         const QMutexLocker lock(&mutex_);
         const bool waiting = pending_.contains(name);
