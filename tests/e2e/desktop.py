@@ -152,6 +152,18 @@ class Display:
         # No window manager runs here: give the window the input focus ourselves.
         self.xdotool("windowfocus", "--sync", window, check=False)
 
+    def wait_focus(self, window, timeout=15):
+        """Waits until the window has the input focus: a player's new window takes it when the
+        player has mapped it and made it its active window, ready for keys."""
+        deadline = time.monotonic() + timeout
+        while True:
+            focused = self.xdotool("getwindowfocus", check=False)
+            if focused == str(window):
+                return
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"window {window} has no focus ({focused} has)")
+            time.sleep(0.02)
+
     def key(self, window, *keys):
         """Keys typed into the window; with no window, wherever the keyboard goes now (a
         popup that holds it, say)."""

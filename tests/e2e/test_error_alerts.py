@@ -1,6 +1,7 @@
 """Error alerts say plainly what failed and for which file; the technical words (a parser's,
 the system's) are only in the alert's details."""
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -40,16 +41,36 @@ def copy_at(display, window, point):
     """Clicks at the point, then copies what Ctrl+A selects there."""
     display.move_pointer(*point)
     display.xdotool("click", 1)
-    time.sleep(0.2)
     return copy_keys(display, window)
 
 
-def copy_keys(display, window):
-    """Copies what Ctrl+A selects where the keyboard focus is."""
+EMPTIED = "(nothing copied yet)"
+
+
+def copy_keys(display, window, timeout=15):
+    """Copies what Ctrl+A selects where the keyboard focus is, and waits for the clipboard to
+    hold it (a marker put there first tells an old copy from the new one)."""
+    subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=EMPTIED, text=True,
+                   env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True)
     display.key(window, "ctrl+a")
     display.key(window, "ctrl+c")
-    time.sleep(0.3)
-    return display.clipboard().strip()
+    deadline = time.monotonic() + timeout
+    while (text := display.clipboard()) == EMPTIED and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return text.strip()
+
+
+def settled_blocks(display, window, timeout=15):
+    """The window's text blocks once two shots in a row find the same: after a resize the
+    window is drawn anew."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        blocks = text_blocks(display, window)
+        if blocks == last or time.monotonic() > deadline:
+            return blocks
+        last = blocks
 
 
 def read_alert(player, window):
@@ -58,7 +79,7 @@ def read_alert(player, window):
     Ctrl+C, then each text clicked and copied the same way."""
     display = player.display
     alert = player.alert(window)
-    time.sleep(0.5)
+    display.wait_focus(alert)
     _, _, _, before = display.geometry(alert)
     display.key(alert, "Tab")
     display.key(alert, "space")
@@ -68,10 +89,9 @@ def read_alert(player, window):
         time.sleep(0.05)
     if alert not in player.windows():
         raise AssertionError("Space closed the alert: it has no details to show")
-    time.sleep(0.3)
     details = copy_keys(display, alert)
     # From the top: the message, the informative text, the buttons, the details.
-    blocks = text_blocks(display, alert)
+    blocks = settled_blocks(display, alert)
     return copy_at(display, alert, blocks[0][0]), copy_at(display, alert, blocks[1][0]), details
 
 
@@ -106,7 +126,7 @@ class ErrorAlerts(unittest.TestCase):
             desktop.album_document(doc, [(gone, "Gone", "Unknown", "Unknown")])
             with desktop.Player(display, PLAYER, args=[doc]) as player:
                 window = player.window()
-                time.sleep(1)
+                display.wait_title(window, "^Gone$")  # the album is open
                 display.key(window, "space")
                 message, informative, details = read_alert(player, window)
             self.assertEqual(message, "Missing Audio Files")

@@ -11,6 +11,16 @@ import desktop  # noqa: E402
 PLAYER = os.environ["PLATTERLY_BINARY"]
 
 
+def stays_silent(monitor, seconds, threshold=0.005):
+    """True when nothing is heard at the monitor for the next `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if monitor.level(0.1) >= threshold:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 class MediaKeys(unittest.TestCase):
     def test_media_keys_in_the_window_play_pause_skip_and_stop(self):
         """Drives: XF86AudioPlay, XF86AudioPause, XF86AudioNext, XF86AudioPrev and
@@ -31,7 +41,7 @@ class MediaKeys(unittest.TestCase):
                     steps = [
                         ("XF86AudioPlay", "plays the first track", (400, 480)),
                         ("XF86AudioPause", "pauses", None),
-                        ("XF86AudioPause", "leaves it paused", None),
+                        ("XF86AudioPause", "leaves it paused", "hold"),
                         ("XF86AudioPlay", "resumes", (400, 480)),
                         ("XF86AudioNext", "plays the next track", (820, 940)),
                         ("XF86AudioPrev", "plays the previous track", (400, 480)),
@@ -39,10 +49,13 @@ class MediaKeys(unittest.TestCase):
                     ]
                     for key, what, pitch in steps:
                         display.key(window, key)
-                        if pitch:
+                        if pitch == "hold":
+                            # Already silent: only a whole second of it shows that the key
+                            # did not play.
+                            self.assertTrue(stays_silent(monitor, 1.0), f"{key} {what}")
+                        elif pitch:
                             self.assertTrue(monitor.wait_frequency(*pitch), f"{key} {what}")
                         else:
-                            time.sleep(0.4)
                             self.assertTrue(monitor.wait_silence(), f"{key} {what}")
                 finally:
                     monitor.stop()
@@ -58,7 +71,7 @@ class HelpWindow(unittest.TestCase):
                 with self.subTest(close):
                     display.key(window, "F1")
                     help_window = display.wait_window("^Platterly Help$")
-                    time.sleep(0.2)
+                    display.wait_focus(help_window)
                     display.key(help_window, close)
                     display.wait_no_window("^Platterly Help$", timeout=5)
 

@@ -57,6 +57,17 @@ class Popover:
             time.sleep(0.1)
         self.row_top, self.row_height = lines[0], len(lines)
 
+    def wait_selected(self, rows, timeout=10):
+        """Waits until each of the rows shows as selected."""
+        deadline = time.monotonic() + timeout
+        while True:
+            band = set(self.band_rows())
+            if all(self.row_y(row) in band for row in rows):
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError(f"rows {rows} are not all selected")
+            time.sleep(0.05)
+
     def row_y(self, row, fraction=0.5):
         return self.row_top + int(self.row_height * (row + fraction))
 
@@ -113,7 +124,7 @@ class DragRows(TrackListCase):
                     display.xdotool("keydown", "ctrl")
                     display.click(*popover.point(row))
                     display.xdotool("keyup", "ctrl")
-                time.sleep(0.2)
+                popover.wait_selected(selected)
 
                 if drop_row < len(LETTERS):
                     target = popover.point(drop_row, 0.25)  # upper half: lands above it
@@ -122,14 +133,21 @@ class DragRows(TrackListCase):
                 line_y = popover.row_y(drop_row, 0)
                 seen = {}
 
+                def thin_line(lines):
+                    return [run for run in runs(lines)
+                            if len(run) <= 3 and any(abs(y - line_y) <= 2 for y in run)]
+
                 def look():
-                    time.sleep(0.3)
-                    seen["lines"] = popover.band_rows()
+                    # Drawn once the drag has reached the target: wait for it there.
+                    deadline = time.monotonic() + 10
+                    while True:
+                        seen["lines"] = popover.band_rows()
+                        if thin_line(seen["lines"]) or time.monotonic() > deadline:
+                            return
+                        time.sleep(0.05)
 
                 display.drag(popover.point(pressed), target, before_release=look)
-                line = [run for run in runs(seen["lines"])
-                        if len(run) <= 3 and any(abs(y - line_y) <= 2 for y in run)]
-                self.assertTrue(line, f"a thin insertion line at y={line_y}: {seen['lines']}")
+                self.assertTrue(thin_line(seen["lines"]), f"a thin insertion line at y={line_y}: {seen['lines']}")
                 self.assertEqual(self.save_and_read(display, window), expected)
 
 
@@ -139,8 +157,8 @@ class KeyboardInTheList(TrackListCase):
         reads the saved document."""
         with desktop.Display() as display, \
                 desktop.Player(display, PLAYER, [self.letters_document()]) as player:
-            window, _ = self.open_popover(display, player)
-            time.sleep(0.3)
+            window, popover = self.open_popover(display, player)
+            popover.measure()  # shown with its first row selected: no click, no other wait
             display.key(None, "Down", "Delete")
             self.assertEqual(self.save_and_read(display, window), "WYZ")
 
