@@ -5,7 +5,8 @@
 // Prints "ready" first, once it watches. Benchmarks start it before the program they time, so a
 // map is seen when the server makes it, not when a poll happens to look.
 //
-//   platterly-map-watch [--space-on NAME]
+//   platterly-map-watch [--popups] [--space-on NAME]
+// With --popups, windows that bypass the window manager (menus, popovers) are printed too.
 // With --space-on, the first window whose class is NAME or whose name contains it gets the input
 // focus and a press of Space (XTest) the moment it maps, as a user who presses it as soon as the
 // window shows. The class counts because the name is read after the map, and a player that
@@ -107,7 +108,18 @@ void pressSpace(xcb_connection_t* c, xcb_window_t window, xcb_keycode_t key)
 
 int main(int argc, char* argv[])
 {
-    const char* spaceOn = argc == 3 && std::strcmp(argv[1], "--space-on") == 0 ? argv[2] : nullptr;
+    const char* spaceOn = nullptr;
+    bool popups = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--popups") == 0) {
+            popups = true;
+        } else if (std::strcmp(argv[i], "--space-on") == 0 && i + 1 < argc) {
+            spaceOn = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: %s [--popups] [--space-on NAME]\n", argv[0]);
+            return 2;
+        }
+    }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "cannot connect to the X server\n");
@@ -126,7 +138,7 @@ int main(int argc, char* argv[])
         if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
             const double at = now();
             auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-            if (!map->override_redirect) {
+            if (!map->override_redirect || popups) {
                 const std::string name = nameOf(c, map->window);
                 const std::string klass = classOf(c, map->window);
                 if (spaceOn && (klass == spaceOn || name.find(spaceOn) != std::string::npos)) {

@@ -11,9 +11,10 @@ session bus and sound server (bench/x11/run.sh makes private ones), and drives i
                 dropped by XDND from a second process: mouse release -> the player answers
                 Ctrl+S with its Save panel; beside it, the plain TagLib loop over the same tree
   cue-drop N    N single-file FLAC rips with CUE sheets of 12 tracks, one folder each, dropped as
-                one folder: mouse release -> the player answers Ctrl+S; beside it, the plain
-                TagLib loop over the same FLAC files, and the drop of a single rip, whose time
-                is mostly that of answering the key
+                one folder: mouse release -> the player answers Ctrl+I with its track list's
+                popup (a key from an xdotool already running, the popup's map seen by the
+                watcher); beside it, the plain TagLib loop over the same FLAC files, and the
+                drop of a single rip, whose time is mostly that of answering the key
   memory        PSS of the player's process tree and its CPU share while it plays an MP3 album
   cue-next      Next while the first of two CUE tracks of one FLAC file plays: the key -> the
                 second track's first sample at the null sink's monitor
@@ -52,8 +53,10 @@ import wayland  # noqa: E402
 class Watch:
     """Window maps as the X server makes them (platterly-map-watch)."""
 
-    def __init__(self, build, display, space_on=None):
+    def __init__(self, build, display, space_on=None, popups=False):
         command = [os.path.join(build, "bench", "platterly-map-watch")]
+        if popups:
+            command += ["--popups"]
         if space_on:
             command += ["--space-on", space_on]
         self.process = subprocess.Popen(command, env=display.env(), stdout=subprocess.PIPE,
@@ -282,23 +285,41 @@ def measure_launch(args, display, album, sound=False, peer=None):
         player.quit()
 
 
-def measure_drop(args, display, tree):
-    watch = Watch(args.build, display)
+def measure_drop(args, display, tree, cue=False):
+    """Mouse release -> the player's answer to the next key. A drop is handled to its end before
+    the player answers XDND's drop message, so the key is read only after the drop's work.
+    The drop of a library answers Ctrl+S with its Save panel (the figures quoted so far); a CUE
+    drop answers Ctrl+I with the track list's popup, whose own cost, small against building a
+    file dialog, the drop of one rip shows, and the key comes from an xdotool already running:
+    the key's answer is then hardly more than the drop's work."""
+    watch = Watch(args.build, display, popups=cue)
     player = desktop.Player(display, args.player)
+    keys = None
     try:
         _, window = watch.next_map("Platterly")
         x, y, w, h = display.geometry(window)
         source = desktop.DragSource(display, os.path.join(args.build, "tests", "e2e",
                                                           "platterly-drag-source"), [tree])
         watch.next_map("drag-source")
+        if cue:
+            keys = subprocess.Popen(["xdotool", "-"], stdin=subprocess.PIPE, text=True,
+                                    env=display.env())
         dropped, released = source.drop_on(x + w // 2, y + h // 2)
         if not dropped:
             raise RuntimeError("the drop was refused")
-        display.key(window, "ctrl+s")
-        answered, _ = watch.next_map("Save", timeout=600)
+        if cue:
+            keys.stdin.write(f"key --window {window} ctrl+i\n")
+            keys.stdin.flush()
+            answered, _ = watch.next_map("Album Info", timeout=600)
+        else:
+            display.key(window, "ctrl+s")
+            answered, _ = watch.next_map("Save", timeout=600)
         source.close()
         return (answered - released) * 1000
     finally:
+        if keys:
+            keys.stdin.close()
+            keys.wait()
         watch.close()
         player.quit(30)
 
@@ -490,9 +511,9 @@ def main():
             for _ in range(args.runs):
                 files, seconds, _ = subprocess.run(loop, capture_output=True, text=True,
                                                    check=True).stdout.split()
-                ms = measure_drop(args, display, tree)
+                ms = measure_drop(args, display, tree, cue)
                 ref = float(seconds) * 1000
-                floor = measure_drop(args, display, single) if cue else 0.0
+                floor = measure_drop(args, display, single, cue) if cue else 0.0
                 results.append((ms, ref, floor))
                 print(f"drop of {files} files: {ms:.0f} ms, TagLib loop {ref:.0f} ms, "
                       f"ratio {ms / ref:.2f}"
