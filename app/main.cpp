@@ -22,6 +22,19 @@
 #include <unistd.h>
 
 namespace {
+QtMessageHandler qtMessages = nullptr;
+
+// Told to use no GL buffer integration, Qt's Wayland platform says it could not load one
+// called "none" and lists those it has: that is what it was asked for, not a fault to report.
+void dropNoGlNotice(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && std::strcmp(context.category, "qt.qpa.wayland") == 0 &&
+        (text.startsWith(QLatin1String("Failed to load client buffer integration")) ||
+         text.startsWith(QLatin1String("Available client buffer integrations"))))
+        return;
+    qtMessages(type, context, text);
+}
+
 // Paths and file URIs that the desktop passes on the command line, from their bytes: Qt's own
 // list of arguments decodes them as text and loses the bytes of names that are not UTF-8.
 QStringList documentsFromArguments(int argc, char* argv[])
@@ -63,8 +76,10 @@ int main(int argc, char* argv[])
     // stands.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
-    if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION")) {
         qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
+        qtMessages = qInstallMessageHandler(dropNoGlNotice);
+    }
     FontWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral(PLATTERLY_NAME));
