@@ -190,10 +190,11 @@ void Interface::finishLaunching()
 
 void Interface::openFile(const QString& path)
 {
-    // A folder and audio files join the album as a drop of them does, anything else opens as
-    // an album document (after the question about unsaved edits, which a drop does not ask).
-    if (services_->files.isDirectory(path) ||
-        FileKinds::kindOf(path, LetterCase::Any) == FileKind::Audio)
+    // A folder, audio files and CUE sheets join the album as a drop of them does, anything else
+    // opens as an album document (after the question about unsaved edits, which a drop does not
+    // ask).
+    const FileKind kind = FileKinds::kindOf(path, LetterCase::Any);
+    if (kind == FileKind::Audio || kind == FileKind::CueSheet || services_->files.isDirectory(path))
         drops_->performDragOperation({path});
     else
         delegate_->openFile(path);

@@ -224,7 +224,7 @@ bool MediaControls::opens(const QString& path, bool folder)
     if (folder)
         return true;
     const FileKind kind = FileKinds::kindOf(path, LetterCase::Any);
-    return kind == FileKind::Audio || kind == FileKind::Document;
+    return kind == FileKind::Audio || kind == FileKind::Document || kind == FileKind::CueSheet;
 }
 
 void MediaControls::touch()

@@ -116,7 +116,7 @@ public:
     MediaStatus status() const;
 
     // Whether what the controls are given to open (OpenUri) is something the player opens: a
-    // folder, or by its extension in any case an audio file or an album document.
+    // folder, or by its extension in any case an audio file, a CUE sheet or an album document.
     static bool opens(const QString& path, bool folder);
 
 Q_SIGNALS:

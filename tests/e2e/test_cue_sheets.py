@@ -144,6 +144,18 @@ class CueSheets(unittest.TestCase):
             self.assertEqual(self.table(display, window), [
                 ["1", "A", "Band", "Set"], ["2", "B", "Band", "Set"], ["3", "C", "Band", "Set"]])
 
+    def test_a_sheet_opened_from_the_file_manager(self):
+        """Drives: the player started with a .cue file, as Open With starts it; reads the window
+        title (the sheet's first track, edited as after a drop, not an alert about a
+        document)."""
+        with tempfile.TemporaryDirectory() as music, desktop.Display() as display:
+            flac(os.path.join(music, "Live.flac"))
+            path = os.path.join(music, "Live.CUE")
+            with open(path, "w") as f:
+                f.write(sheet("Live.flac", RIP))
+            with desktop.Player(display, PLAYER, args=[path]) as player:
+                display.wait_title(player.window(), r"^One — Band\*$")
+
     def test_a_sheet_in_shift_jis(self):
         """Drives: an XDND drop of a folder whose sheet is in Shift-JIS; reads the title."""
         with tempfile.TemporaryDirectory() as music, desktop.AccessibilityBus(), \

@@ -561,6 +561,7 @@ TEST(Mpris, OpenUriTakesLocalAlbumsAudioFilesAndFoldersOnly)
     };
     const QString song = touch(QStringLiteral("a song #1.flac"));
     const QString album = touch(QStringLiteral("Album.album"));
+    const QString sheet = touch(QStringLiteral("Rip.CUE"));
     const QString text = touch(QStringLiteral("notes.txt"));
     const QString picture = touch(QStringLiteral("cover.PNG"));
     const QString url = QUrl::fromLocalFile(song).toString(QUrl::FullyEncoded);
@@ -579,6 +580,7 @@ TEST(Mpris, OpenUriTakesLocalAlbumsAudioFilesAndFoldersOnly)
     const UriCase cases[] = {
         {"an audio file", url, {}, song},
         {"an album document", QUrl::fromLocalFile(album).toString(), {}, album},
+        {"a CUE sheet", QUrl::fromLocalFile(sheet).toString(), {}, sheet},
         {"a picture",
          QUrl::fromLocalFile(picture).toString(),
          QStringLiteral("org.mpris.MediaPlayer2.Error.NotSupported"),
