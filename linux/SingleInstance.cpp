@@ -17,11 +17,16 @@ constexpr int HandOverTimeoutMs = 5000;
 
 // Qt's Wayland platform presents the token in XDG_ACTIVATION_TOKEN at the next activation of a
 // window (and clears it); it offers no other way in before Qt 6.5. Set on the interface
-// thread, just before that activation.
-void useActivationToken(const QString& token)
+// thread just for that activation: elsewhere nothing takes it, and it would go on to every
+// program the player starts.
+void activateWithToken(const QString& token, const std::function<void()>& activate)
 {
     if (!token.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    if (activate)
+        activate();
+    if (!token.isEmpty())
+        qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 } // namespace
@@ -92,11 +97,8 @@ bool ApplicationAdaptor::fromThisUser() const
 
 void SingleInstance::onActivate(const QString& activationToken)
 {
-    QTimer::singleShot(0, this, [this, activationToken] {
-        useActivationToken(activationToken);
-        if (activate)
-            activate();
-    });
+    QTimer::singleShot(0, this,
+                       [this, activationToken] { activateWithToken(activationToken, activate); });
 }
 
 void SingleInstance::onOpen(const QStringList& uris, const QString& activationToken)
@@ -108,9 +110,7 @@ void SingleInstance::onOpen(const QStringList& uris, const QString& activationTo
             paths << path;
     }
     QTimer::singleShot(0, this, [this, paths, activationToken] {
-        useActivationToken(activationToken);
-        if (activate)
-            activate();
+        activateWithToken(activationToken, activate);
         if (openFile)
             for (const QString& path : paths)
                 openFile(path);

@@ -61,5 +61,7 @@ TEST(SingleInstance, TheLaunchsActivationTokenIsPresentedWhenTheWindowComesForwa
         EXPECT_EQ(seen.activations, 1) << c.what;
         EXPECT_EQ(seen.token, c.token) << c.what;
         EXPECT_EQ(seen.opened, c.opened) << c.what;
+        EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"))
+            << c.what << ": not left for the programs the player starts";
     }
 }
