@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <linux/input-event-codes.h>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -96,6 +97,15 @@ public:
             close(fd);
         std::free(text);
     }
+
+    ~Keyboard()
+    {
+        xkb_state_unref(state_);
+        zwp_virtual_keyboard_v1_destroy(keyboard_);
+    }
+
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
 
     // Presses the keys of "ctrl+shift+o" in order and releases them the other way round.
     bool combination(const std::string& text)
@@ -186,8 +196,8 @@ int main()
     }
     zwlr_virtual_pointer_v1* pointer =
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointers, seat);
-    Keyboard keyboard(zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboards, seat),
-                      keymap);
+    auto keyboard = std::make_unique<Keyboard>(
+        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboards, seat), keymap);
     wl_display_roundtrip(display);
     std::printf("ready\n");
     std::fflush(stdout);
@@ -217,7 +227,7 @@ int main()
             while (ok && start < command.size()) {
                 const size_t end = std::min(command.find(' ', start), command.size());
                 if (end > start)
-                    ok = keyboard.combination(command.substr(start, end - start));
+                    ok = keyboard->combination(command.substr(start, end - start));
                 start = end + 1;
             }
         } else {
@@ -228,8 +238,18 @@ int main()
         std::printf("%s%s%s\n", ok ? "ok" : "error", answer.empty() ? "" : " ", answer.c_str());
         std::fflush(stdout);
     }
+    // Everything let go, so that a sanitizer build reports no leaks of its own.
+    keyboard.reset();
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+    if (activation)
+        xdg_activation_v1_destroy(activation);
+    zwp_virtual_keyboard_manager_v1_destroy(keyboards);
+    zwlr_virtual_pointer_manager_v1_destroy(pointers);
+    wl_seat_destroy(seat);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }
