@@ -2,6 +2,7 @@
 in its XDG state folder, and a launch without documents reopens them paused, so that Space goes
 on from there. Heard at the sound server's monitor: the second track is a rising sweep, whose
 pitch tells where in it the player is."""
+import math
 import os
 import sys
 import tempfile
@@ -17,6 +18,52 @@ DRAG_SOURCE = os.environ["PLATTERLY_DRAG_SOURCE"]
 
 def sweep(t):
     return 300 + 40 * t  # Hz at t seconds: 0.5 s is 20 Hz
+
+
+def wait_heard_for(monitor, seconds, timeout=10, threshold=0.01):
+    """Waits until the last `seconds` at the monitor are all sound (no 2 ms of silence in them),
+    so that a pitch read over them is the track's alone."""
+    step = monitor.rate * monitor.channels // 500
+    span = int(monitor.rate * monitor.channels * seconds)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        data = monitor.samples()
+        if len(data) >= span + 2 * step:
+            ends = range(len(data), len(data) - span - step, -step)
+            if all(math.sqrt(sum(v * v for v in data[end - step:end]) / step) / 32768 > threshold
+                   for end in ends):
+                return True
+        time.sleep(0.05)
+    return False
+
+
+def state_record(folder):
+    """The place record as (inode, time), or None: a record replaces its file whole, written
+    first under another name."""
+    try:
+        st = os.stat(os.path.join(folder, "resume.json"))
+    except FileNotFoundError:
+        return None
+    return st.st_ino, st.st_mtime_ns
+
+
+def wait_until(check, timeout):
+    deadline = time.monotonic() + timeout
+    while not check():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def holds(check, seconds):
+    """True when check() stays true for the next `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not check():
+            return False
+        time.sleep(0.05)
+    return check()
 
 
 class Resume(unittest.TestCase):
@@ -51,7 +98,8 @@ class Resume(unittest.TestCase):
                 display.key(window, "ctrl+Right")
                 display.wait_title(window, "^Sweep — Tones$")
                 self.assertTrue(monitor.wait_frequency(290, 340), "the sweep starts")
-                time.sleep(4)
+                self.assertTrue(monitor.wait_frequency(sweep(3.5), sweep(10), timeout=20),
+                                "the sweep plays on")
                 heard = monitor.frequency(0.2)
                 display.key(window, "ctrl+q")
                 player.process.wait(10)
@@ -71,11 +119,12 @@ class Resume(unittest.TestCase):
                 display.wait_title(window, "^Sweep — Tones$")  # the album and its track, unedited
                 monitor = desktop.Monitor()
                 try:
-                    time.sleep(1)
-                    self.assertLess(monitor.level(0.5), 0.005, "paused until Space")
+                    # What is tested is that nothing plays: a whole second of silence.
+                    self.assertTrue(holds(lambda: monitor.level(0.1) < 0.005, 1.0),
+                                    "paused until Space")
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_sound(5), "Space goes on")
-                    time.sleep(0.3)
+                    self.assertTrue(wait_heard_for(monitor, 0.2), "Space goes on")
                     again = monitor.frequency(0.2)
                 finally:
                     monitor.stop()
@@ -84,8 +133,9 @@ class Resume(unittest.TestCase):
                                                     f"{again:.0f} Hz")
 
     def test_a_dropped_album_comes_back_untitled_after_a_crash(self):
-        """Drives: the two tracks dropped by XDND on an empty player, Ctrl+Right, seven seconds
-        of play, then the player killed (SIGKILL); launched again without documents, Space."""
+        """Drives: the two tracks dropped by XDND on an empty player, Ctrl+Right, play until
+        a record is written past the sweep's fourth second, then the player killed (SIGKILL);
+        launched again without documents, Space."""
         with desktop.Display() as display:
             with self.player(display) as player:
                 window = player.window()
@@ -99,7 +149,14 @@ class Resume(unittest.TestCase):
                 try:
                     display.key(window, "ctrl+Right")
                     self.assertTrue(monitor.wait_frequency(290, 340), "the sweep starts")
-                    time.sleep(7)
+                    # Once the sweep is heard past its fourth second, the next record of the
+                    # five-second beat holds a place past it.
+                    self.assertTrue(monitor.wait_frequency(sweep(4.5), sweep(12), timeout=20),
+                                    "the sweep plays on")
+                    folder = os.path.join(self.state, "platterly")
+                    before = state_record(folder)
+                    self.assertTrue(wait_until(lambda: state_record(folder) != before, 15),
+                                    "a record is written while it plays")
                     heard = monitor.frequency(0.2)
                 finally:
                     monitor.stop()
@@ -113,7 +170,7 @@ class Resume(unittest.TestCase):
                 try:
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_sound(5), "Space goes on")
-                    time.sleep(0.3)
+                    self.assertTrue(wait_heard_for(monitor, 0.2), "Space goes on")
                     again = monitor.frequency(0.2)
                 finally:
                     monitor.stop()
@@ -128,8 +185,9 @@ class Resume(unittest.TestCase):
             self.assertFalse(os.path.exists(os.path.join(self.state, "platterly")))
             with self.player(display, settings={"Resume": "false"}) as player:
                 window = player.window()
-                time.sleep(1)
-                self.assertEqual(display.title(window), "Platterly")
+                # What is tested is that no album comes back: the title stays for a second.
+                self.assertTrue(holds(lambda: display.title(window) == "Platterly", 1.0),
+                                display.title(window))
 
 
 if __name__ == "__main__":
