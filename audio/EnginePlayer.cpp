@@ -95,13 +95,19 @@ bool EnginePlayer::seek(std::int64_t microseconds)
     const GainMode mode = mode_;
     DecodeThread::Prepare open = [source = source_, mode, format, handoff, there = startThere()](
                                      std::unique_ptr<Decoder>& decoder) -> AudioStatus {
-        auto opened = openSource(source, mode, handoff);
-        if (!opened)
-            return AudioStatus(opened.error());
-        decoder = opened.take().decoder;
-        if (AudioStatus set = decoder->setOutputFormat(format); !set)
-            return set;
-        return there ? there(decoder) : AudioStatus();
+        AudioStatus prepared = [&]() -> AudioStatus {
+            auto opened = openSource(source, mode, handoff);
+            if (!opened)
+                return opened.error();
+            decoder = opened.take().decoder;
+            if (AudioStatus set = decoder->setOutputFormat(format); !set)
+                return set;
+            return there ? there(decoder) : AudioStatus();
+        }();
+        // The next part may be queued on the handoff already: it is not to wait for this one.
+        if (!prepared && handoff)
+            handoff->abandon();
+        return prepared;
     };
     attach(std::make_shared<OutputStream>(std::move(sink), format, source_, nullptr,
                                           std::move(open), length_, std::move(handoff)),

@@ -32,14 +32,14 @@ void FileHandoff::interrupt(bool& interrupted)
     changed_.notify_all();
 }
 
-std::unique_ptr<FileHandoff::Baton> FileHandoff::take(const bool& interrupted)
+FileHandoff::Taken FileHandoff::take(const bool& interrupted)
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return interrupted || abandoned_ || taken_ || baton_; });
     if (interrupted || !baton_)
-        return nullptr;
+        return {nullptr, interrupted};
     taken_ = true;
-    return std::move(baton_);
+    return {std::move(baton_), false};
 }
 
 bool FileHandoff::open() const
@@ -62,9 +62,10 @@ RangeDecoder::RangeDecoder(std::unique_ptr<Decoder> file, std::int64_t first, st
 {
 }
 
-RangeDecoder::RangeDecoder(std::shared_ptr<FileHandoff> from, std::int64_t first, std::int64_t end)
-    : from_(std::move(from)), to_(std::make_shared<FileHandoff>(from_->file())), first_(first),
-      end_(end)
+RangeDecoder::RangeDecoder(std::shared_ptr<FileHandoff> from, std::int64_t first, std::int64_t end,
+                           Reopen reopen)
+    : from_(std::move(from)), reopen_(std::move(reopen)),
+      to_(std::make_shared<FileHandoff>(from_->file())), first_(first), end_(end)
 {
 }
 
@@ -91,7 +92,11 @@ AudioStatus RangeDecoder::setOutputFormat(const PcmFormat& format)
 {
     output_ = format;
     // A part that takes over has its file's decoder set up already, by the first part.
-    return file_ ? file_->setOutputFormat(format) : AudioStatus();
+    if (!file_)
+        return {};
+    if (AudioStatus set = file_->setOutputFormat(format); !set)
+        return fail(set.error());
+    return {};
 }
 
 void RangeDecoder::interrupt()
@@ -100,45 +105,66 @@ void RangeDecoder::interrupt()
         from_->interrupt(interrupted_);
 }
 
-Decoder::Step RangeDecoder::fail(QString context, QString reason)
+AudioStatus RangeDecoder::fail(AudioError error)
 {
-    error_ = {std::move(context), std::move(reason)};
-    return Step::Failed;
+    error_ = std::move(error);
+    // The parts queued behind this one are not to wait for a file it never hands on.
+    if (!ended_)
+        to_->abandon();
+    return error_;
 }
 
-bool RangeDecoder::ready()
+AudioStatus RangeDecoder::takeOver()
+{
+    FileHandoff::Taken taken = from_->take(interrupted_);
+    if (taken.baton) {
+        if (!(taken.baton->output == output_))
+            return AudioError{QStringLiteral("continue"), QStringLiteral("another output format")};
+        file_ = std::move(taken.baton->decoder);
+        frame_ = taken.baton->frame;
+        carry_ = std::move(taken.baton->carry);
+        return {};
+    }
+    if (taken.interrupted || !reopen_)
+        return AudioError{QStringLiteral("continue"),
+                          QStringLiteral("the part before ended early")};
+    // The part before failed, maybe on a damaged frame of its own: this part may well be sound.
+    auto reopened = reopen_();
+    if (!reopened)
+        return reopened.error();
+    std::unique_ptr<Decoder> file = reopened.take();
+    if (!(file->sourceFormat() == from_->file().source))
+        return AudioError{QStringLiteral("continue"), QStringLiteral("the file has changed")};
+    if (AudioStatus set = file->setOutputFormat(output_); !set)
+        return set;
+    file_ = std::move(file);
+    frame_ = 0;
+    return {};
+}
+
+AudioStatus RangeDecoder::ready()
 {
     if (from_) {
-        std::unique_ptr<FileHandoff::Baton> baton = from_->take(interrupted_);
-        if (!baton) {
-            error_ = {QStringLiteral("continue"), QStringLiteral("the part before ended early")};
-            return false;
-        }
-        if (!(baton->output == output_)) {
-            error_ = {QStringLiteral("continue"), QStringLiteral("another output format")};
-            return false;
-        }
-        file_ = std::move(baton->decoder);
-        frame_ = baton->frame;
-        carry_ = std::move(baton->carry);
+        if (AudioStatus taken = takeOver(); !taken)
+            return fail(taken.error());
     }
     placed_ = true;
     if (frame_ == first_)
-        return true;
+        return {};
     carry_.clear();
-    if (const AudioStatus moved = file_->seek(first_); !moved) {
-        error_ = moved.error();
-        return false;
-    }
+    if (const AudioStatus moved = file_->seek(first_); !moved)
+        return fail(moved.error());
     frame_ = first_;
-    return true;
+    return {};
 }
 
 AudioStatus RangeDecoder::seek(std::int64_t frame)
 {
     // A part that takes over gets its file first; one opened on its own moves there at once.
-    if (!placed_ && from_ && !ready())
-        return error_;
+    if (!placed_ && from_) {
+        if (AudioStatus placed = ready(); !placed)
+            return placed;
+    }
     if (!file_)
         return AudioError{QStringLiteral("seek"), QStringLiteral("the part has ended")};
     placed_ = true;
@@ -148,7 +174,7 @@ AudioStatus RangeDecoder::seek(std::int64_t frame)
     if (end_ >= 0)
         target = std::min(target, end_);
     if (const AudioStatus moved = file_->seek(target); !moved)
-        return moved;
+        return fail(moved.error());
     frame_ = target;
     return {};
 }
@@ -168,7 +194,7 @@ Decoder::Step RangeDecoder::next(std::vector<std::uint8_t>& out)
         } else {
             const Step step = file_->next(chunk);
             if (step == Step::Failed) {
-                error_ = file_->error();
+                fail(file_->error());
                 return Step::Failed;
             }
             if (step == Step::End) {
@@ -264,7 +290,10 @@ OpenedSource continueSource(std::shared_ptr<FileHandoff> from, const TrackSource
     const int rate = from->file().source.rate;
     const std::int64_t end =
         next.range.endFrame < 0 ? -1 : cdFrameToSample(next.range.endFrame, rate);
+    // The part before may fail: then this one opens the file where it starts.
+    RangeDecoder::Reopen reopen = [path = next.path] { return Decoder::open(path); };
     return part(std::make_unique<RangeDecoder>(std::move(from),
-                                               cdFrameToSample(next.range.startFrame, rate), end),
+                                               cdFrameToSample(next.range.startFrame, rate), end,
+                                               std::move(reopen)),
                 next, mode);
 }

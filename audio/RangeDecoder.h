@@ -4,6 +4,7 @@
 #include "playback/AudioPlayer.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -35,12 +36,16 @@ public:
     };
     // The giving part: once, at its end.
     void give(Baton baton);
-    // The giving part went without reaching its end: the taker fails.
+    // The giving part failed or went without reaching its end: no baton comes.
     void abandon();
     // The taking part: waits for the baton; null once abandoned, taken already, or once the
-    // taker's flag is raised by interrupt(). A taker that goes without taking leaves the baton
-    // to the next one.
-    std::unique_ptr<Baton> take(const bool& interrupted);
+    // taker's flag is raised by interrupt() (then `interrupted` says so). A taker that goes
+    // without taking leaves the baton to the next one.
+    struct Taken {
+        std::unique_ptr<Baton> baton;
+        bool interrupted = false;
+    };
+    Taken take(const bool& interrupted);
     // Any thread: raises the taker's flag, so that its take(), waiting or to come, gives up.
     void interrupt(bool& interrupted);
     // Whether a taker may still get the baton.
@@ -58,16 +63,21 @@ private:
 // The part of a file between two of its frames (counted at its own rate from the first frame a
 // fresh open yields), as a decoder of its own: frames before `first` are skipped, decoding stops
 // right before `end`, and the track's frames and length count from `first`. It gives its file's
-// decoder to the next part through `handoff` when it reaches its end.
+// decoder to the next part through `handoff` when it reaches its end, and gives up the
+// hand-over when it fails, so that the next part never waits for a file that cannot come.
 class RangeDecoder final : public Decoder {
 public:
+    // Opens the file afresh, for a part whose part before failed.
+    using Reopen = std::function<AudioResult<std::unique_ptr<Decoder>>()>;
     // The part of an opened file; end < 0 is the end of the file. It hands over through `to`
     // when given (made for this file), else through a handoff of its own.
     RangeDecoder(std::unique_ptr<Decoder> file, std::int64_t first, std::int64_t end,
                  std::shared_ptr<FileHandoff> to = nullptr);
     // The part that plays on where the giver of `from` ends, with the file's decoder it hands
-    // over; end < 0 is the end of the file.
-    RangeDecoder(std::shared_ptr<FileHandoff> from, std::int64_t first, std::int64_t end);
+    // over; end < 0 is the end of the file. When the giver fails, the part opens the file with
+    // `reopen`, or without one fails too.
+    RangeDecoder(std::shared_ptr<FileHandoff> from, std::int64_t first, std::int64_t end,
+                 Reopen reopen = {});
     ~RangeDecoder() override;
 
     // Where this part hands its decoder on.
@@ -83,11 +93,15 @@ public:
     const AudioError& error() const override { return error_; }
 
 private:
-    Step fail(QString context, QString reason);
-    // Takes the file over from the part before, or moves it to the first frame.
-    bool ready();
+    // Keeps `error` and gives up the hand-over.
+    AudioStatus fail(AudioError error);
+    // Takes the file over from the part before (or opens it when that one failed), or moves it
+    // to the first frame.
+    AudioStatus ready();
+    AudioStatus takeOver();
 
     const std::shared_ptr<FileHandoff> from_; // null for a part opened on its own
+    const Reopen reopen_;
     std::shared_ptr<FileHandoff> to_;
     std::unique_ptr<Decoder> file_;
     PcmFormat output_;

@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -88,6 +90,97 @@ TrackRecord partRecord(const QString& path, qint64 start, qint64 end = -1)
 }
 
 constexpr int FrameBytes = 2 * 4; // stereo float
+
+// Three seconds of noise, which every FLAC frame holds about as many bytes of: bytes overwritten
+// at a sixth of the file lie half a second in, inside a part that covers the first second.
+bool makeNoise(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("anoisesrc=d=3:r=44100:seed=7"),
+                  QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-sample_fmt"),
+                  QStringLiteral("s16"), path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << ffmpeg.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool damage(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 size = file.size();
+    return file.seek(size / 6) && file.write(QByteArray(size / 20, '\xff')) == size / 20;
+}
+
+// A file of stereo float in chunks of 1000 frames whose left channel counts its frames; it
+// fails where told to.
+class FakeFile final : public Decoder {
+public:
+    struct Faults {
+        int chunk = -1; // the chunk whose decoding fails
+        bool seek = false;
+        bool format = false;
+    };
+    explicit FakeFile(Faults faults) : faults_(faults) {}
+    PcmFormat sourceFormat() const override { return {SampleType::F32, 44100, 2}; }
+    std::int64_t lengthMicroseconds() const override { return 1'000'000; }
+    AudioStatus setOutputFormat(const PcmFormat&) override
+    {
+        return faults_.format ? fail(QStringLiteral("format")) : AudioStatus();
+    }
+    Step next(std::vector<std::uint8_t>& out) override
+    {
+        if (frame_ / 1000 == faults_.chunk) {
+            error_ = {QStringLiteral("decode"), QStringLiteral("a damaged frame")};
+            return Step::Failed;
+        }
+        if (frame_ >= 44100)
+            return Step::End;
+        std::vector<float> samples(2000);
+        for (int i = 0; i < 1000; ++i)
+            samples[std::size_t(i) * 2] = float(frame_ + i);
+        out.assign(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                   reinterpret_cast<const std::uint8_t*>(samples.data() + samples.size()));
+        frame_ += 1000;
+        return Step::Pcm;
+    }
+    AudioStatus seek(std::int64_t frame) override
+    {
+        if (faults_.seek)
+            return fail(QStringLiteral("seek"));
+        frame_ = frame;
+        return {};
+    }
+    const AudioError& error() const override { return error_; }
+
+private:
+    AudioStatus fail(QString context)
+    {
+        error_ = {std::move(context), QStringLiteral("refused")};
+        return error_;
+    }
+    const Faults faults_;
+    std::int64_t frame_ = 0;
+    AudioError error_;
+};
+
+// The first step of `decoder` on a thread of its own, or nullopt when it is still waiting after
+// a while (then it is interrupted).
+std::optional<Decoder::Step> firstStep(Decoder& decoder, std::vector<std::uint8_t>& chunk)
+{
+    auto step = std::async(std::launch::async, [&] { return decoder.next(chunk); });
+    if (step.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        return step.get();
+    decoder.interrupt();
+    step.wait();
+    return std::nullopt;
+}
 
 struct RangeCase {
     const char* name;
@@ -166,9 +259,9 @@ TEST_P(PartDecoding, EachPartIsItsSliceOfTheWholeFileAndTheNextTakesOverAtTheNex
 INSTANTIATE_TEST_SUITE_P(Formats, PartDecoding, ::testing::ValuesIn(rangeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A part that was to take over gives up when its thread goes first, and one whose part before
-// failed or went early fails instead of waiting for ever; a later taker still gets the file.
-TEST(PartHandoff, ATakerThatGoesLeavesTheFileToTheNextAndAGiverThatGoesFailsIt)
+// A part that was to take over gives up when its thread goes first, and a later taker still gets
+// the file; one whose part before went early opens the file itself instead of waiting for ever.
+TEST(PartHandoff, ATakerThatGoesLeavesTheFileToTheNextAndAGiverThatGoesLeavesItToOpenIt)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("album.flac"));
@@ -204,9 +297,79 @@ TEST(PartHandoff, ATakerThatGoesLeavesTheFileToTheNextAndAGiverThatGoesFailsIt)
         OpenedSource b = continueSource(a.handoff, part(path, 30), GainMode::Album);
         ASSERT_TRUE(b.decoder->setOutputFormat(a.decoder->sourceFormat()));
         a.decoder.reset(); // went without reaching its end
-        std::vector<std::uint8_t> chunk;
-        EXPECT_EQ(b.decoder->next(chunk), Decoder::Step::Failed);
+        EXPECT_TRUE(readAll(*b.decoder) == whole.mid(cdFrameToSample(30, 44100) * FrameBytes));
     }
+}
+
+// A part that fails before its end, however it fails, lets the part queued behind it go: that
+// one fails at once when it has no way to open the file itself, else it plays its own samples
+// from a file of its own. A failure passes on along the parts queued behind.
+TEST(PartHandoff, APartThatFailsReleasesThePartsBehindIt)
+{
+    const PcmFormat format{SampleType::F32, 44100, 2};
+    struct Case {
+        const char* name;
+        FakeFile::Faults faults;
+        bool seek; // the part is moved before it plays, as a seek moves it
+    };
+    const Case cases[] = {
+        {"a damaged frame inside the part", {.chunk = 2}, false},
+        {"a seek that fails", {.seek = true}, true},
+        {"an output format refused", {.format = true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RangeDecoder first(std::make_unique<FakeFile>(c.faults), 0, 10'000);
+        RangeDecoder second(first.handoff(), 10'000, 20'000);
+        RangeDecoder third(second.handoff(), 20'000, -1);
+        ASSERT_TRUE(second.setOutputFormat(format));
+        ASSERT_TRUE(third.setOutputFormat(format));
+        bool failed = !first.setOutputFormat(format) || (c.seek && !first.seek(500));
+        std::vector<std::uint8_t> chunk;
+        while (!failed) {
+            const Decoder::Step step = first.next(chunk);
+            ASSERT_NE(step, Decoder::Step::End);
+            failed = step == Decoder::Step::Failed;
+        }
+        // The failed part stays, as it does on its decoding thread until its stream goes.
+        EXPECT_EQ(firstStep(second, chunk), Decoder::Step::Failed) << "the part behind waits";
+        EXPECT_EQ(firstStep(third, chunk), Decoder::Step::Failed) << "the one after waits";
+        EXPECT_FALSE(first.handoff()->open());
+    }
+}
+
+// A part of a rip with a damaged frame fails; the part behind it, queued to take the file over,
+// opens the file again and plays exactly its samples, and hands the file on to the one after.
+TEST(PartHandoff, APartBehindADamagedOneOpensTheFileItself)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("album.flac"));
+    ASSERT_TRUE(makeNoise(path));
+    const QByteArray whole = wholeFile(path);
+    ASSERT_TRUE(damage(path));
+    auto opened = openSource(part(path, 0, 75), GainMode::Off);
+    ASSERT_TRUE(opened) << opened.error().toString().toStdString();
+    OpenedSource a = opened.take();
+    const PcmFormat format = a.decoder->sourceFormat();
+    ASSERT_TRUE(a.decoder->setOutputFormat(format));
+    OpenedSource b = continueSource(a.handoff, part(path, 75, 150), GainMode::Off);
+    OpenedSource z = continueSource(b.handoff, part(path, 150), GainMode::Off);
+    ASSERT_TRUE(b.decoder->setOutputFormat(format));
+    ASSERT_TRUE(z.decoder->setOutputFormat(format));
+    std::vector<std::uint8_t> chunk;
+    Decoder::Step step;
+    while ((step = a.decoder->next(chunk)) == Decoder::Step::Pcm) {
+    }
+    ASSERT_EQ(step, Decoder::Step::Failed) << "the damage is inside the first part";
+    QByteArray pb;
+    std::optional<Decoder::Step> got = firstStep(*b.decoder, chunk);
+    ASSERT_EQ(got, Decoder::Step::Pcm) << b.decoder->error().toString().toStdString();
+    pb.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size()));
+    pb += readAll(*b.decoder);
+    const QByteArray pz = readAll(*z.decoder);
+    const qint64 from = cdFrameToSample(75, 44100), to = cdFrameToSample(150, 44100);
+    EXPECT_TRUE(pb == whole.mid(from * FrameBytes, (to - from) * FrameBytes));
+    EXPECT_TRUE(pz == whole.mid(to * FrameBytes));
 }
 
 // The part's own loudness replaces the file's tags; without it the file's apply.
@@ -332,6 +495,65 @@ TEST(PartSeek, ASeekStaysInThePartAndTheNextPartFollowsIt)
     EXPECT_EQ(rig.bank.selectionIndex(), Index(2));
     ASSERT_TRUE(rig.waitForStop());
     EXPECT_TRUE(rig.played().endsWith(whole.mid(cdFrameToSample(90, 44100) * FrameBytes)));
+}
+
+// A rip whose first part holds a damaged frame goes on as an album of files does when one of
+// them is damaged: the damaged track is skipped and the tracks after it play to the end, with
+// nothing stuck silent between them.
+TEST(PartAlbum, ADamagedPartIsSkippedAsADamagedFileIs)
+{
+    QTemporaryDir dir;
+    const QString rip = dir.filePath(QStringLiteral("album.flac"));
+    const QString damaged = dir.filePath(QStringLiteral("damaged.flac"));
+    const QString clean = dir.filePath(QStringLiteral("clean.flac"));
+    ASSERT_TRUE(makeNoise(rip));
+    ASSERT_TRUE(QFile::copy(rip, damaged));
+    ASSERT_TRUE(makeCount(clean, 44100, 1.0));
+    const QByteArray whole = wholeFile(rip);
+    ASSERT_TRUE(damage(rip));
+    ASSERT_TRUE(damage(damaged));
+    struct Case {
+        const char* name;
+        TrackRecords tracks;
+        QByteArray after; // what is to play after the damaged track
+    };
+    const Case cases[] = {
+        {"files",
+         {makeTrackRecord(damaged, {}, {}, {}), makeTrackRecord(clean, {}, {}, {})},
+         ffmpegPcm(clean, "s16le")},
+        {"parts of one file",
+         {partRecord(rip, 0, 75), partRecord(rip, 75, 150), partRecord(rip, 150)},
+         whole.mid(cdFrameToSample(75, 44100) * FrameBytes)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransportRig rig(Output::Capture, EnginePlayerFactory::Pace::AsFastAsPossible);
+        rig.bank.addObjects(c.tracks);
+        rig.bank.setSelectionIndex(0);
+        rig.transport.whip(nullptr);
+        ASSERT_TRUE(rig.waitForStop()) << "stuck at track " << rig.bank.selectionIndex() << ", "
+                                       << rig.transport.position() << " us in";
+        EXPECT_TRUE(rig.played().endsWith(c.after)) << "the tracks after it, whole";
+        EXPECT_EQ(rig.inhibitor.held, 0);
+    }
+}
+
+// A seek inside a part opens the file again; when that fails, with the next part queued behind
+// it, the album ends rather than waiting for a file that never comes.
+TEST(PartSeek, ASeekThatCannotOpenTheFileAgainEndsTheAlbum)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("album.flac"));
+    ASSERT_TRUE(makeCount(path, 44100, 2.0));
+    TransportRig rig(Output::Capture);
+    rig.bank.addObjects(
+        {partRecord(path, 0, 50), partRecord(path, 50, 100), partRecord(path, 100)});
+    rig.bank.setSelectionIndex(0);
+    rig.transport.whip(nullptr);
+    ASSERT_TRUE(QFile::remove(path));
+    rig.transport.seek(200'000);
+    ASSERT_TRUE(rig.waitForStop()) << "stuck at track " << rig.bank.selectionIndex();
+    EXPECT_EQ(rig.inhibitor.held, 0);
 }
 
 } // namespace
