@@ -275,6 +275,9 @@ std::optional<CueSheet> flacCueSheet(TagLib::IOStream* stream, unsigned sampleRa
         }
         const TagLib::ByteVector block = stream->readBlock(size);
         constexpr unsigned TracksAt = 128 + 8 + 259, TrackSize = 36, IndexSize = 12;
+        // Far more than a stream holds (FLAC counts its samples in 36 bits), and little enough
+        // that nothing made of it below overflows.
+        constexpr std::uint64_t MaxSamples = std::uint64_t(1) << 40;
         if (block.size() != size || size < TracksAt + 1)
             return std::nullopt;
         const unsigned count = static_cast<unsigned char>(block[TracksAt]);
@@ -284,6 +287,8 @@ std::optional<CueSheet> flacCueSheet(TagLib::IOStream* stream, unsigned sampleRa
             if (p + TrackSize > size)
                 return std::nullopt;
             const std::uint64_t offset = bigEndian(block, p, 8);
+            if (offset > MaxSamples)
+                return std::nullopt;
             const unsigned number = static_cast<unsigned char>(block[p + 8]);
             const bool audio = (static_cast<unsigned char>(block[p + 21]) & 0x80) == 0;
             const unsigned indexes = static_cast<unsigned char>(block[p + 35]);
@@ -291,9 +296,13 @@ std::optional<CueSheet> flacCueSheet(TagLib::IOStream* stream, unsigned sampleRa
             if (p + indexes * IndexSize > size)
                 return std::nullopt;
             std::optional<std::uint64_t> start;
-            for (unsigned i = 0; i < indexes; ++i, p += IndexSize)
+            for (unsigned i = 0; i < indexes; ++i, p += IndexSize) {
+                const std::uint64_t at = bigEndian(block, p, 8);
+                if (at > MaxSamples)
+                    return std::nullopt;
                 if (block[p + 8] == 1)
-                    start = offset + bigEndian(block, p, 8);
+                    start = offset + at;
+            }
             if (number < 1 || number > Cue::MaxTracks)
                 continue; // the lead-out (170 on a CD, 255 otherwise)
             if (!start || (!sheet.tracks.isEmpty() && int(number) <= sheet.tracks.back().number))

@@ -420,6 +420,15 @@ TEST_F(TrackTags, FlacCuesheetBlockGivesItsTracks)
          {{1, 2352, true, {{1, 0}}}, {2, 588, true, {{1, 0}}}, leadOut},
          -1,
          "Unknown Someone"},
+        // Offsets beyond any file, which wrap round to the second frame when added up.
+        {"a track's offset beyond any file",
+         {{1, 0, true, {{1, 0}}}, {2, ~quint64(0) - 587, true, {{1, 1176}}}, leadOut},
+         -1,
+         "Unknown Someone"},
+        {"an index's offset beyond any file",
+         {{1, 0, true, {{1, 0}}}, {2, 1176, true, {{1, ~quint64(0) - 587}}}, leadOut},
+         -1,
+         "Unknown Someone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
