@@ -34,6 +34,15 @@ def shows(player, window, picture):
     return wrong
 
 
+def wait_shows(player, window, picture, timeout=15):
+    """As shows(), once the cover shows all of the picture or the time is up: the window is
+    drawn after it maps."""
+    deadline = time.monotonic() + timeout
+    while (wrong := shows(player, window, picture)) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return wrong
+
+
 class CoverPictures(unittest.TestCase):
     def test_document_without_cover_shows_the_document_picture(self):
         """Opens a document that has no cover from the command line and reads the cover's pixels."""
@@ -44,8 +53,7 @@ class CoverPictures(unittest.TestCase):
             desktop.album_document(doc, [(track, "Track", "Unknown", "Unknown")])
             with desktop.Player(display, PLAYER, args=[doc]) as player:
                 window = player.window()
-                time.sleep(1)
-                self.assertEqual(shows(player, window, DOCUMENT_PICTURE), {})
+                self.assertEqual(wait_shows(player, window, DOCUMENT_PICTURE), {})
 
     def test_failed_open_shows_the_empty_player(self):
         """Opens a damaged document from the command line, dismisses the alert with Return, and reads the cover's pixels."""
@@ -58,8 +66,7 @@ class CoverPictures(unittest.TestCase):
                 alert = player.alert(window)
                 display.key(alert, "Return")
                 display.wait_gone(alert)
-                time.sleep(0.5)
-                self.assertEqual(shows(player, window, EMPTY_PICTURE), {})
+                self.assertEqual(wait_shows(player, window, EMPTY_PICTURE), {})
 
 
 if __name__ == "__main__":

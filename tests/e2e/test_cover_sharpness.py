@@ -32,6 +32,19 @@ def cover_middle(display, window):
     return display.shot(x + (w - side) // 2, y + h - w // 2 - side // 2, side, side)
 
 
+def wait_middle(display, window, shown, timeout=15):
+    """The middle of the cover once shown(shot, the shot before) holds, or the time is up: a
+    cover is drawn some time after the album opens."""
+    deadline = time.monotonic() + timeout
+    last = cover_middle(display, window)
+    while True:
+        shot = cover_middle(display, window)
+        if shown(shot, last) or time.monotonic() > deadline:
+            return shot
+        last = shot
+        time.sleep(0.1)
+
+
 class ReopenedCoverIsSharp(unittest.TestCase):
     def test_reopened_cover_matches_the_dropped_one(self):
         """Drops a track and a 1024-pixel cover by XDND, saves with Ctrl+S and the Save panel's keys, quits with Ctrl+Q, reopens the document from the command line at device pixel ratio 2 and compares screenshots of the cover."""
@@ -50,8 +63,9 @@ class ReopenedCoverIsSharp(unittest.TestCase):
                 self.assertTrue(dropped, "the player took the drop")
                 display.wait_edited(window)
                 source.close()
-                time.sleep(0.5)
-                before = cover_middle(display, window)
+                # The dropped cover in detail, and drawn: two shots in a row alike.
+                before = wait_middle(display, window, lambda shot, last: shot.sharpness() > 15
+                                     and shot.difference(last) < 1)
 
                 display.key(window, "ctrl+s")
                 panel = display.wait_window("^Save As$")
@@ -65,8 +79,7 @@ class ReopenedCoverIsSharp(unittest.TestCase):
 
             with desktop.Player(display, PLAYER, args=[doc], env=HIDPI) as player:
                 window = player.window()
-                time.sleep(1)
-                after = cover_middle(display, window)
+                after = wait_middle(display, window, lambda shot, _: shot.difference(before) < 3)
 
             self.assertGreater(before.sharpness(), 15, "the dropped cover shows its detail")
             self.assertGreater(after.sharpness(), 0.9 * before.sharpness(),

@@ -39,15 +39,21 @@ class CoverSquare(unittest.TestCase):
         """Starts the empty player and reads the edges of the cover's place, then resizes the window from outside (xdotool windowsize, as a window manager does) wider, then lower, reading them again."""
         with desktop.Display() as display, desktop.Player(display, PLAYER) as player:
             window = player.window()
-            time.sleep(0.5)
             for size in (None, (640, 420), (640, 300)):
                 with self.subTest(size=size):
                     if size:
                         display.xdotool("windowsize", window, *size)
                     settle(display, window)
-                    _, _, w, h = player.cover_area(window)
+                    # Drawn after it maps and after each resize: wait for the square.
+                    deadline = time.monotonic() + 10
+                    while True:
+                        _, _, w, h = player.cover_area(window)
+                        edges = bars(player, window)
+                        if (abs(w - h) <= 1 and not edges) or time.monotonic() > deadline:
+                            break
+                        time.sleep(0.1)
                     self.assertLessEqual(abs(w - h), 1, f"the cover's place is {w} x {h}")
-                    self.assertEqual(bars(player, window), {})
+                    self.assertEqual(edges, {})
             _, _, w, _ = player.cover_area(window)
             self.assertLess(w, 300, "lowering the window narrowed it")
 
