@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 bool isText(const QString& text)
 {
@@ -66,6 +68,13 @@ private:
     bool quoted_ = false;
 };
 
+// Whether a command or REM name is `name` (upper case ASCII), in any case. No copy: a sheet is
+// mostly such words, and a drop reads hundreds of sheets.
+bool is(QStringView word, QLatin1StringView name)
+{
+    return word.compare(name, Qt::CaseInsensitive) == 0;
+}
+
 // A decimal number of one to `digits` digits, nothing else.
 std::optional<int> parseNumber(QStringView text, int digits)
 {
@@ -124,10 +133,10 @@ std::optional<CueSheet> Cue::parse(QStringView text)
         Words words(text.sliced(at, end - at));
         at = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
 
-        const QString command = words.next().toString().toUpper();
+        const QStringView command = words.next();
         if (command.isEmpty() || words.wasQuoted())
             continue;
-        if (command == u"FILE") {
+        if (is(command, "FILE"_L1)) {
             // Unquoted, a name may hold blanks: all but the last word (the file type).
             QString name = words.value();
             if (!words.wasQuoted()) {
@@ -139,7 +148,7 @@ std::optional<CueSheet> Cue::parse(QStringView text)
                 return std::nullopt;
             file = name;
             lastTime = -1;
-        } else if (command == u"TRACK") {
+        } else if (is(command, "TRACK"_L1)) {
             const auto number = parseNumber(words.next(), 2);
             if (file.isNull() || !number || *number < 1 || (inTrack && !hasStart) ||
                 (!sheet.tracks.isEmpty() && *number <= sheet.tracks.back().number) ||
@@ -152,7 +161,7 @@ std::optional<CueSheet> Cue::parse(QStringView text)
             inTrack = true;
             hasStart = false;
             lastIndex = -1;
-        } else if (command == u"INDEX") {
+        } else if (is(command, "INDEX"_L1)) {
             const auto number = parseNumber(words.next(), 2);
             const auto time = parseTime(words.next());
             if (!inTrack || !number || !time || *number <= lastIndex || *time < lastTime)
@@ -173,20 +182,21 @@ std::optional<CueSheet> Cue::parse(QStringView text)
                 track.start = *time;
                 hasStart = true;
             }
-        } else if (command == u"TITLE" || command == u"PERFORMER") {
-            QString& target = inTrack ? (command == u"TITLE" ? sheet.tracks.back().title
-                                                             : sheet.tracks.back().performer)
-                                      : (command == u"TITLE" ? sheet.title : sheet.performer);
+        } else if (const bool title = is(command, "TITLE"_L1);
+                   title || is(command, "PERFORMER"_L1)) {
+            QString& target =
+                inTrack ? (title ? sheet.tracks.back().title : sheet.tracks.back().performer)
+                        : (title ? sheet.title : sheet.performer);
             target = words.value();
-        } else if (command == u"REM") {
-            const QString name = words.next().toString().toUpper();
-            if (name == u"REPLAYGAIN_ALBUM_GAIN")
+        } else if (is(command, "REM"_L1)) {
+            const QStringView name = words.next();
+            if (is(name, "REPLAYGAIN_ALBUM_GAIN"_L1))
                 sheet.albumGain = words.value();
-            else if (name == u"REPLAYGAIN_ALBUM_PEAK")
+            else if (is(name, "REPLAYGAIN_ALBUM_PEAK"_L1))
                 sheet.albumPeak = words.value();
-            else if (inTrack && name == u"REPLAYGAIN_TRACK_GAIN")
+            else if (inTrack && is(name, "REPLAYGAIN_TRACK_GAIN"_L1))
                 sheet.tracks.back().gain = words.value();
-            else if (inTrack && name == u"REPLAYGAIN_TRACK_PEAK")
+            else if (inTrack && is(name, "REPLAYGAIN_TRACK_PEAK"_L1))
                 sheet.tracks.back().peak = words.value();
         }
         // Every other command (CATALOG, FLAGS, ISRC, PREGAP, SONGWRITER, ...) and any line

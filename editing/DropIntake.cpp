@@ -272,7 +272,8 @@ private:
                           std::optional<QList<DropFileSystem::Entry>>& listing) const
     {
         QString relative = name;
-        if (!files_.isFile(folder + relative)) {
+        const bool asWritten = files_.isFile(folder + relative);
+        if (!asWritten) {
             relative.replace(u'\\', u'/');
             if (relative.size() > 2 && relative[1] == u':') // "C:/Rips/x.wav": the name alone
                 relative = relative.mid(relative.lastIndexOf(u'/') + 1);
@@ -280,7 +281,9 @@ private:
         if (relative.startsWith(u'/') || relative.isEmpty())
             return {};
         const QString path = QDir::cleanPath(folder + relative);
-        if (files_.isFile(path))
+        // The usual miss, a sheet made for the WAV file, is looked up once, not twice.
+        const bool same = relative == name && path == folder + name;
+        if (same ? asWritten : files_.isFile(path))
             return FileKinds::kindOf(path, LetterCase::Any) == FileKind::Audio ? path : QString();
         const qsizetype dot = relative.lastIndexOf(u'.');
         const QString base = dot > 0 ? relative.left(dot) : relative;

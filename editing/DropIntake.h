@@ -30,8 +30,13 @@ public:
     DropIntake(AlbumList& bank, EventBus& bus, CoverView& pics, const QObject* sender,
                const DropFileSystem& files, const MetadataSource& tags, int coverSide = 0);
 
-    // Every drag that reaches the view is offered a copy.
-    DragOperation draggingEntered() const { return DragOperationCopy; }
+    // Every drag that reaches the view is offered a copy. The tag reader gets ready meanwhile,
+    // so that the drop does not wait for it.
+    DragOperation draggingEntered() const
+    {
+        reader_.prepare();
+        return DragOperationCopy;
+    }
     bool prepareForDragOperation() const { return true; }
     // No, and nothing changes, for an empty list; otherwise yes, whatever was usable.
     bool performDragOperation(const QStringList& paths);

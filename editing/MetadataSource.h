@@ -47,4 +47,8 @@ public:
         (void)path;
         return -1;
     }
+    // Files are being dragged over the window: reads are likely to come. A source that loads
+    // its library when first read may load it now, off the calling thread, which it never
+    // holds up.
+    virtual void prepare() const {}
 };

@@ -45,6 +45,8 @@ public:
     // holds together for this file, else those of the sheet inside it, else the file's own.
     TrackRecords finishTracks(Loaded loaded, bool& artworkFlag,
                               const std::optional<SheetFile>& beside = std::nullopt) const;
+    // Reads are likely soon: see MetadataSource::prepare.
+    void prepare() const { source_.prepare(); }
     // Both steps at once, on the interface thread.
     TrackRecord read(const QString& path, bool& artworkFlag) const
     {

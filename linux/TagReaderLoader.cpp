@@ -22,11 +22,13 @@ TagReaderLoader::TagReaderLoader(QStringList candidates, std::chrono::millisecon
     : candidates_(std::move(candidates)), idle_(idle)
 {
     idleTimer_.setSingleShot(true);
+    preparer_.setMaxThreadCount(1);
     QObject::connect(&idleTimer_, &QTimer::timeout, [this] { unloadWhenIdle(); });
 }
 
 TagReaderLoader::~TagReaderLoader()
 {
+    preparer_.waitForDone();
     const std::lock_guard lock(mutex_);
     unloadLocked();
 }
@@ -54,6 +56,21 @@ EmbeddedLyrics TagReaderLoader::embeddedLyrics(const QString& path) const
     const Use use(*this);
     // Set with the reader, and kept while a read is under way.
     return use.reader() && lyricsReader_ ? lyricsReader_->embeddedLyrics(path) : EmbeddedLyrics{};
+}
+
+void TagReaderLoader::prepare() const
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (reader_ || failed_ || preparing_)
+            return;
+        preparing_ = true;
+    }
+    preparer_.start([this] {
+        const Use use(*this);
+        const std::lock_guard lock(mutex_);
+        preparing_ = false;
+    });
 }
 
 bool TagReaderLoader::isLoaded() const

@@ -5,6 +5,7 @@
 #include "playback/LyricsSource.h"
 
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     std::int64_t length(const QString& path) const override;
     // No lyrics from a module that cannot be loaded. Thread-safe, as read() is.
     EmbeddedLyrics embeddedLyrics(const QString& path) const override;
+    // Loads the module on a thread of its own; it goes again after `idle` unless read.
+    void prepare() const override;
 
     bool isLoaded() const;
 
@@ -52,7 +55,9 @@ private:
     mutable int busy_ = 0;
     mutable bool failed_ = false;
     mutable bool idleCheckPosted_ = false;
+    mutable bool preparing_ = false;
     mutable std::chrono::steady_clock::time_point lastUse_;
     mutable Mailbox mailbox_; // "a read ended", to the interface thread
     mutable QTimer idleTimer_;
+    mutable QThreadPool preparer_; // one thread, waited for before the module goes
 };

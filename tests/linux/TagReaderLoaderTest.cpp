@@ -57,6 +57,21 @@ TEST(TagReaderLoader, LoadsForAReadAndLetsTheModuleGoWhenReadsStop)
     EXPECT_TRUE(tags.isLoaded());
 }
 
+// A drag over the window loads the module before the drop reads; unread, it goes again. A loader
+// destroyed while it prepares waits for that.
+TEST(TagReaderLoader, PrepareLoadsTheModuleAheadOfReadsAndLetsItGoUnread)
+{
+    const QStringList module{QStringLiteral(PLATTERLY_TAG_MODULE)};
+    {
+        TagReaderLoader tags(module, 300ms);
+        tags.prepare();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tags.isLoaded(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !tags.isLoaded(); }, 5000));
+    }
+    TagReaderLoader gone(module);
+    gone.prepare();
+}
+
 // Drop workers read while the interface thread lets the module go between their reads.
 TEST(TagReaderLoader, ReadsFromSeveralThreadsWhileTheModuleComesAndGoes)
 {
@@ -90,6 +105,7 @@ TEST(TagReaderLoader, WithoutItsModuleEveryFileReadsAsUntaggedOfUnknownLength)
     file.write("not a library");
     file.close();
     TagReaderLoader tags({QStringLiteral("/nonexistent/platterly-tags.so"), junk});
+    tags.prepare();
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(tags.read(tone.path, true, false).items.isEmpty());
         EXPECT_EQ(tags.read(tone.path, true, false).artwork, std::nullopt);
