@@ -20,6 +20,8 @@ inline const QString Album = QStringLiteral("album");
 // file; no "end" means up to the end of the file.
 inline const QString Start = QStringLiteral("start");
 inline const QString End = QStringLiteral("end");
+// The track's number in its sheet (TRACK nn), which names its own lyrics file.
+inline const QString CueTrack = QStringLiteral("cue-track");
 // Loudness that a CUE sheet gives for the track (REM REPLAYGAIN_*), as the sheet writes it
 // ("-6.20 dB", "0.988"); they take the place of the file's own tags for this track.
 inline const QString TrackGain = QStringLiteral("replaygain-track-gain");

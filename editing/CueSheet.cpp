@@ -232,6 +232,7 @@ std::optional<TrackRecords> Cue::recordsFor(const CueSheet& sheet, const QString
             path, track.title, track.performer.isEmpty() ? sheet.performer : track.performer,
             sheet.title);
         record.insert(TrackKey::Start, QString::number(track.start));
+        record.insert(TrackKey::CueTrack, QString::number(track.number));
         for (qsizetype j = i + 1; j < sheet.tracks.size(); ++j) {
             if (sheet.tracks[j].file == file) {
                 record.insert(TrackKey::End, QString::number(sheet.tracks[j].start));

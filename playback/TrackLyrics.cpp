@@ -37,14 +37,19 @@ bool TrackLyrics::areOf(const TrackRecord& record) const
 
 int TrackLyrics::cueTrackNumber(const TrackRecords& records, const TrackRecord& record)
 {
+    bool ok = false;
+    const int number = record.value(TrackKey::CueTrack).toInt(&ok);
+    if (ok && number >= 1 && number <= 99)
+        return number;
+    // Records from before the sheet's number was kept: the place among the file's tracks.
     const QString path = record.value(TrackKey::Path);
     const qint64 start = trackRange(record).startFrame;
-    int number = 1;
+    int place = 1;
     for (const TrackRecord& other : records)
         if (other.value(TrackKey::Path) == path && other.contains(TrackKey::Start) &&
             trackRange(other).startFrame < start)
-            ++number;
-    return number;
+            ++place;
+    return place;
 }
 
 void TrackLyrics::followTransport()

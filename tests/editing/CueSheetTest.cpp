@@ -63,6 +63,7 @@ TEST(CueSheet, SingleFileRipGivesOneRecordPerTrackWithPregapsInTheTrackBefore)
                 {"artist", "The Band"},
                 {"album", "Live at Home"},
                 {"start", "0"},
+                {"cue-track", "1"},
                 {"end", "18000"},
                 {"replaygain-track-gain", "-6.20 dB"},
                 {"replaygain-track-peak", "0.951"},
@@ -73,6 +74,7 @@ TEST(CueSheet, SingleFileRipGivesOneRecordPerTrackWithPregapsInTheTrackBefore)
                 {"artist", "Guest"},
                 {"album", "Live at Home"},
                 {"start", "18000"},
+                {"cue-track", "2"},
                 {"end", "31660"},
                 {"replaygain-album-gain", "-7.10 dB"},
                 {"replaygain-album-peak", "0.998"}}),
@@ -81,6 +83,7 @@ TEST(CueSheet, SingleFileRipGivesOneRecordPerTrackWithPregapsInTheTrackBefore)
                 {"artist", "The Band"},
                 {"album", "Live at Home"},
                 {"start", "31660"},
+                {"cue-track", "3"},
                 {"replaygain-album-gain", "-7.10 dB"},
                 {"replaygain-album-peak", "0.998"}}),
     };

@@ -142,6 +142,15 @@ TEST(LyricsSource, ACueTracksNumberIsItsPlaceAmongItsFilesTracks)
     EXPECT_EQ(TrackLyrics::cueTrackNumber(album, album[4]), 2);
     EXPECT_EQ(TrackLyrics::cueTrackNumber(album, album[2]), 3);
     EXPECT_EQ(TrackLyrics::cueTrackNumber(album, album[3]), 1);
+
+    // The sheet's own number wins: a second FILE numbers on, and a removed track leaves the
+    // others theirs.
+    TrackRecord second = cue("/b.flac", 300);
+    second.insert(TrackKey::CueTrack, QStringLiteral("12"));
+    EXPECT_EQ(TrackLyrics::cueTrackNumber({second}, second), 12);
+    TrackRecord unusable = cue("/b.flac", 300);
+    unusable.insert(TrackKey::CueTrack, QStringLiteral("x"));
+    EXPECT_EQ(TrackLyrics::cueTrackNumber({unusable}, unusable), 1);
 }
 
 struct Rig {
