@@ -500,6 +500,22 @@ class Monitor:
             time.sleep(0.05)
         return False
 
+    def wait_heard_for(self, seconds, timeout=10, threshold=0.01):
+        """Waits until the last `seconds` are all sound (no 2 ms of silence in them), so that
+        what is read over them is the sound alone."""
+        step = self.rate * self.channels // 500
+        span = int(self.rate * self.channels * seconds)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            data = self.samples()
+            if len(data) >= span + 2 * step:
+                ends = range(len(data), len(data) - span - step, -step)
+                if all(math.sqrt(sum(v * v for v in data[end - step:end]) / step) / 32768
+                       > threshold for end in ends):
+                    return True
+            time.sleep(0.05)
+        return False
+
     def stop(self):
         self.process.terminate()
         self.process.wait(10)

@@ -65,6 +65,8 @@ class ScreenReader(unittest.TestCase):
         with desktop.AccessibilityBus(enabled=False), desktop.Display() as display, \
                 desktop.Player(display, PLAYER, [self.document]) as player:
             player.window()
+            # An absence: the player would register soon after its window shows, so it is
+            # looked for after a whole second, not at once.
             time.sleep(1)
             self.assertIsNone(desktop.accessible_tree())
 

@@ -62,7 +62,7 @@ class FormatsAlbum(unittest.TestCase):
         try:
             display.key(window, "space")
             self.assertTrue(monitor.wait_sound(5), "Space plays the album")
-            time.sleep(0.5)
+            self.assertTrue(monitor.wait_heard_for(0.5), "Space plays the album")
             self.assertAlmostEqual(monitor.level(0.3), expected, delta=0.015,
                                    msg="the level the gain setting chooses is heard")
             deadline = time.monotonic() + 10

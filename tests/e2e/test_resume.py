@@ -2,7 +2,6 @@
 in its XDG state folder, and a launch without documents reopens them paused, so that Space goes
 on from there. Heard at the sound server's monitor: the second track is a rising sweep, whose
 pitch tells where in it the player is."""
-import math
 import os
 import sys
 import tempfile
@@ -18,23 +17,6 @@ DRAG_SOURCE = os.environ["PLATTERLY_DRAG_SOURCE"]
 
 def sweep(t):
     return 300 + 40 * t  # Hz at t seconds: 0.5 s is 20 Hz
-
-
-def wait_heard_for(monitor, seconds, timeout=10, threshold=0.01):
-    """Waits until the last `seconds` at the monitor are all sound (no 2 ms of silence in them),
-    so that a pitch read over them is the track's alone."""
-    step = monitor.rate * monitor.channels // 500
-    span = int(monitor.rate * monitor.channels * seconds)
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        data = monitor.samples()
-        if len(data) >= span + 2 * step:
-            ends = range(len(data), len(data) - span - step, -step)
-            if all(math.sqrt(sum(v * v for v in data[end - step:end]) / step) / 32768 > threshold
-                   for end in ends):
-                return True
-        time.sleep(0.05)
-    return False
 
 
 def state_record(folder):
@@ -124,7 +106,7 @@ class Resume(unittest.TestCase):
                                     "paused until Space")
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_sound(5), "Space goes on")
-                    self.assertTrue(wait_heard_for(monitor, 0.2), "Space goes on")
+                    self.assertTrue(monitor.wait_heard_for(0.2), "Space goes on")
                     again = monitor.frequency(0.2)
                 finally:
                     monitor.stop()
@@ -170,7 +152,7 @@ class Resume(unittest.TestCase):
                 try:
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_sound(5), "Space goes on")
-                    self.assertTrue(wait_heard_for(monitor, 0.2), "Space goes on")
+                    self.assertTrue(monitor.wait_heard_for(0.2), "Space goes on")
                     again = monitor.frequency(0.2)
                 finally:
                     monitor.stop()

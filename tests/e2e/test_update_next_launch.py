@@ -151,6 +151,7 @@ class UpdateNextLaunch(unittest.TestCase):
                 self.assertEqual(os.path.realpath(f"/proc/{player.process.pid}/exe"),
                                  os.path.join(bundle, "bin", "platterly"))
                 self.assertTrue(wait_for(lambda: server.requests[asked:] == ["/xapp.json"], 30))
+                # An absence: the panel would show soon after the answer; give it that time.
                 time.sleep(1.5)
                 self.assertEqual(display.windows(PANEL), [], "the same version is no update")
 
@@ -192,6 +193,7 @@ class UpdateNextLaunch(unittest.TestCase):
                 display.wait_window(PANEL, timeout=30)
                 self.shot(display, "update-not-from-bundle")
                 self.click_install(display)  # where the button would be; it is hidden
+                # An absence: no download starts and nothing fails for a while after the click.
                 time.sleep(2)
                 self.assertIsNone(player.process.poll())
             self.assertEqual(server.requests, ["/xapp.json"])
