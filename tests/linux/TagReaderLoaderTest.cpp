@@ -48,7 +48,7 @@ TEST(TagReaderLoader, LoadsForAReadAndLetsTheModuleGoWhenReadsStop)
     EXPECT_TRUE(tags.isLoaded());
     // Reads closer together than the idle time keep it.
     for (int i = 0; i < 5; ++i) {
-        QTest::qWait(100);
+        QTest::qWait(100); // the spacing of the reads is what is tested
         EXPECT_GT(tags.length(tone.path), 0);
         EXPECT_TRUE(tags.isLoaded());
     }
@@ -85,7 +85,7 @@ TEST(TagReaderLoader, ReadsFromSeveralThreadsWhileTheModuleComesAndGoes)
                 if (titleOf(tags.read(tone.path, false, false)) != QStringLiteral("Überall"))
                     ++wrong;
                 if (i % 10 == 0)
-                    std::this_thread::sleep_for(3ms);
+                    std::this_thread::sleep_for(3ms); // a gap the idle time can let it go in
             }
             --running;
         });

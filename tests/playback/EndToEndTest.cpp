@@ -186,7 +186,8 @@ TEST(PlaybackEndToEnd, AnAlbumPlaysThroughTheSoundServerWithFeedbackAndOneSleepL
     QTest::keyClick(&p.view, Qt::Key_Space);
     EXPECT_EQ(p.transport().state(), State::Playing);
     const AudioPlayer* first = p.transport().sharedPlayer();
-    QTest::qWait(200);
+    // A fifth of the track heard, so that a restart would show in the place.
+    QTRY_VERIFY_WITH_TIMEOUT(p.transport().position() >= 200000, 5000);
     QTest::keyClick(&p.view, Qt::Key_Space);
     EXPECT_EQ(p.transport().state(), State::Paused);
     EXPECT_TRUE(p.showing("pose"));
@@ -206,7 +207,7 @@ TEST(PlaybackEndToEnd, AnAlbumPlaysThroughTheSoundServerWithFeedbackAndOneSleepL
     EXPECT_EQ(p.bank.selectionIndex(), Index(0));
     EXPECT_EQ(p.transport().state(), State::Playing);
     EXPECT_TRUE(p.showing("rewd"));
-    QTest::qWait(200);
+    QTest::qWait(200); // an absence: time for a lock taken too many to arrive
     EXPECT_TRUE(p.lockFollowsPlayback());
     EXPECT_EQ(p.portal.log.takes, 3) << "play, resume; next and previous keep the lock";
 

@@ -446,7 +446,7 @@ TEST_P(Reconnect, KeepsThePlaceAndComesBackByItself)
         ASSERT_NE(rig.sheets.alert(), nullptr);
         EXPECT_EQ(rig.sheets.alert()->messageText, QStringLiteral("No Sound Output"));
         EXPECT_EQ(rig.locksHeld(), 0);
-        QTest::qWait(1000);
+        QTest::qWait(1000); // an absence: a second with the server back, and still paused
         EXPECT_EQ(rig.transport.state(), State::Paused);
         rig.sheets.finish(AlertFirstButtonReturn);
         back = Clock::now();

@@ -398,7 +398,7 @@ TEST(Feedback, EachImageHidesOneSecondAfterItsOwnShowing)
     clock.start();
     feedback.acts(QStringLiteral("fore"));
     EXPECT_TRUE(feed.visible);
-    QTest::qWait(400);
+    QTest::qWait(400); // the second showing comes while the first is still up
     feedback.acts(QStringLiteral("fore"));
     EXPECT_TRUE(feed.visible);
     QTRY_VERIFY_WITH_TIMEOUT(!feed.visible, 3000);

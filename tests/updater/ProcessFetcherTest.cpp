@@ -242,7 +242,7 @@ TEST(ProcessFetcher, DestroyedMidTransfer)
     web.reset();
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_TRUE(helperChildren().isEmpty());
-    QTest::qWait(300);
+    QTest::qWait(300); // an absence: no completion comes after the fetcher has gone
     EXPECT_EQ(fetched->calls, 0);
     EXPECT_EQ(downloaded->calls, 0);
     EXPECT_EQ(fixture::readFile(target), "earlier");
