@@ -1,11 +1,9 @@
 #include "linux/TagLibLyrics.h"
 
 #include "core/FileKinds.h"
-#include "core/NativePath.h"
+#include "linux/TagLibStream.h"
 
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
@@ -21,31 +19,11 @@
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
-#include <unistd.h>
 
 namespace {
 QString text(const TagLib::String& value)
 {
     return QString::fromStdString(value.to8Bit(true));
-}
-
-// Read-only by the exact bytes of the name; only a regular file, which cannot block.
-std::unique_ptr<TagLib::FileStream> openStream(const QString& path)
-{
-    const int fd = open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    auto stream = std::make_unique<TagLib::FileStream>(fd, true);
-    if (!stream->isOpen()) {
-        close(fd);
-        return nullptr;
-    }
-    return stream;
 }
 
 // How long one MPEG frame lasts, for SYLT stamps counted in frames; 0 when not known.
@@ -172,7 +150,7 @@ EmbeddedLyrics TagLibLyrics::embeddedLyrics(const QString& path) const
 {
     EmbeddedLyrics out;
     try {
-        const std::unique_ptr<TagLib::FileStream> stream = openStream(path);
+        const std::unique_ptr<TagLib::FileStream> stream = openTagStream(path);
         if (stream)
             read(path, stream.get(), out);
     } catch (...) {

@@ -1,12 +1,10 @@
 #include "linux/TagLibMetadataSource.h"
 
 #include "core/FileKinds.h"
-#include "core/NativePath.h"
+#include "linux/TagLibStream.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
@@ -25,7 +23,6 @@
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
-#include <unistd.h>
 
 namespace {
 using Key = MetadataSource::CommonKey;
@@ -46,26 +43,6 @@ QString text(const TagLib::String& value)
 QByteArray bytes(const TagLib::ByteVector& data)
 {
     return QByteArray(data.data(), qsizetype(data.size()));
-}
-
-// Opens the file read-only by its exact bytes. Anything but a regular file (a pipe, a device)
-// is refused, since reading it could block the drop for good.
-std::unique_ptr<TagLib::FileStream> openStream(const QString& path)
-{
-    const int fd = open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    auto stream = std::make_unique<TagLib::FileStream>(fd, true); // owns fd once open
-    if (!stream->isOpen()) {
-        close(fd);
-        return nullptr;
-    }
-    return stream;
 }
 
 } // namespace
@@ -497,7 +474,7 @@ void TagLibMetadataSource::readFile(const QString& path, Collector& out)
     if (!reader)
         return;
     try {
-        const std::unique_ptr<TagLib::FileStream> stream = openStream(path);
+        const std::unique_ptr<TagLib::FileStream> stream = openTagStream(path);
         if (stream)
             reader(stream.get(), out);
     } catch (...) {

@@ -30,6 +30,25 @@ def _run(*args, check=True, **kw):
     return subprocess.run(args, check=check, capture_output=True, text=True, **kw)
 
 
+class TitleWaits:
+    """Waits on a window's title, for any display that can read it (self.title(window))."""
+
+    def wait_title(self, window, pattern, timeout=15):
+        """Waits until the window's title matches the regular expression; returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            title = self.title(window)
+            if title is not None and re.search(pattern, title):
+                return title
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"the title is {title!r}, not {pattern!r}")
+            time.sleep(0.05)
+
+    def wait_edited(self, window, edited=True, timeout=15):
+        """Waits for the edited marker ("*" at the end of the title) to show or go."""
+        return self.wait_title(window, r"\*$" if edited else r"[^*]$", timeout)
+
+
 class Display:
     """An Xvfb server on a free display number, for the duration of a with-block."""
 
@@ -214,20 +233,8 @@ class Display:
         """The window's title as the desktop reads it (_NET_WM_NAME)."""
         return self.property(window, "_NET_WM_NAME")
 
-    def wait_title(self, window, pattern, timeout=15):
-        """Waits until the window's title matches the regular expression; returns it."""
-        deadline = time.monotonic() + timeout
-        while True:
-            title = self.title(window)
-            if title is not None and re.search(pattern, title):
-                return title
-            if time.monotonic() > deadline:
-                raise TimeoutError(f"the title is {title!r}, not {pattern!r}")
-            time.sleep(0.05)
-
-    def wait_edited(self, window, edited=True, timeout=15):
-        """Waits for the edited marker ("*" at the end of the title) to show or go."""
-        return self.wait_title(window, r"\*$" if edited else r"[^*]$", timeout)
+    wait_title = TitleWaits.wait_title
+    wait_edited = TitleWaits.wait_edited
 
     def screenshot(self, path):
         """The whole screen as a PNG (needs imagemagick's import)."""

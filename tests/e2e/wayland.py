@@ -273,18 +273,8 @@ class Compositor:
         view = self.view(window)
         return view.get("name") if view else None
 
-    def wait_title(self, window, pattern, timeout=15):
-        deadline = time.monotonic() + timeout
-        while True:
-            title = self.title(window)
-            if title is not None and re.search(pattern, title):
-                return title
-            if time.monotonic() > deadline:
-                raise TimeoutError(f"the title is {title!r}, not {pattern!r}")
-            time.sleep(0.05)
-
-    def wait_edited(self, window, edited=True, timeout=15):
-        return self.wait_title(window, r"\*$" if edited else r"[^*]$", timeout)
+    wait_title = desktop.TitleWaits.wait_title
+    wait_edited = desktop.TitleWaits.wait_edited
 
     def screen_size(self):
         """The output's size in logical pixels (its mode divided by its scale)."""
