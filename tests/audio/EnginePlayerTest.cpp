@@ -185,7 +185,7 @@ TEST_F(EnginePlayerTest, PauseAndResumeNeitherDropNorRepeatSamples)
     player->pause();
     EXPECT_FALSE(player->isPlaying());
     const auto atPause = log->frames();
-    QTest::qWait(300);
+    QTest::qWait(300); // an absence: nothing more is played while paused
     // At most the block in hand when the pause came.
     EXPECT_LE(log->frames() - atPause, 441);
     EXPECT_LT(log->frames(), 44100 * 3 / 2); // paused well before the end
@@ -213,13 +213,13 @@ TEST_F(EnginePlayerTest, ReportsTheEndOnceOnTheInterfaceThreadAfterTheLastSample
     // Played at the pace of a device, not merely decoded.
     EXPECT_GE(clock.elapsed(), 380);
     EXPECT_EQ(factory.capture()->frames(), 17640);
-    QTest::qWait(200);
+    QTest::qWait(200); // an absence: time for a second report to arrive
     EXPECT_EQ(end.reports, 1);
     EXPECT_TRUE(end.onInterfaceThread);
     EXPECT_EQ(end.player, player.get());
     // A finished player is spent.
     EXPECT_FALSE(player->play());
-    QTest::qWait(100);
+    QTest::qWait(100); // an absence, as above
     EXPECT_EQ(end.reports, 1);
 }
 
@@ -241,10 +241,10 @@ TEST_F(EnginePlayerTest, StoppedOrDestroyedPlayersNeverReport)
     ASSERT_TRUE(stopped);
     stopped->setDelegate(&end);
     ASSERT_TRUE(stopped->play());
-    QThread::msleep(200);
+    QThread::msleep(200); // played out unseen, as above, and then stopped
     stopped->stop();
     EXPECT_FALSE(stopped->isPlaying());
-    QTest::qWait(300);
+    QTest::qWait(300); // an absence: time for a queued report to arrive
     EXPECT_EQ(end.reports, 0);
 
     // After stop, play starts the file again from its beginning, and that playthrough reports.

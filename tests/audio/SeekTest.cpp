@@ -217,7 +217,7 @@ TEST(PlayerSeek, WhilePausedStaysSilentAtTheFrameUntilPlay)
     EXPECT_EQ(rig.transport.state(), State::Paused);
     EXPECT_EQ(rig.transport.position(), Target);
     log->clear();
-    QTest::qWait(300);
+    QTest::qWait(300); // an absence: nothing is heard while paused
     EXPECT_EQ(log->frames(), 0) << "nothing heard while paused";
     EXPECT_EQ(rig.transport.position(), Target);
 
@@ -236,7 +236,7 @@ TEST(PlayerSeek, ACuedTrackStartsAtItsPlaceWithNothingHeardBefore)
     rig.transport.cueAt(Target);
     EXPECT_EQ(rig.transport.state(), State::Paused);
     EXPECT_EQ(rig.transport.position(), Target);
-    QTest::qWait(300);
+    QTest::qWait(300); // an absence: nothing is heard while cued
     EXPECT_EQ(rig.factory.capture()->frames(), 0);
     EXPECT_EQ(rig.inhibitor.held, 0);
 
