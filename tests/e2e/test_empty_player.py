@@ -31,25 +31,42 @@ def menu_items(player, window, title_x):
     before = player.windows()
     display.click(x + title_x, y + 9)
     popup = player.wait_other_window(before, 5)
-    time.sleep(0.4)
-    px, py, pw, ph = display.geometry(popup)
-    # Text only, away from the frame.
-    shot = display.shot(px + 4, py + 2, pw - 24, ph - 4)
-    items, band = [], []
-    for row in range(shot.height):
-        lumas = [shot.luma(col, row) for col in range(shot.width)]
-        darkest = min(lumas)
-        inked = sum(1 for v in lumas if v < 200)
-        # Separators are long thin lines across the menu, text is shorter runs of ink.
-        if darkest < 200 and inked < shot.width * 0.6:
-            band.append(darkest)
-        elif band:
-            if len(band) >= 6:  # a line of text, not a stray edge
-                items.append(min(band) < 90)
-            band = []
+
+    def read():
+        px, py, pw, ph = display.geometry(popup)
+        # Text only, away from the frame.
+        shot = display.shot(px + 4, py + 2, pw - 24, ph - 4)
+        items, band = [], []
+        for row in range(shot.height):
+            lumas = [shot.luma(col, row) for col in range(shot.width)]
+            darkest = min(lumas)
+            inked = sum(1 for v in lumas if v < 200)
+            # Separators are long thin lines across the menu, text is shorter runs of ink.
+            if darkest < 200 and inked < shot.width * 0.6:
+                band.append(darkest)
+            elif band:
+                if len(band) >= 6:  # a line of text, not a stray edge
+                    items.append(min(band) < 90)
+                band = []
+        return items
+
+    # Drawn some time after it maps: read until two readings in a row find the same items.
+    deadline = time.monotonic() + 10
+    items, last = read(), None
+    while (not items or items != last) and time.monotonic() < deadline:
+        last, items = items, read()
     display.key(popup, "Escape")
     display.wait_gone(popup)
     return items
+
+
+def wait_hint(player, window, shown, timeout=10):
+    """hint_pixels() once shown(it) holds or the time is up: the window is drawn anew after it
+    maps and after a drop."""
+    deadline = time.monotonic() + timeout
+    while not shown(pixels := hint_pixels(player, window)) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return pixels
 
 
 class EmptyPlayer(unittest.TestCase):
@@ -58,8 +75,8 @@ class EmptyPlayer(unittest.TestCase):
         with tempfile.TemporaryDirectory() as music, desktop.Display() as display, \
                 desktop.Player(display, PLAYER) as player:
             window = player.window()
-            time.sleep(1)
-            self.assertGreater(hint_pixels(player, window), 60, "a line of text under the picture")
+            self.assertGreater(wait_hint(player, window, lambda n: n > 60), 60,
+                               "a line of text under the picture")
             # The window icon, set once the window is up, in the sizes a window manager draws.
             icon = desktop._run("xprop", "-id", str(window), "_NET_WM_ICON", env=display.env(),
                                 check=False).stdout
@@ -79,8 +96,8 @@ class EmptyPlayer(unittest.TestCase):
             self.assertTrue(dropped, "the player took the drop")
             display.wait_edited(window)
             source.close()
-            time.sleep(0.5)
-            self.assertLess(hint_pixels(player, window), 10, "the line goes with the first track")
+            self.assertLess(wait_hint(player, window, lambda n: n < 10), 10,
+                            "the line goes with the first track")
             self.assertEqual(menu_items(player, window, 28), [True] * 7)
             self.assertEqual(menu_items(player, window, 88), [True] * 5)
 
