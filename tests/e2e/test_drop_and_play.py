@@ -2,7 +2,6 @@
 import os
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -32,8 +31,7 @@ class DropAndPlay(unittest.TestCase):
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_sound(5), "Space plays the dropped album")
                     display.key(window, "space")
-                    time.sleep(0.6)
-                    self.assertLess(monitor.level(0.2), 0.005, "Space again pauses")
+                    self.assertTrue(monitor.wait_silence(), "Space again pauses")
                 finally:
                     monitor.stop()
 
