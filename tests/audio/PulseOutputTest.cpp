@@ -215,15 +215,16 @@ TEST(PulseOutput, ToneIsHeardOnTheSinkAndPauseSilencesIt)
     player->setDelegate(&end);
     ASSERT_TRUE(player->prepareToPlay());
     ASSERT_TRUE(player->play());
-    QTest::qWait(500);
+    // A third of the tone heard, so that the pause comes in its middle.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->positionMicroseconds() >= 500'000; }, 5000));
     player->pause();
-    QTest::qWait(600);
+    QTest::qWait(600); // the silence the pause leaves is what is tested
     EXPECT_EQ(end.reports, 0);
     ASSERT_TRUE(player->play());
     ASSERT_TRUE(end.waitForEnd(5000));
     EXPECT_TRUE(end.successfully);
     EXPECT_TRUE(end.onInterfaceThread);
-    QTest::qWait(200);
+    QTest::qWait(200); // the monitor's own latency: the last samples reach the recording
     const Heard heard = analyse(monitor.stop(), 48000);
 
     // All of the tone, once: nothing lost or repeated around the pause.
@@ -260,7 +261,7 @@ TEST(PulseOutput, ShortTrackPlayedAtOnceReachesItsEnd)
     ASSERT_TRUE(player->play());
     ASSERT_TRUE(end.waitForEnd(3000));
     EXPECT_TRUE(end.successfully);
-    QTest::qWait(100);
+    QTest::qWait(100); // an absence: time for a second report to arrive
     EXPECT_EQ(end.reports, 1);
 }
 
