@@ -3,7 +3,6 @@
 // transport and document side with fake players and a fake store.
 #include "documents/Resume.h"
 
-#include "../playback/PlaybackFakes.h"
 #include "core/AlbumList.h"
 #include "core/EventBus.h"
 #include "documents/AlbumDocument.h"
@@ -12,6 +11,7 @@
 #include "playback/NowPlaying.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
+#include "support/PlaybackFakes.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,6 @@
 // it returns joins the album exactly as a drop of the same items.
 #include "editing/AddMusic.h"
 
-#include "TagFixtures.h"
 #include "core/AlbumList.h"
 #include "core/EventBus.h"
 #include "core/FileKinds.h"
@@ -10,6 +9,7 @@
 #include "editing/PosixDropFileSystem.h"
 #include "linux/TagLibMetadataSource.h"
 #include "support/FakeDesktop.h"
+#include "support/TagFixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,7 +2,6 @@
 // with which events, and which picture becomes the cover.
 #include "editing/DropIntake.h"
 
-#include "TagFixtures.h"
 #include "core/AlbumList.h"
 #include "core/EventBus.h"
 #include "core/FileKinds.h"
@@ -10,6 +9,7 @@
 #include "editing/PosixDropFileSystem.h"
 #include "linux/TagLibMetadataSource.h"
 #include "support/FakeDesktop.h"
+#include "support/TagFixtures.h"
 
 #include <QCoreApplication>
 #include <QImage>

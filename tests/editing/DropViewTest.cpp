@@ -1,8 +1,8 @@
 // Drops reaching the main view as Qt drag events, as a file manager sends them.
-#include "TagFixtures.h"
 #include "app/Interface.h"
 #include "core/NativePath.h"
 #include "editing/DropPaths.h"
+#include "support/TagFixtures.h"
 #include "support/TempHome.h"
 #include "window/CoverImageView.h"
 #include "window/CoverWindow.h"

@@ -1,6 +1,5 @@
 // Track lengths from the files' headers: every format the player takes, through TagLib; the
 // length reader finds those of the rows that come in, off the interface thread.
-#include "TagFixtures.h"
 #include "core/AlbumList.h"
 #include "core/EventBus.h"
 #include "editing/DropIntake.h"
@@ -9,6 +8,7 @@
 #include "linux/TagLibMetadataSource.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"
+#include "support/TagFixtures.h"
 
 #include <QDir>
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
 // The track metadata reader over real files: every format's tags, the item rules, the first
 // picture, and damaged input.
-#include "TagFixtures.h"
 #include "core/NativePath.h"
 #include "editing/TrackMetadataReader.h"
 #include "linux/TagLibMetadataSource.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"
+#include "support/TagFixtures.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,6 @@
 // Drop intake over hostile trees on the real file system: link cycles, a hundred thousand
 // files, nesting a thousand folders deep and past the system's path length, names with line
 // feeds and bytes that are not UTF-8, and files deleted while the drop reads them.
-#include "../editing/TagFixtures.h"
 #include "core/AlbumList.h"
 #include "core/EventBus.h"
 #include "core/NativePath.h"
@@ -9,6 +8,7 @@
 #include "editing/PosixDropFileSystem.h"
 #include "linux/TagLibMetadataSource.h"
 #include "support/FakeDesktop.h"
+#include "support/TagFixtures.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

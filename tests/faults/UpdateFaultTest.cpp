@@ -1,8 +1,8 @@
 // The installer against a misbehaving update server and folders that vanish under it: in every
 // case the installed application ends as the old one or as the verified new one, the panel
 // says so where the user must act, and the interface thread is never held.
-#include "../updater/BundleFixture.h"
-#include "../updater/UpdaterRig.h"
+#include "support/BundleFixture.h"
+#include "support/UpdaterRig.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "../editing/TagFixtures.h"
 #include "linux/TagReaderLoader.h"
 #include "support/AudioFixtures.h"
+#include "support/TagFixtures.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

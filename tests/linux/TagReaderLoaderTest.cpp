@@ -1,6 +1,6 @@
 #include "linux/TagReaderLoader.h"
 
-#include "../editing/TagFixtures.h"
+#include "support/TagFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,11 +2,11 @@
 #include "core/AlbumList.h"
 #include "core/NativePath.h"
 #include "linux/MprisService.h"
-#include "playback/FakeInhibitServices.h"
 #include "playback/MediaControls.h"
-#include "playback/PlaybackFakes.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeInhibitServices.h"
+#include "support/PlaybackFakes.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

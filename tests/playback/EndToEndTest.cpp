@@ -1,12 +1,12 @@
 // The transport with the real audio engine, the real sound server (a null sink) and the real
 // sleep inhibitor talking to a fake portal on a bus of the test's own.
-#include "FakeInhibitServices.h"
 #include "audio/EnginePlayerFactory.h"
 #include "core/AlbumList.h"
 #include "linux/DBusSleepInhibitor.h"
 #include "playback/Transport.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeInhibitServices.h"
 #include "window/FeedView.h"
 #include "window/TuneView.h"
 

@@ -1,9 +1,9 @@
 #include "playback/NowPlaying.h"
 
-#include "PlaybackFakes.h"
 #include "core/AlbumList.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
+#include "support/PlaybackFakes.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -3,7 +3,6 @@
 // server of the test's own, so that stopping it disturbs no other test; the sleep lock through
 // the real inhibitor and a fake portal. The music is a sweep, so that the pitch heard tells the
 // place in the album: nothing may be lost or played twice, and the place must be kept.
-#include "FakeInhibitServices.h"
 #include "audio/EnginePlayer.h"
 #include "audio/EnginePlayerFactory.h"
 #include "core/AlbumList.h"
@@ -11,6 +10,7 @@
 #include "playback/FeedbackOverlay.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeInhibitServices.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
-#include "FakeInhibitServices.h"
-#include "PlaybackFakes.h"
 #include "core/AlbumList.h"
 #include "linux/DBusSleepInhibitor.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeInhibitServices.h"
+#include "support/PlaybackFakes.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

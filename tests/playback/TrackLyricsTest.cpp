@@ -1,11 +1,11 @@
 #include "playback/TrackLyrics.h"
 
-#include "PlaybackFakes.h"
 #include "core/AlbumList.h"
 #include "playback/LyricsFollower.h"
 #include "playback/LyricsSource.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
+#include "support/PlaybackFakes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "playback/Transport.h"
 
-#include "PlaybackFakes.h"
 #include "core/AlbumList.h"
 #include "support/FakeDesktop.h"
+#include "support/PlaybackFakes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 #include "window/TuneView.h"
 
-#include "PlaybackFakes.h"
 #include "core/AlbumList.h"
 #include "playback/LyricsFollower.h"
 #include "playback/TrackLyrics.h"
 #include "playback/Transport.h"
 #include "resources/Images.h"
 #include "support/FakeDesktop.h"
+#include "support/PlaybackFakes.h"
 #include "window/CoverImageView.h"
 #include "window/FeedView.h"
 #include "window/LyricsView.h"

@@ -1,7 +1,6 @@
 // An album of several hundred short tracks of every format plays to its end by itself through
 // the capture output, faster than real time, with the real transport and the real sleep
 // inhibitor talking to a fake portal on a bus of the test's own.
-#include "FakeInhibitServices.h"
 #include "app/AllocatorArenas.h"
 #include "audio/EnginePlayerFactory.h"
 #include "core/AlbumList.h"
@@ -9,6 +8,7 @@
 #include "playback/Transport.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeInhibitServices.h"
 #include "support/Sanitizers.h"
 
 #include <QElapsedTimer>

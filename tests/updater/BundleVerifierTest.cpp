@@ -1,4 +1,4 @@
-#include "BundleFixture.h"
+#include "support/BundleFixture.h"
 #include "support/TempHome.h"
 #include "updater/Manifest.h"
 #include "updater/SignedBundleVerifier.h"

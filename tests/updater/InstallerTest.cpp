@@ -1,7 +1,7 @@
-#include "BundleFixture.h"
-#include "UpdaterRig.h"
 #include "ZipWriter.h"
 #include "linux/RunningProgram.h"
+#include "support/BundleFixture.h"
+#include "support/UpdaterRig.h"
 #include "updater/BundleLocation.h"
 
 #include <QDirIterator>

@@ -1,9 +1,9 @@
 // What belongs to running transfers in a child process: a helper that cannot run, one that
 // misbehaves, dies or hangs, and a fetcher that goes away while its child works. The transfers
 // themselves run against the local server in the other updater tests, through both fetchers.
-#include "BundleFixture.h"
-#include "LocalHttpServer.h"
 #include "linux/ProcessWebFetcher.h"
+#include "support/BundleFixture.h"
+#include "support/LocalHttpServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "UpdaterRig.h"
+#include "support/UpdaterRig.h"
 #include "updater/UpdateNumbers.h"
 #include "updater/UpdatePanelWindow.h"
 

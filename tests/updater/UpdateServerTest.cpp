@@ -2,8 +2,8 @@
 // tests' server); redirects too.
 #include "updater/UpdateServer.h"
 
-#include "BundleFixture.h"
-#include "UpdaterRig.h"
+#include "support/BundleFixture.h"
+#include "support/UpdaterRig.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "LocalHttpServer.h"
 #include "linux/FreedesktopTrash.h"
 #include "linux/InfoZipUnpacker.h"
 #include "linux/ProcessWebFetcher.h"
 #include "support/FakeDesktop.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
 #include "tools/BundleSigner.h"
 #include "tools/QtNetworkFetcher.h"

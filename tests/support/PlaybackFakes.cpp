@@ -1,4 +1,4 @@
-#include "PlaybackFakes.h"
+#include "support/PlaybackFakes.h"
 
 FakePlayer::FakePlayer(const TrackSource& source, FakePlayerFactory& factory)
     : source_(source), factory_(factory)

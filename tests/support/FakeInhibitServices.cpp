@@ -1,4 +1,4 @@
-#include "FakeInhibitServices.h"
+#include "support/FakeInhibitServices.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "TagFixtures.h"
+#include "support/TagFixtures.h"
 
 #include "core/NativePath.h"
 #include "support/AudioFixtures.h"
