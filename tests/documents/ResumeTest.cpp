@@ -11,7 +11,7 @@
 #include "playback/NowPlaying.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
-#include "support/PlaybackFakes.h"
+#include "support/TransportRig.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -139,7 +139,7 @@ public:
 
 // One session of the player: album, transport, document side and resume over a store that
 // outlives it.
-struct Session {
+struct Session : TransportRig {
     explicit Session(MemoryStore& store) : resume(bank, transport, documents, desktop.pics, store)
     {
         bus.addObserver(Events::Read, [this](const Event&) { transport.dead(); });
@@ -159,16 +159,9 @@ struct Session {
     }
 
     EventBus bus;
-    AlbumList bank;
-    FakePlayerFactory factory;
-    FakeOverlay feed;
-    FakeInhibitor inhibitor;
-    FakeDesktop desktop;
-    Transport transport{bank, factory, feed, inhibitor, desktop.sheets, desktop.text};
     DocumentControl documents{bank, bus, desktop.desktop, [] {}};
     NowPlaying marks{bank, transport}; // the play mark names the player's row
     Resume resume;
-    int user = 0;
 };
 
 class Resuming : public ::testing::Test {

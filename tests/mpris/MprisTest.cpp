@@ -6,7 +6,7 @@
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeInhibitServices.h"
-#include "support/PlaybackFakes.h"
+#include "support/TransportRig.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -31,7 +31,7 @@ QString trackPath(int index)
 // The player with a fake audio output and fake desktop, published on a bus daemon of the
 // test's own through a connection of its own; the client is another connection, as a
 // controller is.
-struct Rig {
+struct Rig : TransportRig {
     explicit Rig(PrivateBus& daemon, int tracks = 3)
     {
         for (int i = 0; i < tracks; ++i)
@@ -61,12 +61,6 @@ struct Rig {
         settle();
     }
 
-    AlbumList bank;
-    FakePlayerFactory factory;
-    FakeOverlay feed;
-    FakeInhibitor inhibitor;
-    FakeDesktop desktop;
-    Transport transport{bank, factory, feed, inhibitor, desktop.sheets, desktop.text};
     MediaControls controls{bank, transport};
     int raises = 0, quits = 0;
     std::function<bool(const QString&)> opener; // none: nothing opens
@@ -381,13 +375,8 @@ TEST(Mpris, TakesAnInstanceNameWhenTheNameIsTakenAndLeavesTheBusWhenGone)
 
 TEST(Mpris, WithoutABusNothingIsPublished)
 {
-    AlbumList bank;
-    FakePlayerFactory factory;
-    FakeOverlay feed;
-    FakeInhibitor inhibitor;
-    FakeDesktop desktop;
-    Transport transport{bank, factory, feed, inhibitor, desktop.sheets, desktop.text};
-    MediaControls controls{bank, transport};
+    TransportRig rig;
+    MediaControls controls{rig.bank, rig.transport};
     MprisService service{controls, {}, {}};
     EXPECT_FALSE(service.publish(QDBusConnection(QStringLiteral("no-such-connection"))));
     EXPECT_TRUE(service.serviceName().isEmpty());

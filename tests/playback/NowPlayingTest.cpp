@@ -3,7 +3,7 @@
 #include "core/AlbumList.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
-#include "support/PlaybackFakes.h"
+#include "support/TransportRig.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -40,7 +40,7 @@ TEST(NowPlaying, TitleOfATrack)
         EXPECT_EQ(NowPlaying::titleOf(c.record), QString::fromUtf8(c.title)) << c.name;
 }
 
-struct Rig {
+struct Rig : TransportRig {
     Rig()
     {
         for (const char* name : {"a", "b", "c"})
@@ -48,14 +48,7 @@ struct Rig {
                                            QString::fromLatin1(name).toUpper(),
                                            QStringLiteral("Ann"), {}));
     }
-    AlbumList bank;
-    FakePlayerFactory factory;
-    FakeOverlay feed;
-    FakeInhibitor inhibitor;
-    FakeDesktop desktop;
-    Transport transport{bank, factory, feed, inhibitor, desktop.sheets, desktop.text};
     NowPlaying now{bank, transport};
-    int user = 0;
 };
 
 TEST(NowPlaying, TitleFollowsTheSelectionOnceAChange)

@@ -5,7 +5,7 @@
 #include "playback/LyricsSource.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
-#include "support/PlaybackFakes.h"
+#include "support/TransportRig.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,7 +153,7 @@ TEST(LyricsSource, ACueTracksNumberIsItsPlaceAmongItsFilesTracks)
     EXPECT_EQ(TrackLyrics::cueTrackNumber({unusable}, unusable), 1);
 }
 
-struct Rig {
+struct Rig : TransportRig {
     Rig()
     {
         for (const char* name : {"a", "b"})
@@ -171,12 +171,6 @@ struct Rig {
                            ? u"[00:00.10]a one\n[00:00.20]a two\n[00:05.00]a three"
                            : u"[00:01.00]b one");
     }
-    AlbumList bank;
-    FakePlayerFactory factory;
-    FakeOverlay feed;
-    FakeInhibitor inhibitor;
-    FakeDesktop desktop;
-    Transport transport{bank, factory, feed, inhibitor, desktop.sheets, desktop.text};
     QList<LyricsRequest> requests; // on the lyrics thread, read after a result came
     unsigned long delay = 0;
     TrackLyrics lyrics{bank, transport, [this](const LyricsRequest& r) { return read(r); }};
@@ -221,36 +215,31 @@ TEST(TrackLyrics, ReadOncePerTrackThatStartsAndOnlyTheLatestArrive)
 // path: its part tells it apart, and its place in the file gives its number.
 TEST(TrackLyrics, EachCueTrackOfAFileHasItsOwn)
 {
-    AlbumList bank;
+    TransportRig rig;
     for (int start : {0, 4500}) {
         TrackRecord record = makeTrackRecord(QStringLiteral("/music/rip.flac"), {}, {}, {});
         record.insert(TrackKey::Start, QString::number(start));
         if (start == 0)
             record.insert(TrackKey::End, QStringLiteral("4500"));
-        bank.addObject(record);
+        rig.bank.addObject(record);
     }
-    FakePlayerFactory factory;
-    FakeOverlay feed;
-    FakeInhibitor inhibitor;
-    FakeDesktop desktop;
-    Transport transport{bank, factory, feed, inhibitor, desktop.sheets, desktop.text};
     QList<LyricsRequest> requests;
-    TrackLyrics lyrics{bank, transport, [&requests](const LyricsRequest& r) {
+    TrackLyrics lyrics{rig.bank, rig.transport, [&requests](const LyricsRequest& r) {
                            requests << r;
                            return readLrc(
                                QStringLiteral("[00:00.00]part %1").arg(r.cueTrackNumber));
                        }};
-    transport.whip(nullptr);
+    rig.transport.whip(nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lyrics.lyrics().isEmpty(); }));
     EXPECT_EQ(lyrics.lyrics().lines.front().text, QStringLiteral("part 1"));
-    transport.skip(nullptr);
+    rig.transport.skip(nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return !lyrics.lyrics().isEmpty() && lyrics.lyrics().lines.front().text.endsWith(u'2');
     }));
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[1].range, (TrackRange{4500, -1}));
-    EXPECT_TRUE(lyrics.areOf(bank.arrangedObjects()[1]));
-    EXPECT_FALSE(lyrics.areOf(bank.arrangedObjects()[0]));
+    EXPECT_TRUE(lyrics.areOf(rig.bank.arrangedObjects()[1]));
+    EXPECT_FALSE(lyrics.areOf(rig.bank.arrangedObjects()[0]));
 }
 
 TEST(LyricsFollower, ATimerToTheNextLineOnlyWhilePlayingAndShown)

@@ -2,7 +2,7 @@
 
 #include "core/AlbumList.h"
 #include "support/FakeDesktop.h"
-#include "support/PlaybackFakes.h"
+#include "support/TransportRig.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,7 +21,7 @@ QString trackPath(const QString& name)
     return QStringLiteral("/music/%1.mp3").arg(name);
 }
 
-struct Rig {
+struct Rig : TransportRig {
     explicit Rig(int tracks = 3)
     {
         for (int i = 0; i < tracks; ++i) {
@@ -29,13 +29,6 @@ struct Rig {
             bank.addObject(makeTrackRecord(trackPath(name), name, {}, {}));
         }
     }
-    AlbumList bank;
-    FakePlayerFactory factory;
-    FakeOverlay feed;
-    FakeInhibitor inhibitor;
-    FakeDesktop desktop;
-    Transport transport{bank, factory, feed, inhibitor, desktop.sheets, desktop.text};
-    int user = 0; // any non-null sender
 };
 
 enum class Act {
