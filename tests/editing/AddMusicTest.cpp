@@ -8,6 +8,7 @@
 #include "editing/DropIntake.h"
 #include "editing/PosixDropFileSystem.h"
 #include "linux/TagLibMetadataSource.h"
+#include "support/DropRig.h"
 #include "support/FakeDesktop.h"
 #include "support/TagFixtures.h"
 
@@ -17,13 +18,7 @@
 
 namespace {
 // One album with its own intake, as the window has.
-struct Album {
-    AlbumList bank;
-    EventBus bus;
-    FakeCoverView pics;
-    PosixDropFileSystem files;
-    TagLibMetadataSource tags;
-    DropIntake intake{bank, bus, pics, nullptr, files, tags};
+struct Album : DropRig {
     int moves = 0;
     Album()
     {

@@ -8,6 +8,7 @@
 #include "core/NativePath.h"
 #include "editing/PosixDropFileSystem.h"
 #include "linux/TagLibMetadataSource.h"
+#include "support/DropRig.h"
 #include "support/FakeDesktop.h"
 #include "support/TagFixtures.h"
 
@@ -35,14 +36,10 @@ public:
     }
 };
 
-class Drop : public ::testing::Test {
+class Drop : public DropFolder {
 protected:
     Drop()
     {
-        // Link targets come back canonical; the temporary folder may itself sit behind a link.
-        char* real = realpath(nativePath(dir.path()).constData(), nullptr);
-        root = pathFromNative(QByteArray(real));
-        free(real);
         bus.addObserver(Events::Move, [this](const Event& e) {
             EXPECT_EQ(e.sender, nullptr);
             log << QStringLiteral("move %1").arg(bank.count());
@@ -55,12 +52,6 @@ protected:
     }
 
     ~Drop() override { removeAll(dir.path()); }
-
-    QString path(const QString& relative) const { return root + u'/' + relative; }
-    QString relative(const QString& full) const
-    {
-        return full.startsWith(root + u'/') ? full.mid(root.size() + 1) : full;
-    }
 
     // "a/b.mp3" a file, "a/sub/" a folder, "link@target" a symbolic link.
     void make(const QStringList& tree)
@@ -84,14 +75,6 @@ protected:
         return intake.performDragOperation(paths);
     }
 
-    QStringList trackPaths() const
-    {
-        QStringList paths;
-        for (const TrackRecord& record : bank.arrangedObjects())
-            paths << relative(record.value(TrackKey::Path));
-        return paths;
-    }
-
     void addExisting(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -99,15 +82,6 @@ protected:
         bank.setSelectionIndex(Index(count - 1));
     }
 
-    QTemporaryDir dir;
-    QString root;
-    AlbumList bank;
-    EventBus bus;
-    FakeCoverView pics;
-    QObject view;
-    PosixDropFileSystem files;
-    TagLibMetadataSource tags;
-    DropIntake intake{bank, bus, pics, &view, files, tags};
     QStringList log;
 };
 

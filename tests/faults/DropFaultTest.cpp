@@ -7,6 +7,7 @@
 #include "editing/DropIntake.h"
 #include "editing/PosixDropFileSystem.h"
 #include "linux/TagLibMetadataSource.h"
+#include "support/DropRig.h"
 #include "support/FakeDesktop.h"
 #include "support/TagFixtures.h"
 
@@ -28,13 +29,10 @@
 
 namespace {
 
-class DropFaults : public ::testing::Test {
+class DropFaults : public DropFolder {
 protected:
     DropFaults()
     {
-        char* real = ::realpath(nativePath(dir.path()).constData(), nullptr);
-        root = pathFromNative(QByteArray(real));
-        std::free(real);
         bus.addObserver(Events::Move, [this](const Event&) { ++moves; });
     }
     ~DropFaults() override
@@ -43,14 +41,6 @@ protected:
         QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()});
     }
 
-    QString path(const QString& relative) const { return root + u'/' + relative; }
-    QStringList trackPaths() const
-    {
-        QStringList paths;
-        for (const TrackRecord& record : bank.arrangedObjects())
-            paths << record.value(TrackKey::Path).mid(root.size() + 1);
-        return paths;
-    }
     // Drops the items with the given intake and says how long the interface thread was held.
     qint64 drop(DropIntake& intake, const QStringList& items)
     {
@@ -63,15 +53,6 @@ protected:
         return clock.elapsed();
     }
 
-    QTemporaryDir dir;
-    QString root;
-    AlbumList bank;
-    EventBus bus;
-    FakeCoverView pics;
-    QObject view;
-    PosixDropFileSystem files;
-    TagLibMetadataSource tags;
-    DropIntake intake{bank, bus, pics, &view, files, tags};
     int moves = 0;
 };
 
