@@ -6,7 +6,7 @@
 #include "playback/Transport.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"
-#include "support/FakeInhibitServices.h"
+#include "support/SleepInhibitorRig.h"
 #include "window/FeedView.h"
 #include "window/TuneView.h"
 
@@ -89,17 +89,12 @@ private:
     QByteArray pcm_;
 };
 
-struct Player {
+struct Player : SleepInhibitorRig {
     QTemporaryDir dir;
     AlbumList bank;
     EventBus bus;
     OwnSink sink; // before the factory, whose connection takes the default sink
     EnginePlayerFactory factory{EnginePlayerFactory::Output::Pulse};
-    PrivateBus daemon;
-    FakeBus fakes{daemon};
-    FakePortal portal{fakes};
-    QDBusConnection client = daemon.connect();
-    DBusSleepInhibitor inhibitor{client, client};
     FakeSheets sheets;
     FakeLocalizer text;
     TuneView view{bank, bus};
@@ -123,8 +118,7 @@ struct Player {
             }
             bank.addObject(makeTrackRecord(path, {}, {}, {}));
         }
-        if (!fakes.publish(QStringLiteral("org.freedesktop.portal.Desktop"),
-                           QStringLiteral("/org/freedesktop/portal/desktop"), &portal))
+        if (!publishPortal())
             return false;
         view.setTransport(transport_);
         view.awakeFromNib();

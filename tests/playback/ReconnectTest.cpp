@@ -10,7 +10,7 @@
 #include "playback/FeedbackOverlay.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
-#include "support/FakeInhibitServices.h"
+#include "support/SleepInhibitorRig.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -276,7 +276,7 @@ public:
 };
 
 // The transport on the real engine, an album of two tracks cut from one sweep.
-struct Rig {
+struct Rig : SleepInhibitorRig {
     explicit Rig(std::chrono::milliseconds grace)
         : factory(EnginePlayerFactory::Output::Pulse, EnginePlayerFactory::Pace::RealTime,
                   GainMode::Album, grace)
@@ -292,19 +292,12 @@ struct Rig {
         bank.addObject(makeTrackRecord(first, {}, {}, {}));
         bank.addObject(makeTrackRecord(second, {}, {}, {}));
         bank.setSelectionIndex(0);
-        return daemon.isUp() &&
-               fakes.publish(QStringLiteral("org.freedesktop.portal.Desktop"),
-                             QStringLiteral("/org/freedesktop/portal/desktop"), &portal);
+        return daemon.isUp() && publishPortal();
     }
     int locksHeld() const { return portal.log.takes - portal.log.releases; }
 
     QTemporaryDir dir;
     AlbumList bank;
-    PrivateBus daemon;
-    FakeBus fakes{daemon};
-    FakePortal portal{fakes};
-    QDBusConnection client = daemon.connect();
-    DBusSleepInhibitor inhibitor{client, client};
     Overlay overlay;
     FakeSheets sheets;
     FakeLocalizer text;

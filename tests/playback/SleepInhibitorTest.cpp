@@ -2,8 +2,8 @@
 #include "linux/DBusSleepInhibitor.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
-#include "support/FakeInhibitServices.h"
 #include "support/PlaybackFakes.h"
+#include "support/SleepInhibitorRig.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,8 +11,6 @@
 namespace {
 using Service = DBusSleepInhibitor::Service;
 
-const QString PortalName = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString PowerName = QStringLiteral("org.freedesktop.PowerManagement");
 const QString PowerPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
 const QString GnomeName = QStringLiteral("org.gnome.SessionManager");
@@ -28,31 +26,26 @@ void settle()
 }
 
 // The fakes on a bus of their own; logind's "system bus" is that bus too.
-struct Desk {
-    PrivateBus daemon;
-    FakeBus bus{daemon};
-    FakePortal portal{bus};
+struct Desk : SleepInhibitorRig {
     FakePowerManagement power;
     FakeGnomeSession gnome;
     FakeLogind logind;
-    QDBusConnection client = daemon.connect();
-    DBusSleepInhibitor inhibitor{client, client};
 
     void publish(Service service)
     {
         bool ok = false;
         switch (service) {
         case Service::Portal:
-            ok = bus.publish(PortalName, PortalPath, &portal);
+            ok = publishPortal();
             break;
         case Service::PowerManagement:
-            ok = bus.publish(PowerName, PowerPath, &power);
+            ok = fakes.publish(PowerName, PowerPath, &power);
             break;
         case Service::GnomeSession:
-            ok = bus.publish(GnomeName, GnomePath, &gnome);
+            ok = fakes.publish(GnomeName, GnomePath, &gnome);
             break;
         case Service::Logind:
-            ok = bus.publish(LoginName, LoginPath, &logind);
+            ok = fakes.publish(LoginName, LoginPath, &logind);
             break;
         case Service::None:
             ok = true;

@@ -8,8 +8,8 @@
 #include "playback/Transport.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"
-#include "support/FakeInhibitServices.h"
 #include "support/Sanitizers.h"
+#include "support/SleepInhibitorRig.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,14 +91,9 @@ TEST(PlaybackSoak, SeveralHundredTracksOfMixedFormatsPlayToTheEndOfTheAlbum)
     bank.addObjects(records);
     bank.setSelectionIndex(0);
 
-    PrivateBus daemon;
-    ASSERT_TRUE(daemon.isUp()) << "needs dbus-daemon";
-    FakeBus fakes{daemon};
-    FakePortal portal{fakes};
-    ASSERT_TRUE(fakes.publish(QStringLiteral("org.freedesktop.portal.Desktop"),
-                              QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
-    QDBusConnection client = daemon.connect();
-    DBusSleepInhibitor inhibitor{client, client};
+    SleepInhibitorRig sleep;
+    ASSERT_TRUE(sleep.daemon.isUp()) << "needs dbus-daemon";
+    ASSERT_TRUE(sleep.publishPortal());
 
     EnginePlayerFactory factory(Output::Capture, Pace::AsFastAsPossible);
     const auto capture = factory.capture();
@@ -106,7 +101,7 @@ TEST(PlaybackSoak, SeveralHundredTracksOfMixedFormatsPlayToTheEndOfTheAlbum)
     Overlay overlay;
     FakeSheets sheets;
     FakeLocalizer text;
-    Transport transport(bank, factory, overlay, inhibitor, sheets, text);
+    Transport transport(bank, factory, overlay, sleep.inhibitor, sheets, text);
 
     // Resident memory once a track of every source has played (the mixed order plays each in
     // the first five), so that both decoder libraries have made their tables and first buffers.
@@ -141,10 +136,10 @@ TEST(PlaybackSoak, SeveralHundredTracksOfMixedFormatsPlayToTheEndOfTheAlbum)
     // Far faster than the album's own length, which a real-time pace would take.
     EXPECT_LT(elapsed, expectedFrames * 1000 / Rate);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return portal.log.releases > 0; }, 5000));
-    EXPECT_EQ(portal.log.releases, 1) << "the lock is released at the end";
-    EXPECT_EQ(portal.log.takes, 1) << "the steps to the next track keep the one lock";
-    EXPECT_EQ(portal.log.reason, QStringLiteral("Playing Music"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sleep.portal.log.releases > 0; }, 5000));
+    EXPECT_EQ(sleep.portal.log.releases, 1) << "the lock is released at the end";
+    EXPECT_EQ(sleep.portal.log.takes, 1) << "the steps to the next track keep the one lock";
+    EXPECT_EQ(sleep.portal.log.reason, QStringLiteral("Playing Music"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay.visible; }, 3000))
         << "the feedback overlay is hidden";
     EXPECT_EQ(overlay.shown, QStringList{QStringLiteral("play")})
