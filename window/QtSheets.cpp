@@ -1,15 +1,13 @@
 #include "window/QtSheets.h"
 
-#include "core/NativePath.h"
+#include "window/AddMusicDialog.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <unistd.h>
 
 namespace {
 QString nameFilter(const QStringList& types)
@@ -30,24 +28,6 @@ QFileDialog* makePanel(QWidget* window, const QStringList& types)
         dialog->setNameFilter(nameFilter(types));
     return dialog;
 }
-
-// Takes what is chosen, folders too, where Qt's dialog would open a chosen folder instead.
-class AddDialog : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-
-    void accept() override
-    {
-        const QStringList chosen = selectedFiles();
-        if (chosen.isEmpty())
-            return;
-        // A name that is not there: Qt's own answer (it says so, and stays open).
-        for (const QString& path : chosen)
-            if (::access(nativePath(path).constData(), F_OK) != 0)
-                return QFileDialog::accept();
-        QDialog::accept();
-    }
-};
 
 void addNote(QFileDialog* dialog, const QString& text)
 {
@@ -137,20 +117,10 @@ void QtSheets::beginOpenPanel(const OpenPanel& panel,
 void QtSheets::beginAddPanel(const AddPanel& panel,
                              std::function<void(int, const QStringList&)> completion)
 {
-    auto* dialog = new AddDialog(window_);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setWindowModality(Qt::WindowModal);
+    auto* dialog = new AddMusicDialog(window_, panel, folders_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setWindowTitle(QCoreApplication::translate("Platterly", "Add Music"));
-    dialog->setLabelText(QFileDialog::Accept, QCoreApplication::translate("Platterly", "Add"));
-    if (!panel.allowedFileTypes.isEmpty())
-        dialog->setNameFilter(nameFilter(panel.allowedFileTypes));
-    dialog->setDirectory(panel.directory);
-    addNote(dialog, panel.message);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion](int result) {
-        const QStringList chosen = dialog->selectedFiles();
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion](int result) {
+        const QStringList chosen = dialog->chosen();
         if (result == QDialog::Accepted && !chosen.isEmpty())
             completion(ModalResponseOK, chosen);
         else

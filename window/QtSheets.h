@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/DesktopServices.h"
+#include "editing/FolderListing.h"
 
 #include <QPointer>
 #include <QWidget>
 
 // Alerts and file panels as window-modal dialogs on the main window. Qt's own file dialog is
-// used rather than the desktop's, so the Open panel can carry its message and hint.
+// used rather than the desktop's for opening and saving, so the Open panel can carry its
+// message and hint; adding music has a panel of the player's own (AddMusicDialog), which lists
+// names that are not UTF-8 as they are.
 class QtSheets : public Sheets {
 public:
     explicit QtSheets(QWidget* window) : window_(window) {}
@@ -16,12 +19,12 @@ public:
                         std::function<void(int, const QString&)> completion) override;
     void beginOpenPanel(const OpenPanel& panel,
                         std::function<void(int, const QString&)> completion) override;
-    // Qt's own panel chooses files or a folder, never both: this one takes the selected files
-    // and folders on Add (or Enter in the name field, also for a typed path), while a double
-    // click or Enter in the list still opens a folder.
+    // Takes the selected files and folders on Add (or Enter in the name field, also for a
+    // typed path), while a double click or Enter in the list opens a folder.
     void beginAddPanel(const AddPanel& panel,
                        std::function<void(int, const QStringList&)> completion) override;
 
 private:
     QPointer<QWidget> window_; // not owned
+    FolderReader folders_;     // the Add panel's listings; outlives every panel
 };

@@ -4,42 +4,42 @@
 <context>
     <name>AlbumList</name>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="161"/>
+        <location filename="../../core/AlbumList.cpp" line="166"/>
         <source>%1, playing</source>
         <translation>%1、再生中</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="162"/>
+        <location filename="../../core/AlbumList.cpp" line="167"/>
         <source>%1, paused</source>
         <translation>%1、一時停止中</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="278"/>
+        <location filename="../../core/AlbumList.cpp" line="284"/>
         <source>#</source>
         <translation>#</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="280"/>
+        <location filename="../../core/AlbumList.cpp" line="286"/>
         <source>Title</source>
         <translation>タイトル</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="282"/>
+        <location filename="../../core/AlbumList.cpp" line="288"/>
         <source>Artist</source>
         <translation>アーティスト</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="284"/>
+        <location filename="../../core/AlbumList.cpp" line="290"/>
         <source>Album</source>
         <translation>アルバム</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="286"/>
+        <location filename="../../core/AlbumList.cpp" line="292"/>
         <source>Time</source>
         <translation>時間</translation>
     </message>
     <message>
-        <location filename="../../core/AlbumList.cpp" line="275"/>
+        <location filename="../../core/AlbumList.cpp" line="281"/>
         <source>Track %1</source>
         <translation>トラック %1</translation>
     </message>
@@ -56,170 +56,165 @@
     <name>Platterly</name>
     <message>
         <location filename="../../window/HelpWindow.cpp" line="12"/>
-        <location filename="../../window/Menus.cpp" line="61"/>
+        <location filename="../../window/Menus.cpp" line="62"/>
         <source>Platterly Help</source>
         <translation>Platterly ヘルプ</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="278"/>
+        <location filename="../../playback/Transport.cpp" line="273"/>
         <source>No Sound Output</source>
         <translation>サウンド出力がありません</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="279"/>
+        <location filename="../../playback/Transport.cpp" line="274"/>
         <source>No sound output is available. Platterly can not reach a sound server.</source>
         <translation>使用できるサウンド出力がありません。Platterly はサウンドサーバに接続できません。</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="282"/>
+        <location filename="../../playback/Transport.cpp" line="277"/>
         <source>Missing Audio Files</source>
         <translation>オーディオファイルが見つかりません</translation>
     </message>
     <message>
-        <location filename="../../playback/Transport.cpp" line="284"/>
+        <location filename="../../playback/Transport.cpp" line="279"/>
         <source>Audio files might be deleted, moved or renamed. Platterly can not play this album.</source>
         <translation>オーディオファイルが削除、移動、または名前変更された可能性があります。Platterly はこのアルバムを再生できません。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="81"/>
-        <location filename="../../playback/Transport.cpp" line="288"/>
+        <location filename="../../documents/DocumentControl.cpp" line="82"/>
+        <location filename="../../playback/Transport.cpp" line="283"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="14"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="16"/>
         <source>The file “%1” does not exist.</source>
         <translation>ファイル「%1」が存在しません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="16"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="18"/>
         <source>The file “%1” could not be read.</source>
         <translation>ファイル「%1」を読み込めませんでした。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="17"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="19"/>
         <source>The file “%1” is empty.</source>
         <translation>ファイル「%1」は空です。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="19"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="21"/>
         <source>The file “%1” is too large to be an album document.</source>
         <translation>ファイル「%1」はアルバム書類としては大きすぎます。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="21"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="23"/>
         <source>The file “%1” is not an album document, or it is damaged.</source>
         <translation>ファイル「%1」はアルバム書類ではないか、破損しています。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="23"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="25"/>
         <source>The file “%1” could not be written.</source>
         <translation>ファイル「%1」を書き込めませんでした。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="24"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="26"/>
         <source>The track “%1” has a name or a tag that an album document cannot store.</source>
         <translation>トラック「%1」の名前またはタグは、アルバム書類に保存できません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="29"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="31"/>
         <source>The file is not a property list, or it is damaged.</source>
         <translation>プロパティリストではないか、破損したファイルです。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="31"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="33"/>
         <source>The file holds text that is not valid UTF-8.</source>
         <translation>ファイルに UTF-8 として正しくないテキストが含まれています。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="32"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="34"/>
         <source>The file declares a document type of its own, which album documents never do.</source>
         <translation>ファイルが独自の文書型を宣言しています。アルバム書類はこのような宣言をしません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="35"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="37"/>
         <source>The property list does not hold a list of tracks.</source>
         <translation>プロパティリストにトラックの一覧がありません。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="36"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="38"/>
         <source>The property list is nested more deeply than an album document is.</source>
         <translation>プロパティリストの入れ子がアルバム書類としては深すぎます。</translation>
     </message>
     <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="38"/>
-        <source>The path of a track holds bytes that are not UTF-8 text, which an album document cannot store.</source>
-        <translation>トラックのパスに UTF-8 のテキストではないバイトが含まれているため、アルバム書類に保存できません。</translation>
-    </message>
-    <message>
-        <location filename="../../documents/AlbumDocumentForms.h" line="42"/>
+        <location filename="../../documents/AlbumDocumentForms.h" line="40"/>
         <source>A track holds a control character, which an album document cannot store.</source>
         <translation>トラックに制御文字が含まれているため、アルバム書類に保存できません。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="13"/>
-        <location filename="../../window/Menus.cpp" line="55"/>
+        <location filename="../../documents/DocumentControl.cpp" line="14"/>
+        <location filename="../../window/Menus.cpp" line="56"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="14"/>
+        <location filename="../../documents/DocumentControl.cpp" line="15"/>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="15"/>
+        <location filename="../../documents/DocumentControl.cpp" line="16"/>
         <source>Don&apos;t Save</source>
         <translation>保存しない</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="101"/>
+        <location filename="../../documents/DocumentControl.cpp" line="102"/>
         <source>The album could not be saved.</source>
         <translation>アルバムを保存できませんでした。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="162"/>
+        <location filename="../../documents/DocumentControl.cpp" line="163"/>
         <source>Open an album document. To open audio, drop directly onto the main window.</source>
         <translation>アルバム書類を開きます。オーディオを開くには、メインウインドウに直接ドロップしてください。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="164"/>
+        <location filename="../../documents/DocumentControl.cpp" line="165"/>
         <source>An album document lists where its tracks are: keep the audio files in place, and the album plays them from there.</source>
         <translation>アルバム書類はトラックの場所を記録しています。オーディオファイルをその場所に置いておけば、アルバムはそこから再生します。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="179"/>
-        <location filename="../../window/Menus.cpp" line="49"/>
+        <location filename="../../documents/DocumentControl.cpp" line="180"/>
+        <location filename="../../window/Menus.cpp" line="50"/>
         <source>New Album</source>
         <translation>新規アルバム</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="180"/>
+        <location filename="../../documents/DocumentControl.cpp" line="181"/>
         <source>This will replace the data you are editing. Do you want to proceed ?</source>
         <translation>編集中のデータが置き換えられます。続けますか？</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="221"/>
+        <location filename="../../documents/DocumentControl.cpp" line="222"/>
         <source>The album could not be opened.</source>
         <translation>アルバムを開けませんでした。</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="245"/>
+        <location filename="../../documents/DocumentControl.cpp" line="246"/>
         <source>Open an Album</source>
         <translation>アルバムを開く</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="246"/>
+        <location filename="../../documents/DocumentControl.cpp" line="247"/>
         <source>Opening an album will replace the data you are editing. Do you want to proceed ?</source>
         <translation>アルバムを開くと、編集中のデータが置き換えられます。続けますか？</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="266"/>
+        <location filename="../../documents/DocumentControl.cpp" line="267"/>
         <source>Edited Data Exists</source>
         <translation>編集中のデータがあります</translation>
     </message>
     <message>
-        <location filename="../../documents/DocumentControl.cpp" line="267"/>
+        <location filename="../../documents/DocumentControl.cpp" line="268"/>
         <source>You will lose the data you edited. Do you want to proceed ?</source>
         <translation>編集したデータは失われます。続けますか？</translation>
     </message>
@@ -269,48 +264,48 @@
         <translation>アルバム書類</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="39"/>
+        <location filename="../../window/Menus.cpp" line="40"/>
         <source>No Recent Albums</source>
         <translation>最近使ったアルバムはありません</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="51"/>
+        <location filename="../../window/Menus.cpp" line="52"/>
         <source>Open…</source>
         <translation>開く…</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="53"/>
+        <location filename="../../window/Menus.cpp" line="54"/>
         <source>Add Music…</source>
         <translation>ミュージックを追加…</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="57"/>
+        <location filename="../../window/Menus.cpp" line="58"/>
         <source>Quit</source>
         <translation>終了</translation>
     </message>
     <message>
         <location filename="../../documents/AlbumPopover.cpp" line="20"/>
-        <location filename="../../window/Menus.cpp" line="59"/>
+        <location filename="../../window/Menus.cpp" line="60"/>
         <source>Album Info</source>
         <translation>アルバム情報</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="67"/>
+        <location filename="../../window/Menus.cpp" line="68"/>
         <source>Open Recent</source>
         <translation>最近使った項目を開く</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="72"/>
+        <location filename="../../window/Menus.cpp" line="73"/>
         <source>&amp;Album</source>
         <translation>アルバム(&amp;A)</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="82"/>
+        <location filename="../../window/Menus.cpp" line="83"/>
         <source>&amp;Controls</source>
         <translation>コントロール(&amp;C)</translation>
     </message>
     <message>
-        <location filename="../../window/Menus.cpp" line="94"/>
+        <location filename="../../window/Menus.cpp" line="95"/>
         <source>&amp;Help</source>
         <translation>ヘルプ(&amp;H)</translation>
     </message>
@@ -377,12 +372,12 @@
         <translation>ソフトウェア・アップデート</translation>
     </message>
     <message>
-        <location filename="../../window/Accessibility.cpp" line="84"/>
+        <location filename="../../window/Accessibility.cpp" line="82"/>
         <source>Lyrics</source>
         <translation>歌詞</translation>
     </message>
     <message>
-        <location filename="../../window/Accessibility.cpp" line="99"/>
+        <location filename="../../window/Accessibility.cpp" line="97"/>
         <source>Album Cover</source>
         <translation>アルバムのアートワーク</translation>
     </message>
@@ -397,39 +392,86 @@
         <translation>歌詞を表示</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="159"/>
+        <location filename="../../window/TuneView.cpp" line="157"/>
         <source>No tracks</source>
         <translation>トラックがありません</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="178"/>
+        <location filename="../../window/TuneView.cpp" line="176"/>
         <source>Playing: %1 — %2</source>
         <translation>再生中: %1 — %2</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="180"/>
+        <location filename="../../window/TuneView.cpp" line="178"/>
         <source>Paused: %1 — %2</source>
         <translation>一時停止中: %1 — %2</translation>
     </message>
     <message>
-        <location filename="../../window/TuneView.cpp" line="184"/>
+        <location filename="../../window/TuneView.cpp" line="182"/>
         <source>Stopped: %1 — %2</source>
         <translation>停止中: %1 — %2</translation>
     </message>
     <message>
-        <location filename="../../editing/AddMusic.cpp" line="25"/>
+        <location filename="../../editing/AddMusic.cpp" line="27"/>
         <source>Choose audio files or folders: they join the album as if dropped on it.</source>
         <translation>オーディオファイルまたはフォルダを選んでください。アルバムにドロップしたときと同じように追加されます。</translation>
     </message>
     <message>
-        <location filename="../../window/QtSheets.cpp" line="144"/>
+        <location filename="../../window/AddMusicDialog.cpp" line="86"/>
+        <location filename="../../window/AddMusicDialog.cpp" line="114"/>
+        <source>Folder</source>
+        <translation>フォルダ</translation>
+    </message>
+    <message>
+        <location filename="../../window/AddMusicDialog.cpp" line="101"/>
         <source>Add Music</source>
         <translation>ミュージックを追加</translation>
     </message>
     <message>
-        <location filename="../../window/QtSheets.cpp" line="145"/>
+        <location filename="../../window/AddMusicDialog.cpp" line="106"/>
+        <location filename="../../window/AddMusicDialog.cpp" line="107"/>
+        <source>Enclosing Folder</source>
+        <translation>親フォルダ</translation>
+    </message>
+    <message>
+        <location filename="../../window/AddMusicDialog.cpp" line="122"/>
+        <source>Folders and Music Files</source>
+        <translation>フォルダとミュージックファイル</translation>
+    </message>
+    <message>
+        <location filename="../../window/AddMusicDialog.cpp" line="142"/>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <location filename="../../window/AddMusicDialog.cpp" line="147"/>
         <source>Add</source>
         <translation>追加</translation>
+    </message>
+    <message>
+        <location filename="../../window/AddMusicDialog.cpp" line="156"/>
+        <source>Name:</source>
+        <translation>名前:</translation>
+    </message>
+    <message>
+        <location filename="../../window/AddMusicDialog.cpp" line="203"/>
+        <source>Reading the folder…</source>
+        <translation>フォルダを読み込んでいます…</translation>
+    </message>
+    <message>
+        <location filename="../../window/AddMusicDialog.cpp" line="218"/>
+        <source>“%1” cannot be read: %2.</source>
+        <translation>「%1」を読み込めません: %2。</translation>
+    </message>
+    <message>
+        <location filename="../../window/AddMusicDialog.cpp" line="221"/>
+        <source>This folder holds no folders or music files.</source>
+        <translation>このフォルダにはフォルダもミュージックファイルもありません。</translation>
+    </message>
+    <message>
+        <location filename="../../window/AddMusicDialog.cpp" line="276"/>
+        <source>There is no file or folder named “%1”.</source>
+        <translation>「%1」という名前のファイルまたはフォルダはありません。</translation>
     </message>
 </context>
 </TS>

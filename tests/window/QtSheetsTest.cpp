@@ -1,14 +1,25 @@
 #include "window/QtSheets.h"
 
+#include "core/NativePath.h"
+#include "window/AddMusicDialog.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 template <typename T> T* openDialog(QWidget& window)
@@ -98,4 +109,117 @@ TEST(QtSheets, ClosedPanelIsACancel)
     ASSERT_NE(dialog, nullptr);
     static_cast<QDialog*>(dialog)->reject();
     QTRY_COMPARE(code, ModalResponseCancel);
+}
+
+namespace {
+// The Add panel on a folder of real files, with the answer it gives.
+struct AddPanelRig {
+    QWidget window;
+    QtSheets sheets{&window};
+    int code = -1;
+    QStringList chosen;
+    AddMusicDialog* dialog = nullptr;
+    QListView* list = nullptr;
+    QLineEdit* name = nullptr;
+
+    void begin(const QString& folder)
+    {
+        window.show();
+        sheets.beginAddPanel({{QStringLiteral("mp3")}, folder, QStringLiteral("Choose.")},
+                             [this](int c, const QStringList& paths) { code = c, chosen = paths; });
+        dialog = openDialog<AddMusicDialog>(window);
+        ASSERT_NE(dialog, nullptr);
+        list = dialog->findChild<QListView*>(QStringLiteral("entries"));
+        name = dialog->findChild<QLineEdit*>(QStringLiteral("name"));
+        ASSERT_TRUE(list && name);
+        QApplication::setActiveWindow(dialog);
+    }
+    QStringList shown() const
+    {
+        QStringList names;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            names << list->model()->index(row, 0).data().toString();
+        return names;
+    }
+};
+} // namespace
+
+TEST(QtSheets, AddPanelShowsAndTakesNamesThatAreNotUtf8)
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    // Qt's own removal decodes names, so names that are not UTF-8 would stay.
+    const std::unique_ptr<const QByteArray, void (*)(const QByteArray*)> removal(
+        &root, [](const QByteArray* path) { std::filesystem::remove_all(path->toStdString()); });
+    ASSERT_EQ(mkdir((root + "/d\xe9j\xe0").constData(), 0755), 0);
+    for (const char* name : {"/caf\xe9.mp3", "/notes.txt", "/d\xe9j\xe0/inside.mp3"})
+        ASSERT_EQ(close(open((root + name).constData(), O_CREAT | O_WRONLY, 0644)), 0);
+    const QString folder = pathFromNative(root + "/d\xe9j\xe0");
+    const QString file = pathFromNative(root + "/caf\xe9.mp3");
+    const QStringList readable{QStringLiteral("d\uFFFDj\uFFFD"), QStringLiteral("caf\uFFFD.mp3")};
+
+    { // Keys alone: Down into the list, Down to the file, Enter takes it.
+        AddPanelRig rig;
+        rig.begin(pathFromNative(root));
+        EXPECT_EQ(rig.dialog->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(rig.dialog->windowTitle(), QStringLiteral("Add Music"));
+        QTRY_COMPARE(rig.shown(), readable);
+        QTest::keyClick(rig.name, Qt::Key_Down);
+        QTest::keyClick(rig.list, Qt::Key_Down);
+        EXPECT_EQ(rig.name->text(), readable[1]) << "the field shows the selection";
+        QTest::keyClick(rig.list, Qt::Key_Return);
+        QTRY_COMPARE(rig.code, ModalResponseOK);
+        EXPECT_EQ(rig.chosen, QStringList{file}) << "the very bytes";
+    }
+    { // Enter on a folder opens it, Backspace comes back to it, Add takes the folder itself.
+        AddPanelRig rig;
+        rig.begin(pathFromNative(root));
+        QTRY_COMPARE(rig.shown(), readable);
+        QTest::keyClick(rig.name, Qt::Key_Down);
+        QTest::keyClick(rig.list, Qt::Key_Return);
+        QTRY_COMPARE(rig.shown(), QStringList{QStringLiteral("inside.mp3")});
+        EXPECT_EQ(rig.dialog->folder(), folder);
+        EXPECT_TRUE(rig.dialog->isVisible());
+        QTest::keyClick(rig.list, Qt::Key_Backspace);
+        QTRY_COMPARE(rig.shown(), readable);
+        EXPECT_EQ(rig.list->selectionModel()->selectedRows().size(), 1) << "the folder left";
+        QTest::keyClick(rig.name, Qt::Key_Return);
+        QTRY_COMPARE(rig.code, ModalResponseOK);
+        EXPECT_EQ(rig.chosen, QStringList{folder});
+    }
+    { // Ctrl+A and Add take everything listed, in the list's order.
+        AddPanelRig rig;
+        rig.begin(pathFromNative(root));
+        QTRY_COMPARE(rig.shown(), readable);
+        rig.list->setFocus();
+        QTest::keyClick(rig.list, Qt::Key_A, Qt::ControlModifier);
+        rig.dialog->accept();
+        QTRY_COMPARE(rig.code, ModalResponseOK);
+        EXPECT_EQ(rig.chosen, (QStringList{folder, file}));
+    }
+}
+
+TEST(QtSheets, AddPanelSaysWhatIsWrongAndStaysOpen)
+{
+    QTemporaryDir dir;
+    auto status = [](AddPanelRig& rig) {
+        return rig.dialog->findChild<QLabel*>(QStringLiteral("status"));
+    };
+    AddPanelRig rig;
+    rig.begin(dir.filePath(QStringLiteral("gone")));
+    QTRY_VERIFY(status(rig)->text().contains(QStringLiteral("cannot be read")));
+    EXPECT_TRUE(status(rig)->isVisibleTo(rig.dialog));
+    EXPECT_EQ(rig.list->accessibleDescription(), status(rig)->text()) << "a screen reader hears it";
+
+    QTest::keyClick(rig.dialog, Qt::Key_Up, Qt::AltModifier);
+    QTRY_COMPARE(rig.dialog->folder(), dir.path());
+    QTRY_VERIFY(status(rig)->text().contains(QStringLiteral("holds no")));
+
+    rig.name->setText(QStringLiteral("nothing.mp3"));
+    QTest::keyClick(rig.name, Qt::Key_Return);
+    QTRY_VERIFY(status(rig)->text().contains(QStringLiteral("nothing.mp3")));
+    EXPECT_TRUE(rig.dialog->isVisible());
+    EXPECT_EQ(rig.code, -1);
+    QTest::keyClick(rig.name, Qt::Key_Escape);
+    QTRY_COMPARE(rig.code, ModalResponseCancel);
 }

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/Mailbox.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <functional>
+
+// What the Add Music panel shows of a folder and makes of a typed name. Names and paths are
+// lossless strings (core/NativePath.h), so a name that is not UTF-8 is listed, chosen and opened
+// as its very bytes; only what is shown goes through readablePath().
+
+struct FolderEntry {
+    QString name;  // one path component
+    bool isFolder; // a folder or a link to one
+    friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
+};
+
+struct FolderListing {
+    QString folder;
+    QList<FolderEntry> entries; // folders first, then files, each in natural order
+    int error = 0;              // errno when the folder could not be read (then no entries)
+};
+
+// What a name typed in the panel's field asks for.
+struct TypedChoice {
+    enum Kind { Open, Take, Missing };
+    Kind kind = Missing;
+    QStringList paths; // Open: the folder; Take: the items; Missing: the name that is not there
+};
+
+namespace FolderListings {
+// Reads folder on the calling thread: its folders (links to folders too) and the files whose
+// extension, in any case, is one of fileTypes (lower-case); hidden entries are left out.
+FolderListing list(const QString& folder, const QStringList& fileTypes);
+
+// The order a file manager shows: numbers by value ("Track 2" before "Track 10"), letters
+// regardless of case; names that still tie by their code units, so the order is total.
+bool naturalLess(const QString& a, const QString& b);
+
+// The names in the field: several quoted ones ("A" "b.flac"), otherwise the whole text as one.
+QStringList typedNames(const QString& text);
+// A typed name as a clean path: "~" is the home folder, a relative name is in folder.
+QString typedPath(const QString& name, const QString& folder, const QString& home);
+// Reads on the calling thread. A single name that ends in "/" (or is "~", "." or "..") and
+// names a folder opens it; otherwise the named items are taken, once all of them exist.
+TypedChoice examine(const QString& text, const QString& folder, const QString& home);
+} // namespace FolderListings
+
+// Lists folders and examines typed names on workers of its own, and answers on the interface
+// thread; a request that a later one has overtaken is never answered, so a slow listing of a
+// folder the user has already left cannot replace the one they moved to.
+//
+// Made, used and destroyed on the interface thread; the destructor waits for the workers.
+class FolderReader {
+public:
+    // More than one worker by default, so that a folder that hangs (a network share gone
+    // away) does not hold the listing of the next one the user goes to.
+    explicit FolderReader(int workers = 4);
+
+    // A listing overtakes every earlier request; an examination only earlier examinations, so
+    // that a name typed while the folder is read leaves the listing to come.
+    void list(const QString& folder, const QStringList& fileTypes,
+              std::function<void(const FolderListing&)> done);
+    void examine(const QString& text, const QString& folder, const QString& home,
+                 std::function<void(const TypedChoice&)> done);
+
+private:
+    Mailbox listings_;
+    Mailbox examinations_;
+    QThreadPool pool_; // goes first: joined before the mailboxes go
+};
