@@ -7,16 +7,10 @@
 #include "core/ImageCoding.h"
 #include "core/InterfaceThread.h"
 
-#include <QDir>
 #include <QHash>
 #include <QImage>
 #include <QSet>
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -29,301 +23,7 @@ QString joined(const QString& folder, const QString& relative)
 {
     return folder.endsWith(u'/') ? folder + relative : folder + u'/' + relative;
 }
-
-// The cover picture among a folder's entries: "cover" before "folder", "front" and "album",
-// each in any case and with any of its extensions, the first name in path order among equals;
-// empty when there is none.
-QString folderCoverIn(const QList<DropFileSystem::Entry>& entries)
-{
-    static const QStringView ranks[] = {u"cover", u"folder", u"front", u"album"};
-    QString best;
-    int bestRank = int(std::size(ranks));
-    for (const DropFileSystem::Entry& entry : entries) {
-        if (entry.descend || !FileKinds::isFolderCoverName(entry.name))
-            continue;
-        const QStringView base = QStringView(entry.name).left(entry.name.lastIndexOf(u'.'));
-        int rank = 0;
-        while (base.compare(ranks[rank], Qt::CaseInsensitive) != 0)
-            ++rank;
-        if (rank < bestRank || (rank == bestRank && entry.name < best)) {
-            best = entry.name;
-            bestRank = rank;
-        }
-    }
-    return best;
-}
-
-// A folder's place in path order: with its slash, as the walk sorts it.
-QString folderKey(const QString& folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
 } // namespace
-
-// The tags of a drop's audio files and the CUE sheets among them, which come in sorted while
-// the folders are still being walked, loaded by whichever thread claims each next item first
-// (sheets before audio files, since every file's place waits for them). The results are
-// taken by the interface thread, which helps while it waits.
-class DropIntake::LoadQueue {
-public:
-    LoadQueue(const TrackMetadataReader& reader, const DropFileSystem& files, int coverSide)
-        : reader_(reader), files_(files), coverSide_(coverSide)
-    {
-    }
-
-    // Interface thread, before close(): where the folder cover is to be looked for. Only a
-    // worker reads it, after every item: the interface thread never waits on a picture file.
-    void searchCover(CoverSearch search)
-    {
-        std::lock_guard lock(mutex_);
-        coverSearch_ = std::move(search);
-        coverPending_ = !coverSearch_.empty();
-        if (coverPending_ && idleWorkers_ > 0)
-            workReady_.notify_one();
-    }
-    // Interface thread, after close(): the folder cover, decoded (null when it does not
-    // decode); none when the drop's folders hold none, or when artwork was found first.
-    std::optional<QImage> takeCover()
-    {
-        std::unique_lock lock(mutex_);
-        taking_ = true;
-        ready_.wait(lock, [&] { return !coverPending_ && !coverClaimed_; });
-        taking_ = false;
-        return std::move(cover_);
-    }
-
-    // Interface thread: the next item, after every item added before.
-    void add(const Found& found)
-    {
-        std::lock_guard lock(mutex_);
-        items_.push_back(found);
-        results_.emplace_back();
-        sheets_.emplace_back();
-        done_.push_back(false);
-        claimed_.push_back(false);
-        if (found.sheet)
-            sheetOrder_.push_back(items_.size() - 1);
-        // Wakes a worker only when one sleeps, saving a system call per file.
-        if (idleWorkers_ > 0)
-            workReady_.notify_one();
-    }
-    // Interface thread: no more items come.
-    void close()
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        workReady_.notify_all();
-    }
-    qsizetype size() const
-    {
-        std::lock_guard lock(mutex_);
-        return qsizetype(items_.size());
-    }
-    // Interface thread.
-    Found item(qsizetype i) const
-    {
-        std::lock_guard lock(mutex_);
-        return items_[std::size_t(i)];
-    }
-
-    // Loads the next unclaimed item, waiting for one while items may still come unless
-    // !wait; false once there is none to claim.
-    bool work(bool wait = true)
-    {
-        std::unique_lock lock(mutex_);
-        ++idleWorkers_;
-        if (wait)
-            workReady_.wait(lock, [&] { return unclaimed() || coverPending_ || closed_; });
-        --idleWorkers_;
-        if (!unclaimed()) {
-            // The interface thread (which does not wait) leaves the cover to a worker.
-            if (!wait || !coverPending_)
-                return false;
-            coverPending_ = false;
-            coverClaimed_ = true;
-            const CoverSearch search = std::move(coverSearch_);
-            // Embedded artwork comes first: once some is found, the picture is not needed.
-            const bool needed = firstArtwork_ == SIZE_MAX;
-            lock.unlock();
-            std::optional<QImage> cover = needed ? loadCover(search) : std::nullopt;
-            lock.lock();
-            cover_ = std::move(cover);
-            coverClaimed_ = false;
-            if (taking_)
-                ready_.notify_all();
-            return true;
-        }
-        std::size_t k;
-        if (nextSheet_ < sheetOrder_.size()) {
-            k = sheetOrder_[nextSheet_++];
-        } else {
-            k = next_++;
-        }
-        claimed_[k] = true;
-        const Found found = items_[k];
-        // Only the lowest-placed artwork can become the cover, so a path behind one already
-        // found need not fetch and decode its own.
-        const bool wantArtwork = k < firstArtwork_ || found.named;
-        lock.unlock();
-        TrackMetadataReader::Loaded loaded;
-        Sheet sheet;
-        if (found.sheet)
-            sheet = loadSheet(found.path);
-        else
-            loaded = reader_.load(found.path, wantArtwork, found.wantLength);
-        lock.lock();
-        if (loaded.hasArtwork)
-            firstArtwork_ = std::min(firstArtwork_, k);
-        results_[k] = std::move(loaded);
-        sheets_[k] = std::move(sheet);
-        done_[k] = true;
-        if (taking_)
-            ready_.notify_all();
-        return true;
-    }
-
-    // Interface thread: the result for item i; loads others meanwhile.
-    TrackMetadataReader::Loaded take(qsizetype i)
-    {
-        wait(i);
-        std::lock_guard lock(mutex_);
-        return std::move(results_[std::size_t(i)]);
-    }
-    // Interface thread: the sheet of item i; it stays for the tracks of the files it names.
-    const Sheet& takeSheet(qsizetype i)
-    {
-        wait(i);
-        std::lock_guard lock(mutex_);
-        return sheets_[std::size_t(i)];
-    }
-
-private:
-    bool unclaimed()
-    {
-        while (next_ < items_.size() && claimed_[next_])
-            ++next_;
-        return nextSheet_ < sheetOrder_.size() || next_ < items_.size();
-    }
-
-    void wait(qsizetype i)
-    {
-        const auto k = std::size_t(i);
-        for (;;) {
-            std::unique_lock lock(mutex_);
-            if (!done_[k] && !unclaimed()) {
-                taking_ = true;
-                ready_.wait(lock, [&] { return bool(done_[k]); });
-                taking_ = false;
-            }
-            if (done_[k])
-                return;
-            lock.unlock();
-            work(false);
-        }
-    }
-
-    // The first folder in path order that holds a cover picture gives it, decoded no larger
-    // than the cover is shown.
-    std::optional<QImage> loadCover(const CoverSearch& search) const
-    {
-        std::vector<std::pair<QString, QString>> folders = search.listed;
-        for (const QString& folder : search.unlisted)
-            folders.emplace_back(folder, QString());
-        std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
-            return folderKey(a.first) < folderKey(b.first);
-        });
-        for (const auto& [folder, listedCover] : folders) {
-            QString name = listedCover;
-            if (name.isEmpty()) {
-                const auto listing = files_.readDirectory(folder);
-                name = listing ? folderCoverIn(*listing) : QString();
-            }
-            if (name.isEmpty())
-                continue;
-            const std::optional<QByteArray> data = files_.readFile(joined(folder, name));
-            return data ? decodeImage(*data, coverSide_) : QImage();
-        }
-        return std::nullopt;
-    }
-
-    // Reads and parses the sheet, and finds the files it names beside it.
-    Sheet loadSheet(const QString& path) const
-    {
-        Sheet loaded;
-        const std::optional<QByteArray> bytes = files_.readFile(path, Cue::MaxSheetBytes);
-        const std::optional<QString> text = bytes ? Cue::decode(*bytes) : std::nullopt;
-        loaded.sheet = text ? Cue::parse(*text) : std::nullopt;
-        if (!loaded.sheet)
-            return loaded;
-        const QString folder = path.left(path.lastIndexOf(u'/') + 1);
-        std::optional<QList<DropFileSystem::Entry>> listing;
-        for (const QString& name : Cue::files(*loaded.sheet)) {
-            const QString found = findSheetFile(folder, name, listing);
-            if (!found.isEmpty())
-                loaded.files.append({name, found});
-        }
-        return loaded;
-    }
-
-    // The file a FILE line names: as written, relative to the sheet's folder; written with
-    // backslashes as on Windows; else the file of the same name with another audio extension
-    // (a rip whose sheet was made for the WAV file before it was compressed).
-    QString findSheetFile(const QString& folder, const QString& name,
-                          std::optional<QList<DropFileSystem::Entry>>& listing) const
-    {
-        QString relative = name;
-        const bool asWritten = files_.isFile(folder + relative);
-        if (!asWritten) {
-            relative.replace(u'\\', u'/');
-            if (relative.size() > 2 && relative[1] == u':') // "C:/Rips/x.wav": the name alone
-                relative = relative.mid(relative.lastIndexOf(u'/') + 1);
-        }
-        if (relative.startsWith(u'/') || relative.isEmpty())
-            return {};
-        const QString path = QDir::cleanPath(folder + relative);
-        // The usual miss, a sheet made for the WAV file, is looked up once, not twice.
-        const bool same = relative == name && path == folder + name;
-        if (same ? asWritten : files_.isFile(path))
-            return FileKinds::kindOf(path, LetterCase::Any) == FileKind::Audio ? path : QString();
-        const qsizetype dot = relative.lastIndexOf(u'.');
-        const QString base = dot > 0 ? relative.left(dot) : relative;
-        if (relative.contains(u'/'))
-            return {};
-        if (!listing)
-            listing = files_.readDirectory(folder).value_or(QList<DropFileSystem::Entry>());
-        QStringList candidates;
-        for (const DropFileSystem::Entry& entry : *listing)
-            if (!entry.descend && entry.name.lastIndexOf(u'.') == base.size() &&
-                entry.name.startsWith(base) &&
-                FileKinds::kindOf(entry.name, LetterCase::Any) == FileKind::Audio)
-                candidates.append(entry.name);
-        std::sort(candidates.begin(), candidates.end());
-        return candidates.isEmpty() ? QString() : folder + candidates.front();
-    }
-
-    const TrackMetadataReader& reader_;
-    const DropFileSystem& files_;
-    int coverSide_;
-    mutable std::mutex mutex_;
-    std::condition_variable workReady_; // an item to claim, or the end
-    std::condition_variable ready_;     // a result, for the interface thread
-    std::vector<Found> items_;
-    std::vector<TrackMetadataReader::Loaded> results_;
-    std::vector<Sheet> sheets_;
-    std::vector<char> done_;
-    std::vector<char> claimed_;
-    std::vector<std::size_t> sheetOrder_;
-    std::size_t next_ = 0;
-    std::size_t nextSheet_ = 0;
-    std::size_t firstArtwork_ = SIZE_MAX; // lowest index known to hold artwork
-    int idleWorkers_ = 0;
-    bool closed_ = false;
-    bool taking_ = false; // the interface thread sleeps on ready_
-    CoverSearch coverSearch_;
-    bool coverPending_ = false; // a search to claim
-    bool coverClaimed_ = false; // a worker searches
-    std::optional<QImage> cover_;
-};
 
 DropIntake::DropIntake(AlbumList& bank, EventBus& bus, CoverView& pics, const QObject* sender,
                        const DropFileSystem& files, const MetadataSource& tags, int coverSide)
@@ -343,7 +43,7 @@ bool DropIntake::performDragOperation(const QStringList& paths)
     if (paths.size() == 1) {
         const std::optional<QString> resolved = files_.resolve(paths.front());
         if (resolved && files_.isDirectory(*resolved)) {
-            appendTracks([&](LoadQueue& queue) {
+            appendTracks([&](DropLoadQueue& queue) {
                 CoverSearch covers;
                 walkSorted(
                     *resolved, [&queue](const Found& found) { queue.add(found); }, covers);
@@ -383,7 +83,7 @@ bool DropIntake::performDragOperation(const QStringList& paths)
     std::stable_sort(collected.begin(), collected.end(),
                      [](const Found& a, const Found& b) { return a.path < b.path; });
     if (!collected.empty() || !covers.empty())
-        appendTracks([&](LoadQueue& queue) {
+        appendTracks([&](DropLoadQueue& queue) {
             for (const Found& found : collected)
                 queue.add(found);
             queue.searchCover(std::move(covers));
@@ -455,7 +155,7 @@ void DropIntake::walkSorted(const QString& folder, const std::function<void(cons
         if (!listed)
             continue; // an unreadable folder is skipped, the rest of the drop goes on
         if (!coverFound) {
-            const QString cover = folderCoverIn(*listed);
+            const QString cover = DropLoadQueue::folderCoverIn(*listed);
             if (!cover.isEmpty()) {
                 covers.listed.emplace_back(joined(folder, item.relative), cover);
                 coverFound = true;
@@ -490,12 +190,12 @@ void DropIntake::showPicture(const QString& path)
     pics_.setImage(data ? decodeImage(*data, coverSide_) : QImage());
 }
 
-void DropIntake::appendTracks(const std::function<void(LoadQueue&)>& addItems)
+void DropIntake::appendTracks(const std::function<void(DropLoadQueue&)>& addItems)
 {
-    LoadQueue queue(reader_, files_, coverSide_);
+    DropLoadQueue queue(reader_, files_, coverSide_);
     // The workers hold the queue: they are done before it goes, however this scope ends.
     struct Joined {
-        LoadQueue& queue;
+        DropLoadQueue& queue;
         QThreadPool& pool;
         ~Joined()
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing/DropFileSystem.h"
+#include "editing/DropLoadQueue.h"
 #include "editing/TrackMetadataReader.h"
 
 #include <QStringList>
@@ -42,28 +43,8 @@ public:
     bool performDragOperation(const QStringList& paths);
 
 private:
-    class LoadQueue;
-    // An item to read: an audio file or a CUE sheet.
-    struct Found {
-        QString path;
-        bool sheet = false;
-        bool wantLength = false; // a sheet may describe it, and is checked against its length
-        bool named = false;      // added for a sheet that names it, out of path order
-        bool fromFolder = false; // found in a dropped folder, not dropped itself
-    };
-    // A sheet read on a worker, with the files it names that exist: {FILE name, path}.
-    struct Sheet {
-        std::optional<CueSheet> sheet;
-        QList<std::pair<QString, QString>> files;
-    };
-    // Where a drop may find its folder cover: folders whose listing the walks already gave
-    // (folder, the cover picture chosen there) and folders still to list (those of dropped
-    // files). The first folder in path order that holds a cover picture gives it.
-    struct CoverSearch {
-        std::vector<std::pair<QString, QString>> listed;
-        QStringList unlisted;
-        bool empty() const { return listed.empty() && unlisted.isEmpty(); }
-    };
+    using Found = DropLoadQueue::Found;
+    using CoverSearch = DropLoadQueue::CoverSearch;
     // Hands over the audio files and sheets of the folder's subtree in the order of their
     // paths; links in it are not followed. Notes the first folder of the subtree that holds a
     // cover picture in covers.
@@ -78,7 +59,7 @@ private:
     // sheet's tracks, a sheet never as one.
     // When no embedded artwork of the drop becomes the cover, the folder cover that addItems
     // hands the queue does, as a dropped picture would.
-    void appendTracks(const std::function<void(LoadQueue&)>& addItems);
+    void appendTracks(const std::function<void(DropLoadQueue&)>& addItems);
 
     AlbumList& bank_;
     EventBus& bus_;

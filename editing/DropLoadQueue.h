@@ -1,0 +1,117 @@
+#pragma once
+
+#include "editing/CueSheet.h"
+#include "editing/DropFileSystem.h"
+#include "editing/TrackMetadataReader.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The ordered work queue of a drop: the tags of its audio files and the CUE sheets among them,
+// which come in sorted while the folders are still being walked, loaded by whichever thread
+// claims each next item first (sheets before audio files, since every file's place waits for
+// them). The results are taken by the interface thread in the order it chooses, which helps
+// while it waits. After the items, a worker looks for the folder cover.
+//
+// add, close, searchCover and the takes are the interface thread's; work is the workers'.
+class DropLoadQueue {
+public:
+    // An item to read: an audio file or a CUE sheet.
+    struct Found {
+        QString path;
+        bool sheet = false;
+        bool wantLength = false; // a sheet may describe it, and is checked against its length
+        bool named = false;      // added for a sheet that names it, out of path order
+        bool fromFolder = false; // found in a dropped folder, not dropped itself
+    };
+    // A sheet read on a worker, with the files it names that exist: {FILE name, path}.
+    struct Sheet {
+        std::optional<CueSheet> sheet;
+        QList<std::pair<QString, QString>> files;
+    };
+    // Where a drop may find its folder cover: folders whose listing the walks already gave
+    // (folder, the cover picture chosen there) and folders still to list (those of dropped
+    // files). The first folder in path order that holds a cover picture gives it.
+    struct CoverSearch {
+        std::vector<std::pair<QString, QString>> listed;
+        QStringList unlisted;
+        bool empty() const { return listed.empty() && unlisted.isEmpty(); }
+    };
+
+    // Pictures are decoded no larger than coverSide on a side (0: at their own size).
+    DropLoadQueue(const TrackMetadataReader& reader, const DropFileSystem& files, int coverSide);
+
+    // The cover picture among a folder's entries: "cover" before "folder", "front" and
+    // "album", each in any case and with any of its extensions, the first name in path order
+    // among equals; empty when there is none.
+    static QString folderCoverIn(const QList<DropFileSystem::Entry>& entries);
+
+    // Before close(): where the folder cover is to be looked for. Only a worker reads it,
+    // after every item: the interface thread never waits on a picture file.
+    void searchCover(CoverSearch search);
+    // After close(): the folder cover, decoded (null when it does not decode); none when the
+    // drop's folders hold none, or when artwork was found first.
+    std::optional<QImage> takeCover();
+
+    // The next item, after every item added before.
+    void add(const Found& found);
+    // No more items come: the workers return once there is nothing left to claim.
+    void close();
+    qsizetype size() const;
+    Found item(qsizetype i) const;
+
+    // Workers: loads the next unclaimed item, waiting for one while items may still come
+    // unless !wait; false once there is none to claim.
+    bool work(bool wait = true);
+
+    // The result for item i; loads others meanwhile.
+    TrackMetadataReader::Loaded take(qsizetype i);
+    // The sheet of item i; it stays for the tracks of the files it names.
+    const Sheet& takeSheet(qsizetype i);
+
+private:
+    bool unclaimed();
+    // Until item i is done, loading unclaimed items meanwhile.
+    void wait(qsizetype i);
+    // The first folder in path order that holds a cover picture gives it, decoded no larger
+    // than the cover is shown.
+    std::optional<QImage> loadCover(const CoverSearch& search) const;
+    // Reads and parses the sheet, and finds the files it names beside it.
+    Sheet loadSheet(const QString& path) const;
+    // The file a FILE line names: as written, relative to the sheet's folder; written with
+    // backslashes as on Windows; else the file of the same name with another audio extension
+    // (a rip whose sheet was made for the WAV file before it was compressed).
+    QString findSheetFile(const QString& folder, const QString& name,
+                          std::optional<QList<DropFileSystem::Entry>>& listing) const;
+
+    const TrackMetadataReader& reader_;
+    const DropFileSystem& files_;
+    int coverSide_;
+    mutable std::mutex mutex_;
+    std::condition_variable workReady_; // an item to claim, or the end
+    std::condition_variable ready_;     // a result, for the interface thread
+    std::vector<Found> items_;
+    std::vector<TrackMetadataReader::Loaded> results_;
+    std::vector<Sheet> sheets_;
+    std::vector<char> done_;
+    std::vector<char> claimed_;
+    std::vector<std::size_t> sheetOrder_;
+    std::size_t next_ = 0;
+    std::size_t nextSheet_ = 0;
+    std::size_t firstArtwork_ = SIZE_MAX; // lowest index known to hold artwork
+    int idleWorkers_ = 0;
+    bool closed_ = false;
+    bool taking_ = false; // the interface thread sleeps on ready_
+    CoverSearch coverSearch_;
+    bool coverPending_ = false; // a search to claim
+    bool coverClaimed_ = false; // a worker searches
+    std::optional<QImage> cover_;
+};
