@@ -165,6 +165,7 @@ struct Rig : TransportRig {
     Lyrics read(const LyricsRequest& request)
     {
         requests << request;
+        ++reading;
         if (request.path.endsWith(u"a.mp3"))
             QThread::msleep(delay);
         return readLrc(request.path.endsWith(u"a.mp3")
@@ -172,6 +173,7 @@ struct Rig : TransportRig {
                            : u"[00:01.00]b one");
     }
     QList<LyricsRequest> requests; // on the lyrics thread, read after a result came
+    std::atomic<int> reading{0};   // reads begun
     unsigned long delay = 0;
     TrackLyrics lyrics{bank, transport, [this](const LyricsRequest& r) { return read(r); }};
     LyricsFollower follower{lyrics, transport};
@@ -187,28 +189,41 @@ TEST(TrackLyrics, ReadOncePerTrackThatStartsAndOnlyTheLatestArrive)
     QCoreApplication::processEvents();
     EXPECT_TRUE(rig.requests.isEmpty());
 
+    // Every lyrics shown. One reader takes the requests in turn and its answers arrive in
+    // order: a's late answer comes before b's.
+    QList<QStringList> shown;
+    QObject::connect(&rig.lyrics, &TrackLyrics::changed,
+                     [&] { shown << texts(rig.lyrics.lyrics()); });
     rig.delay = 100;
     rig.transport.whip(nullptr); // a starts, slowly read
-    rig.transport.skip(nullptr); // b follows before a's lyrics came
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.reading > 0; }));
+    rig.transport.skip(nullptr); // b follows while a is read
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.lyrics.lyrics().isEmpty(); }));
-    QTest::qWait(150); // a's late answer would have come by now
-    EXPECT_EQ(texts(rig.lyrics.lyrics()), QStringList{QStringLiteral("1000 b one")});
-    // a's request may have been replaced before the lyrics thread took it.
-    ASSERT_LE(rig.requests.size(), 2);
+    const QStringList b{QStringLiteral("1000 b one")};
+    EXPECT_EQ(texts(rig.lyrics.lyrics()), b);
+    for (const QStringList& lyrics : shown)
+        EXPECT_TRUE(lyrics.isEmpty() || lyrics == b) << "a's late answer was shown";
+    ASSERT_EQ(rig.requests.size(), 2);
     EXPECT_EQ(rig.requests.last().path, QStringLiteral("/music/b.mp3"));
     EXPECT_EQ(rig.requests.last().length, 10'000 * Ms);
     const qsizetype read = rig.requests.size();
     EXPECT_TRUE(rig.lyrics.areOf(rig.bank.arrangedObjects()[1]));
     EXPECT_FALSE(rig.lyrics.areOf(rig.bank.arrangedObjects()[0]));
 
-    // Pause and resume keep the player: nothing read again.
+    // Pause and resume keep the player: nothing read again, and the lyrics stay (a new read
+    // would take them away until it answers).
+    const qsizetype changes = changed.count();
     rig.transport.whip(nullptr);
     rig.transport.whip(nullptr);
-    QTest::qWait(20);
-    EXPECT_EQ(rig.requests.size(), read);
+    EXPECT_EQ(changed.count(), changes);
+    EXPECT_EQ(texts(rig.lyrics.lyrics()), b);
     // Stopped: no lyrics.
     rig.transport.dead();
     EXPECT_TRUE(rig.lyrics.lyrics().isEmpty());
+    // Played again: a new player, read once.
+    rig.transport.whip(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.lyrics.lyrics().isEmpty(); }));
+    EXPECT_EQ(rig.requests.size(), read + 1);
 }
 
 // The next CUE track of the same file may come with a player at the same address and the same
@@ -256,7 +271,9 @@ TEST(LyricsFollower, ATimerToTheNextLineOnlyWhilePlayingAndShown)
     rig.follower.setActive(true);
     EXPECT_TRUE(rig.follower.isWaiting());
     // The timer comes at 100 ms of the player's time; the player lags, so it waits again.
-    QTest::qWait(80);
+    const int asked = player.positionReads;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.positionReads > asked; }, 5000))
+        << "the timer came and asked the player where it is";
     EXPECT_EQ(rig.follower.line(), -1);
     EXPECT_TRUE(rig.follower.isWaiting());
     player.position = 150 * Ms;

@@ -37,7 +37,11 @@ public:
     bool isPlaying() const override { return playing_; }
     const TrackSource& source() const override { return source_; }
     std::int64_t lengthMicroseconds() const override { return length; }
-    std::int64_t positionMicroseconds() const override { return position; }
+    std::int64_t positionMicroseconds() const override
+    {
+        ++positionReads;
+        return position;
+    }
     bool seek(std::int64_t microseconds) override
     {
         seeks.push_back(microseconds);
@@ -54,6 +58,7 @@ public:
     int prepares = 0, plays = 0, stops = 0;
     std::int64_t length = -1;
     std::int64_t position = 0;
+    mutable int positionReads = 0;
     bool seekable = true;
     std::vector<std::int64_t> seeks;
 
