@@ -177,16 +177,25 @@ TEST(AudioEngineLoader, LoadsFfmpegOnlyForAFileThatNeedsIt)
         EXPECT_EQ(failure, Failure::CannotOpen);
     }
 
+    // Told of an album of MP3s alone, the engine leaves FFmpeg out. Its end waits for any
+    // loading it began, so that what is loaded after it is all it ever loads.
+    if (!loadedBefore) {
+        {
+            AudioEngineLoader loader(GainMode::Album, {QStringLiteral(PLATTERLY_ENGINE_MODULE)});
+            loader.prepareFor({mp3});
+            int reports = 0;
+            Qt::HANDLE thread = nullptr;
+            ASSERT_TRUE(waitLoaded(loader, &reports, &thread));
+        }
+        EXPECT_FALSE(ffmpegLoaded());
+    }
+
     // Told of an album with a WAV in it, the engine loads FFmpeg before any play.
     AudioEngineLoader loader(GainMode::Album, {QStringLiteral(PLATTERLY_ENGINE_MODULE)});
     loader.prepareFor({mp3}); // kept until the engine is in
     int reports = 0;
     Qt::HANDLE thread = nullptr;
     ASSERT_TRUE(waitLoaded(loader, &reports, &thread));
-    if (!loadedBefore) {
-        QTest::qWait(200);
-        EXPECT_FALSE(ffmpegLoaded());
-    }
     loader.prepareFor({mp3, wav});
     EXPECT_TRUE(QTest::qWaitFor(ffmpegLoaded, 10000));
     Failure failure = Failure::None;
