@@ -211,7 +211,10 @@ TEST(GaplessLastMoment, ASelectionChangeNearTheEndPlaysTheNewlyChosenTrack)
         rig.add(tracks);
         rig.bank.setSelectionIndex(0);
         rig.transport.whip(nullptr);
-        QTest::qWait(600 - c.msBeforeEnd);
+        // The moment, by what the output has played of the first track.
+        const auto log = rig.factory.capture();
+        const int before = Rate * c.msBeforeEnd / 1000;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log->frames() >= samples - before; }, 5000));
         ASSERT_EQ(rig.transport.sharedPlayer()->path(), tracks[0]);
         rig.bank.setSelectionIndex(c.select);
         ASSERT_TRUE(rig.waitForStop());
@@ -219,7 +222,6 @@ TEST(GaplessLastMoment, ASelectionChangeNearTheEndPlaysTheNewlyChosenTrack)
         QByteArray expected = decodeAlone(tracks[0]);
         const QByteArray first = rig.played().left(expected.size());
         EXPECT_TRUE(first == expected);
-        const auto log = rig.factory.capture();
         if (c.nextTrack < 0) {
             EXPECT_EQ(log->frames(), samples) << "nothing after the first track";
         } else if (c.otherRate) {
