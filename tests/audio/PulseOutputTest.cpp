@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -124,20 +123,41 @@ public:
         return parec_.waitForStarted(5000) &&
                QTest::qWaitFor([this] { return parec_.bytesAvailable() > 0; }, 5000);
     }
+    // Waits until the recording has caught up with the sink: sound, then `quietMs` of silence
+    // after it. The monitor hands its samples over a little after the sink played them.
+    bool waitForSilenceAfterSound(int quietMs = 100, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                raw_ += parec_.readAllStandardOutput();
+                const std::vector<std::int16_t> left = leftChannel();
+                const auto last = std::find_if(left.rbegin(), left.rend(), [](std::int16_t s) {
+                    return std::abs(int(s)) > 1000;
+                });
+                return last != left.rend() && last - left.rbegin() >= 48 * quietMs;
+            },
+            timeoutMs);
+    }
     // The left channel of everything recorded.
     std::vector<std::int16_t> stop()
     {
         parec_.terminate();
         parec_.waitForFinished(5000);
-        const QByteArray raw = parec_.readAllStandardOutput();
-        std::vector<std::int16_t> left(static_cast<std::size_t>(raw.size() / 4));
-        for (std::size_t i = 0; i < left.size(); ++i)
-            std::memcpy(&left[i], raw.constData() + 4 * i, 2);
-        return left;
+        raw_ += parec_.readAllStandardOutput();
+        return leftChannel();
     }
 
 private:
+    std::vector<std::int16_t> leftChannel() const
+    {
+        std::vector<std::int16_t> left(static_cast<std::size_t>(raw_.size() / 4));
+        for (std::size_t i = 0; i < left.size(); ++i)
+            std::memcpy(&left[i], raw_.constData() + 4 * i, 2);
+        return left;
+    }
+
     QProcess parec_;
+    QByteArray raw_;
 };
 
 struct Heard {
@@ -224,7 +244,7 @@ TEST(PulseOutput, ToneIsHeardOnTheSinkAndPauseSilencesIt)
     ASSERT_TRUE(end.waitForEnd(5000));
     EXPECT_TRUE(end.successfully);
     EXPECT_TRUE(end.onInterfaceThread);
-    QTest::qWait(200); // the monitor's own latency: the last samples reach the recording
+    EXPECT_TRUE(monitor.waitForSilenceAfterSound());
     const Heard heard = analyse(monitor.stop(), 48000);
 
     // All of the tone, once: nothing lost or repeated around the pause.
@@ -335,7 +355,7 @@ TEST(PulseOutput, AnAlbumCutFromOneTonePlaysAcrossItsJoins)
     rig.bank.setSelectionIndex(0);
     rig.transport.whip(nullptr);
     ASSERT_TRUE(rig.waitForStop(10000));
-    QTest::qWait(200);
+    EXPECT_TRUE(monitor.waitForSilenceAfterSound());
     const std::vector<std::int16_t> heard = monitor.stop();
 
     const Heard tone = analyse(heard, 48000);
@@ -369,15 +389,13 @@ TEST(PulseOutput, ATrackDroppedInTheLastMomentsIsNotHeard)
     rig.transport.whip(nullptr);
     const auto* player = dynamic_cast<const EnginePlayer*>(rig.transport.sharedPlayer());
     ASSERT_TRUE(player);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->firstSampleHandedOver().has_value(); }));
     // About 100 ms before the first track's end, with the server's 200 ms buffer well into the
     // second track.
-    const auto moment = *player->firstSampleHandedOver() + std::chrono::milliseconds(700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::chrono::steady_clock::now() >= moment; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->positionMicroseconds() >= 700'000; }, 5000));
     ASSERT_EQ(rig.transport.sharedPlayer(), player) << "still on the first track";
     rig.bank.setSelectionIndex(1);
     ASSERT_TRUE(rig.waitForStop(10000));
-    QTest::qWait(200);
+    EXPECT_TRUE(monitor.waitForSilenceAfterSound());
     const std::vector<std::int16_t> heard = monitor.stop();
 
     EXPECT_EQ(windowsAbove(heard, 2000), 0) << "the dropped track was heard";
@@ -403,7 +421,7 @@ std::vector<std::int16_t> heardOnTheSink(const QString& path)
     player->setDelegate(&end);
     EXPECT_TRUE(player->play());
     EXPECT_TRUE(end.waitForEnd(5000));
-    QTest::qWait(200);
+    EXPECT_TRUE(monitor.waitForSilenceAfterSound());
     return monitor.stop();
 }
 
