@@ -89,35 +89,32 @@ struct JoinCase {
     QStringList tags = {}; // ffmpeg arguments that tag each track
 };
 
+// clang-format off
 const JoinCase joinCases[] = {
-    {"Wav", "wav", true, false, true},
-    {"Aiff", "aiff", true, false, true},
-    {"Mp3", "mp3", false, false, true},
+    {.name = "Wav", .extension = "wav", .lossless = true, .itunes = false, .exactCut = true},
+    {.name = "Aiff", .extension = "aiff", .lossless = true, .itunes = false, .exactCut = true},
+    {.name = "Mp3", .extension = "mp3", .lossless = false, .itunes = false, .exactCut = true},
     // The MP4 muxer of ffmpeg 5 declares a few samples less than its encoder was given; the
     // player plays what the file declares.
-    {"M4aEditList", "m4a", false, false, false},
-    {"M4aItunSMPB", "m4a", false, true, true},
-    {"Flac", "flac", true, false, true},
-    {"WavPack", "wv", true, false, true},
-    {"OggVorbis", "ogg", false, false, true},
+    {.name = "M4aEditList", .extension = "m4a", .lossless = false, .itunes = false,
+     .exactCut = false},
+    {.name = "M4aItunSMPB", .extension = "m4a", .lossless = false, .itunes = true,
+     .exactCut = true},
+    {.name = "Flac", .extension = "flac", .lossless = true, .itunes = false, .exactCut = true},
+    {.name = "WavPack", .extension = "wv", .lossless = true, .itunes = false, .exactCut = true},
+    {.name = "OggVorbis", .extension = "ogg", .lossless = false, .itunes = false, .exactCut = true},
     // Opus always decodes at 48 kHz: a tone of that rate keeps the cuts exact.
-    {"Opus", "opus", false, false, true, 48000},
+    {.name = "Opus", .extension = "opus", .lossless = false, .itunes = false, .exactCut = true,
+     .rate = 48000},
     // The same gain on every track of the album: the joins stay exact, in float.
-    {"FlacAlbumGain",
-     "flac",
-     false,
-     false,
-     true,
-     Rate,
-     {QStringLiteral("-metadata"), QStringLiteral("REPLAYGAIN_ALBUM_GAIN=-6.00 dB")}},
-    {"OpusAlbumGain",
-     "opus",
-     false,
-     false,
-     true,
-     48000,
-     {QStringLiteral("-metadata"), QStringLiteral("R128_ALBUM_GAIN=-1024")}},
+    {.name = "FlacAlbumGain", .extension = "flac", .lossless = false, .itunes = false,
+     .exactCut = true, .rate = Rate,
+     .tags = {QStringLiteral("-metadata"), QStringLiteral("REPLAYGAIN_ALBUM_GAIN=-6.00 dB")}},
+    {.name = "OpusAlbumGain", .extension = "opus", .lossless = false, .itunes = false,
+     .exactCut = true, .rate = 48000,
+     .tags = {QStringLiteral("-metadata"), QStringLiteral("R128_ALBUM_GAIN=-1024")}},
 };
+// clang-format on
 
 class GaplessJoins : public ::testing::TestWithParam<JoinCase> {};
 
@@ -186,12 +183,18 @@ TEST(GaplessLastMoment, ASelectionChangeNearTheEndPlaysTheNewlyChosenTrack)
         bool otherRate;  // the chosen track needs a stream of its own
         bool joinInTime; // its file is surely opened before the join (else it may start afresh)
     };
+    // clang-format off
     const Case cases[] = {
-        {"next of the selection", 2, 400, 3, false, true},
-        {"at the very end", 2, 100, 3, false, false},
-        {"in another format", 2, 300, 3, true, false},
-        {"the last track: nothing follows", 3, 200, -1, false, false},
+        {.name = "next of the selection", .select = 2, .msBeforeEnd = 400, .nextTrack = 3,
+         .otherRate = false, .joinInTime = true},
+        {.name = "at the very end", .select = 2, .msBeforeEnd = 100, .nextTrack = 3,
+         .otherRate = false, .joinInTime = false},
+        {.name = "in another format", .select = 2, .msBeforeEnd = 300, .nextTrack = 3,
+         .otherRate = true, .joinInTime = false},
+        {.name = "the last track: nothing follows", .select = 3, .msBeforeEnd = 200,
+         .nextTrack = -1, .otherRate = false, .joinInTime = false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;

@@ -63,22 +63,26 @@ TEST(LoudnessTags, EveryContainerGivesItsGainsToItsDecoder)
         int rate;
         ReplayGain expected;
     };
+    // clang-format off
     const Case cases[] = {
-        {"MP3 ID3v2 TXXX (libmpg123)", "t.mp3", replayGain, false, 44100, expected},
-        {"FLAC Vorbis comments", "t.flac", replayGain, false, 44100, expected},
-        {"Ogg Vorbis comments", "t.ogg", replayGain, false, 44100, expected},
-        {"WavPack APE items", "t.wv", replayGain, false, 44100, expected},
-        {"M4A freeform items", "t.m4a", replayGain, true, 44100, expected},
+        {.name = "MP3 ID3v2 TXXX (libmpg123)", .file = "t.mp3", .tags = replayGain,
+         .freeform = false, .rate = 44100, .expected = expected},
+        {.name = "FLAC Vorbis comments", .file = "t.flac", .tags = replayGain, .freeform = false,
+         .rate = 44100, .expected = expected},
+        {.name = "Ogg Vorbis comments", .file = "t.ogg", .tags = replayGain, .freeform = false,
+         .rate = 44100, .expected = expected},
+        {.name = "WavPack APE items", .file = "t.wv", .tags = replayGain, .freeform = false,
+         .rate = 44100, .expected = expected},
+        {.name = "M4A freeform items", .file = "t.m4a", .tags = replayGain, .freeform = true,
+         .rate = 44100, .expected = expected},
         // Q7.8 dB against -23 LUFS: -768 is -3 dB there, +2 dB against ReplayGain's reference.
-        {"Opus R128",
-         "t.opus",
-         {{QStringLiteral("R128_TRACK_GAIN"), QStringLiteral("-768")},
-          {QStringLiteral("R128_ALBUM_GAIN"), QStringLiteral("-1536")}},
-         false,
-         48000,
-         {2.0, {}, -1.0, {}}},
-        {"untagged FLAC", "u.flac", {}, false, 44100, {}},
+        {.name = "Opus R128", .file = "t.opus",
+         .tags = {{QStringLiteral("R128_TRACK_GAIN"), QStringLiteral("-768")}, {QStringLiteral("R128_ALBUM_GAIN"), QStringLiteral("-1536")}},
+         .freeform = false, .rate = 48000, .expected = {2.0, {}, -1.0, {}}},
+        {.name = "untagged FLAC", .file = "u.flac", .tags = {}, .freeform = false, .rate = 44100,
+         .expected = {}},
     };
+    // clang-format on
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,32 +149,23 @@ TEST(LoudnessPlayed, TheEngineScalesEachSampleByTheChosenGainAndNeverPastFullSca
         double factor; // expected
         bool integer;  // played as the file's own 16 bits
     };
+    // clang-format off
     const Case cases[] = {
-        {"album gain -6 dB",
-         {{QStringLiteral("REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("-6.00 dB")},
-          {QStringLiteral("REPLAYGAIN_TRACK_GAIN"), QStringLiteral("-2.00 dB")}},
-         GainMode::Album,
-         std::pow(10.0, -6.0 / 20),
-         false},
-        {"track mode",
-         {{QStringLiteral("REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("-6.00 dB")},
-          {QStringLiteral("REPLAYGAIN_TRACK_GAIN"), QStringLiteral("-2.00 dB")}},
-         GainMode::Track,
-         std::pow(10.0, -2.0 / 20),
-         false},
-        {"+10 dB limited by a 0.9 peak",
-         {{QStringLiteral("REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("+10.00 dB")},
-          {QStringLiteral("REPLAYGAIN_ALBUM_PEAK"), QStringLiteral("0.900000")}},
-         GainMode::Album,
-         1 / 0.9,
-         false},
-        {"off",
-         {{QStringLiteral("REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("-6.00 dB")}},
-         GainMode::Off,
-         1.0,
-         true},
-        {"untagged", {}, GainMode::Album, 1.0, true},
+        {.name = "album gain -6 dB",
+         .tags = {{QStringLiteral("REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("-6.00 dB")}, {QStringLiteral("REPLAYGAIN_TRACK_GAIN"), QStringLiteral("-2.00 dB")}},
+         .mode = GainMode::Album, .factor = std::pow(10.0, -6.0 / 20), .integer = false},
+        {.name = "track mode",
+         .tags = {{QStringLiteral("REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("-6.00 dB")}, {QStringLiteral("REPLAYGAIN_TRACK_GAIN"), QStringLiteral("-2.00 dB")}},
+         .mode = GainMode::Track, .factor = std::pow(10.0, -2.0 / 20), .integer = false},
+        {.name = "+10 dB limited by a 0.9 peak",
+         .tags = {{QStringLiteral("REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("+10.00 dB")}, {QStringLiteral("REPLAYGAIN_ALBUM_PEAK"), QStringLiteral("0.900000")}},
+         .mode = GainMode::Album, .factor = 1 / 0.9, .integer = false},
+        {.name = "off",
+         .tags = {{QStringLiteral("REPLAYGAIN_ALBUM_GAIN"), QStringLiteral("-6.00 dB")}},
+         .mode = GainMode::Off, .factor = 1.0, .integer = true},
+        {.name = "untagged", .tags = {}, .mode = GainMode::Album, .factor = 1.0, .integer = true},
     };
+    // clang-format on
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -388,19 +388,20 @@ TEST(PartLoudness, TheRecordsGainReplacesTheFilesTags)
         GainMode mode;
         double db;
     };
+    // clang-format off
     const Case cases[] = {
-        {"the file's tags", {}, {}, GainMode::Album, -6},
-        {"the record's album gain", QStringLiteral("-12.00 dB"), QStringLiteral("-3 dB"),
-         GainMode::Album, -12},
-        {"the record's track gain", QStringLiteral("-12.00 dB"), QStringLiteral("-3 dB"),
-         GainMode::Track, -3},
-        {"a record with a track gain alone, no album gain from the file",
-         {},
-         QStringLiteral("-3 dB"),
-         GainMode::Album,
-         -3},
-        {"off", QStringLiteral("-12.00 dB"), {}, GainMode::Off, 0},
+        {.name = "the file's tags", .albumGain = {}, .trackGain = {}, .mode = GainMode::Album,
+         .db = -6},
+        {.name = "the record's album gain", .albumGain = QStringLiteral("-12.00 dB"),
+         .trackGain = QStringLiteral("-3 dB"), .mode = GainMode::Album, .db = -12},
+        {.name = "the record's track gain", .albumGain = QStringLiteral("-12.00 dB"),
+         .trackGain = QStringLiteral("-3 dB"), .mode = GainMode::Track, .db = -3},
+        {.name = "a record with a track gain alone, no album gain from the file", .albumGain = {},
+         .trackGain = QStringLiteral("-3 dB"), .mode = GainMode::Album, .db = -3},
+        {.name = "off", .albumGain = QStringLiteral("-12.00 dB"), .trackGain = {},
+         .mode = GainMode::Off, .db = 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TrackSource source = part(path, 10, 20);

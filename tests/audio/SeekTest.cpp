@@ -68,29 +68,24 @@ struct FormatCase {
     QStringList extra = {};
 };
 
+// clang-format off
 const FormatCase formats[] = {
     {"Wav", "wav"},
     {"Aiff", "aiff"},
     {"Mp3", "mp3"},
     {"M4aAac", "m4a", false},
-    {"M4aAacItunSMPB",
-     "m4a",
-     false,
-     44100,
-     {QStringLiteral("-use_editlist"), QStringLiteral("0"), QStringLiteral("-movflags"),
-      QStringLiteral("use_metadata_tags"), QStringLiteral("-metadata"),
-      QStringLiteral("iTunSMPB= 00000000 00000400 00000354 000000000001FFAC")}},
-    {"M4aAlac", "m4a", true, 44100, {QStringLiteral("-c:a"), QStringLiteral("alac")}},
+    {.name = "M4aAacItunSMPB", .extension = "m4a", .exact = false, .rate = 44100,
+     .extra = {QStringLiteral("-use_editlist"), QStringLiteral("0"), QStringLiteral("-movflags"), QStringLiteral("use_metadata_tags"), QStringLiteral("-metadata"), QStringLiteral("iTunSMPB= 00000000 00000400 00000354 000000000001FFAC")}},
+    {.name = "M4aAlac", .extension = "m4a", .exact = true, .rate = 44100,
+     .extra = {QStringLiteral("-c:a"), QStringLiteral("alac")}},
     {"Flac", "flac"},
-    {"FlacWithGain",
-     "flac",
-     true,
-     44100,
-     {QStringLiteral("-metadata"), QStringLiteral("REPLAYGAIN_TRACK_GAIN=-6.00 dB")}},
+    {.name = "FlacWithGain", .extension = "flac", .exact = true, .rate = 44100,
+     .extra = {QStringLiteral("-metadata"), QStringLiteral("REPLAYGAIN_TRACK_GAIN=-6.00 dB")}},
     {"WavPack", "wv"},
     {"OggVorbis", "ogg"},
     {"Opus", "opus", false, 48000},
 };
+// clang-format on
 
 class DecoderSeek : public ::testing::TestWithParam<FormatCase> {};
 

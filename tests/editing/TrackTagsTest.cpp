@@ -49,159 +49,277 @@ TEST_F(TrackTags, EveryFormatGivesItsTagsAndFirstPicture)
     const QByteArray red = pngData(0xff0000), blue = pngData(0x0000ff);
     const QString cafe = QStringLiteral("Café Ñoño"), snow = QStringLiteral("日本語 ☃ 🎵");
     const std::vector<TagCase> cases = {
-        {"mp3 ID3v2.4 UTF-8", QStringLiteral("a.mp3"),
-         [&](const QString& p) {
-             return writeMp3(p, {{frame("TIT2", snow), frame("TPE1", QStringLiteral("Artist")),
-                                  frame("TALB", QStringLiteral("Album"))},
-                                 {}});
-         },
-         snow, QStringLiteral("Artist"), QStringLiteral("Album"), 0},
-        {"mp3 ID3v2.3 UTF-16", QStringLiteral("b.mp3"),
-         [&](const QString& p) {
-             return writeMp3(
-                 p, {{frame("TIT2", snow), frame("TPE1", snow)}, {}, TextEncoding::Utf16, 3});
-         },
-         snow, snow, UnknownTag, 0},
-        {"mp3 ID3v2.3 Latin-1", QStringLiteral("c.mp3"),
-         [&](const QString& p) {
-             return writeMp3(p, {{frame("TALB", cafe)}, {}, TextEncoding::Latin1, 3});
-         },
-         UnknownTag, UnknownTag, cafe, 0},
-        {"mp3 ID3v1 only, Latin-1", QStringLiteral("d.mp3"),
-         [&](const QString& p) {
-             return writeMp3(p, {}, Id3v1Spec{cafe, QStringLiteral("One"), QStringLiteral("Two")});
-         },
-         cafe, QStringLiteral("One"), QStringLiteral("Two"), 0},
-        {"mp3 ID3v1 fills what ID3v2 lacks", QStringLiteral("e.mp3"),
-         [&](const QString& p) {
-             return writeMp3(p, {{frame("TIT2", QStringLiteral("New"))}, {}},
-                             Id3v1Spec{QStringLiteral("Old"), QStringLiteral("V1 Artist"), {}});
-         },
-         QStringLiteral("New"), QStringLiteral("V1 Artist"), UnknownTag, 0},
-        {"mp3 later frame wins, empty frame is Unknown", QStringLiteral("f.mp3"),
-         [&](const QString& p) {
-             return writeMp3(p, {{frame("TIT2", QStringLiteral("First")),
-                                  frame("TIT2", QStringLiteral("Second")),
-                                  frame("TPE1", QStringLiteral("Someone")), frame("TPE1", {})},
-                                 {}});
-         },
-         QStringLiteral("Second"), UnknownTag, UnknownTag, 0},
-        {"mp3 first of two pictures", QStringLiteral("g.mp3"),
-         [&](const QString& p) {
-             return writeMp3(p, {{}, {blue, red}});
-         },
-         UnknownTag, UnknownTag, UnknownTag, 0x0000ff},
-        {"mp3 named in upper case", QStringLiteral("H.MP3"),
-         [&](const QString& p) {
-             return writeMp3(p, {{frame("TIT2", QStringLiteral("Loud"))}, {}});
-         },
-         QStringLiteral("Loud"), UnknownTag, UnknownTag, 0},
-        {"m4a iTunes atoms and cover", QStringLiteral("i.m4a"),
-         [&](const QString& p) {
-             const QString cover = path(QStringLiteral("cover.png"));
-             writeBytes(cover, red);
-             ToneSpec spec;
-             spec.seconds = 0.2;
-             spec.tags = {{QStringLiteral("title"), snow},
-                          {QStringLiteral("artist"), cafe},
-                          {QStringLiteral("album"), QStringLiteral("Record")}};
-             spec.coverImage = cover;
-             return makeTone(p, spec);
-         },
-         snow, cafe, QStringLiteral("Record"), 0xff0000},
-        {"mp4 iTunes atoms", QStringLiteral("j.mp4"),
-         [&](const QString& p) {
-             ToneSpec spec;
-             spec.seconds = 0.2;
-             spec.tags = {{QStringLiteral("title"), QStringLiteral("Movie")}};
-             return makeTone(p, spec);
-         },
-         QStringLiteral("Movie"), UnknownTag, UnknownTag, 0},
-        {"wav RIFF INFO", QStringLiteral("k.wav"),
-         [&](const QString& p) {
-             return writeWav(p,
-                             {{"INAM", QStringLiteral("Info Title")},
-                              {"IART", QStringLiteral("Info Artist")},
-                              {"IPRD", QStringLiteral("Info Album")}},
-                             {});
-         },
-         QStringLiteral("Info Title"), QStringLiteral("Info Artist"), QStringLiteral("Info Album"),
-         0},
-        {"wav ID3 chunk wins over INFO, with picture", QStringLiteral("l.wav"),
-         [&](const QString& p) {
-             return writeWav(
-                 p,
-                 {{"INAM", QStringLiteral("Info Title")}, {"IART", QStringLiteral("Info Artist")}},
-                 {{frame("TIT2", snow)}, {red}});
-         },
-         snow, QStringLiteral("Info Artist"), UnknownTag, 0xff0000},
-        {"aiff ID3 chunk with picture", QStringLiteral("m.aiff"),
-         [&](const QString& p) {
-             return writeAiff(p, {{frame("TIT2", cafe), frame("TALB", QStringLiteral("Side A"))},
-                                  {blue},
-                                  TextEncoding::Utf16,
-                                  3});
-         },
-         cafe, UnknownTag, QStringLiteral("Side A"), 0x0000ff},
-        {"aif made by ffmpeg", QStringLiteral("n.aif"),
-         [&](const QString& p) {
-             ToneSpec spec;
-             spec.seconds = 0.2;
-             spec.tags = {{QStringLiteral("artist"), QStringLiteral("Band")}};
-             return makeTone(p, spec);
-         },
-         UnknownTag, QStringLiteral("Band"), UnknownTag, 0},
-        {"flac comments, picture block before the comment's picture", QStringLiteral("o.flac"),
-         [&](const QString& p) {
-             return writeXiph(p,
-                              {{"TITLE", snow}, {"ARTIST", cafe}, {"ALBUM", QStringLiteral("LP")}},
-                              {red}, {blue});
-         },
-         snow, cafe, QStringLiteral("LP"), 0x0000ff},
-        {"flac METADATA_BLOCK_PICTURE, later title wins, empty artist", QStringLiteral("p.FLAC"),
-         [&](const QString& p) {
-             return writeXiph(p,
-                              {{"TITLE", QStringLiteral("First")},
-                               {"ARTIST", QString()},
-                               {"TITLE", QStringLiteral("Second")}},
-                              {red});
-         },
-         QStringLiteral("Second"), UnknownTag, UnknownTag, 0xff0000},
-        {"ogg vorbis comments with picture", QStringLiteral("q.ogg"),
-         [&](const QString& p) {
-             return writeXiph(p, {{"album", cafe}, {"Title", QStringLiteral("Tape")}}, {blue, red});
-         },
-         QStringLiteral("Tape"), UnknownTag, cafe, 0x0000ff},
-        {"oga vorbis comments", QStringLiteral("r.oga"),
-         [&](const QString& p) {
-             return writeXiph(p, {{"ARTIST", snow}}, {});
-         },
-         UnknownTag, snow, UnknownTag, 0},
-        {"opus comments with picture", QStringLiteral("s.opus"),
-         [&](const QString& p) {
-             return writeXiph(p, {{"TITLE", QStringLiteral("Voice")}, {"ALBUM", snow}}, {red});
-         },
-         QStringLiteral("Voice"), UnknownTag, snow, 0xff0000},
-        {"opus named ogg", QStringLiteral("t.ogg"),
-         [&](const QString& p) {
-             const QString opus = path(QStringLiteral("t-made.opus"));
-             return writeXiph(opus, {{"TITLE", QStringLiteral("Inside")}}, {}) &&
-                    writeBytes(p, readBytes(opus));
-         },
-         QStringLiteral("Inside"), UnknownTag, UnknownTag, 0},
-        {"wavpack APE items and front cover", QStringLiteral("u.wv"),
-         [&](const QString& p) {
-             return writeApe(
-                 p, {{"Title", snow}, {"Artist", cafe}, {"Album", QStringLiteral("Box")}}, blue);
-         },
-         snow, cafe, QStringLiteral("Box"), 0x0000ff},
-        {"monkey's audio APE items and front cover", QStringLiteral("v.ape"),
-         [&](const QString& p) {
-             return writeApe(p, {{"Title", QStringLiteral("Monkey")}}, red);
-         },
-         QStringLiteral("Monkey"), UnknownTag, UnknownTag, 0xff0000},
-        {"wavpack untagged", QStringLiteral("w.wv"),
-         [&](const QString& p) { return writeApe(p, {}); }, UnknownTag, UnknownTag, UnknownTag, 0},
+        {.name = "mp3 ID3v2.4 UTF-8",
+         .file = QStringLiteral("a.mp3"),
+         .make =
+             [&](const QString& p) {
+                 return writeMp3(p, {{frame("TIT2", snow), frame("TPE1", QStringLiteral("Artist")),
+                                      frame("TALB", QStringLiteral("Album"))},
+                                     {}});
+             },
+         .title = snow,
+         .artist = QStringLiteral("Artist"),
+         .album = QStringLiteral("Album"),
+         .artwork = 0},
+        {.name = "mp3 ID3v2.3 UTF-16",
+         .file = QStringLiteral("b.mp3"),
+         .make =
+             [&](const QString& p) {
+                 return writeMp3(
+                     p, {{frame("TIT2", snow), frame("TPE1", snow)}, {}, TextEncoding::Utf16, 3});
+             },
+         .title = snow,
+         .artist = snow,
+         .album = UnknownTag,
+         .artwork = 0},
+        {.name = "mp3 ID3v2.3 Latin-1",
+         .file = QStringLiteral("c.mp3"),
+         .make =
+             [&](const QString& p) {
+                 return writeMp3(p, {{frame("TALB", cafe)}, {}, TextEncoding::Latin1, 3});
+             },
+         .title = UnknownTag,
+         .artist = UnknownTag,
+         .album = cafe,
+         .artwork = 0},
+        {.name = "mp3 ID3v1 only, Latin-1",
+         .file = QStringLiteral("d.mp3"),
+         .make =
+             [&](const QString& p) {
+                 return writeMp3(p, {},
+                                 Id3v1Spec{cafe, QStringLiteral("One"), QStringLiteral("Two")});
+             },
+         .title = cafe,
+         .artist = QStringLiteral("One"),
+         .album = QStringLiteral("Two"),
+         .artwork = 0},
+        {.name = "mp3 ID3v1 fills what ID3v2 lacks",
+         .file = QStringLiteral("e.mp3"),
+         .make =
+             [&](const QString& p) {
+                 return writeMp3(p, {{frame("TIT2", QStringLiteral("New"))}, {}},
+                                 Id3v1Spec{QStringLiteral("Old"), QStringLiteral("V1 Artist"), {}});
+             },
+         .title = QStringLiteral("New"),
+         .artist = QStringLiteral("V1 Artist"),
+         .album = UnknownTag,
+         .artwork = 0},
+        {.name = "mp3 later frame wins, empty frame is Unknown",
+         .file = QStringLiteral("f.mp3"),
+         .make =
+             [&](const QString& p) {
+                 return writeMp3(p, {{frame("TIT2", QStringLiteral("First")),
+                                      frame("TIT2", QStringLiteral("Second")),
+                                      frame("TPE1", QStringLiteral("Someone")), frame("TPE1", {})},
+                                     {}});
+             },
+         .title = QStringLiteral("Second"),
+         .artist = UnknownTag,
+         .album = UnknownTag,
+         .artwork = 0},
+        {.name = "mp3 first of two pictures",
+         .file = QStringLiteral("g.mp3"),
+         .make =
+             [&](const QString& p) {
+                 return writeMp3(p, {{}, {blue, red}});
+             },
+         .title = UnknownTag,
+         .artist = UnknownTag,
+         .album = UnknownTag,
+         .artwork = 0x0000ff},
+        {.name = "mp3 named in upper case",
+         .file = QStringLiteral("H.MP3"),
+         .make =
+             [&](const QString& p) {
+                 return writeMp3(p, {{frame("TIT2", QStringLiteral("Loud"))}, {}});
+             },
+         .title = QStringLiteral("Loud"),
+         .artist = UnknownTag,
+         .album = UnknownTag,
+         .artwork = 0},
+        {.name = "m4a iTunes atoms and cover",
+         .file = QStringLiteral("i.m4a"),
+         .make =
+             [&](const QString& p) {
+                 const QString cover = path(QStringLiteral("cover.png"));
+                 writeBytes(cover, red);
+                 ToneSpec spec;
+                 spec.seconds = 0.2;
+                 spec.tags = {{QStringLiteral("title"), snow},
+                              {QStringLiteral("artist"), cafe},
+                              {QStringLiteral("album"), QStringLiteral("Record")}};
+                 spec.coverImage = cover;
+                 return makeTone(p, spec);
+             },
+         .title = snow,
+         .artist = cafe,
+         .album = QStringLiteral("Record"),
+         .artwork = 0xff0000},
+        {.name = "mp4 iTunes atoms",
+         .file = QStringLiteral("j.mp4"),
+         .make =
+             [&](const QString& p) {
+                 ToneSpec spec;
+                 spec.seconds = 0.2;
+                 spec.tags = {{QStringLiteral("title"), QStringLiteral("Movie")}};
+                 return makeTone(p, spec);
+             },
+         .title = QStringLiteral("Movie"),
+         .artist = UnknownTag,
+         .album = UnknownTag,
+         .artwork = 0},
+        {.name = "wav RIFF INFO",
+         .file = QStringLiteral("k.wav"),
+         .make =
+             [&](const QString& p) {
+                 return writeWav(p,
+                                 {{"INAM", QStringLiteral("Info Title")},
+                                  {"IART", QStringLiteral("Info Artist")},
+                                  {"IPRD", QStringLiteral("Info Album")}},
+                                 {});
+             },
+         .title = QStringLiteral("Info Title"),
+         .artist = QStringLiteral("Info Artist"),
+         .album = QStringLiteral("Info Album"),
+         .artwork = 0},
+        {.name = "wav ID3 chunk wins over INFO, with picture",
+         .file = QStringLiteral("l.wav"),
+         .make =
+             [&](const QString& p) {
+                 return writeWav(p,
+                                 {{"INAM", QStringLiteral("Info Title")},
+                                  {"IART", QStringLiteral("Info Artist")}},
+                                 {{frame("TIT2", snow)}, {red}});
+             },
+         .title = snow,
+         .artist = QStringLiteral("Info Artist"),
+         .album = UnknownTag,
+         .artwork = 0xff0000},
+        {.name = "aiff ID3 chunk with picture",
+         .file = QStringLiteral("m.aiff"),
+         .make =
+             [&](const QString& p) {
+                 return writeAiff(p,
+                                  {{frame("TIT2", cafe), frame("TALB", QStringLiteral("Side A"))},
+                                   {blue},
+                                   TextEncoding::Utf16,
+                                   3});
+             },
+         .title = cafe,
+         .artist = UnknownTag,
+         .album = QStringLiteral("Side A"),
+         .artwork = 0x0000ff},
+        {.name = "aif made by ffmpeg",
+         .file = QStringLiteral("n.aif"),
+         .make =
+             [&](const QString& p) {
+                 ToneSpec spec;
+                 spec.seconds = 0.2;
+                 spec.tags = {{QStringLiteral("artist"), QStringLiteral("Band")}};
+                 return makeTone(p, spec);
+             },
+         .title = UnknownTag,
+         .artist = QStringLiteral("Band"),
+         .album = UnknownTag,
+         .artwork = 0},
+        {.name = "flac comments, picture block before the comment's picture",
+         .file = QStringLiteral("o.flac"),
+         .make =
+             [&](const QString& p) {
+                 return writeXiph(
+                     p, {{"TITLE", snow}, {"ARTIST", cafe}, {"ALBUM", QStringLiteral("LP")}}, {red},
+                     {blue});
+             },
+         .title = snow,
+         .artist = cafe,
+         .album = QStringLiteral("LP"),
+         .artwork = 0x0000ff},
+        {.name = "flac METADATA_BLOCK_PICTURE, later title wins, empty artist",
+         .file = QStringLiteral("p.FLAC"),
+         .make =
+             [&](const QString& p) {
+                 return writeXiph(p,
+                                  {{"TITLE", QStringLiteral("First")},
+                                   {"ARTIST", QString()},
+                                   {"TITLE", QStringLiteral("Second")}},
+                                  {red});
+             },
+         .title = QStringLiteral("Second"),
+         .artist = UnknownTag,
+         .album = UnknownTag,
+         .artwork = 0xff0000},
+        {.name = "ogg vorbis comments with picture",
+         .file = QStringLiteral("q.ogg"),
+         .make =
+             [&](const QString& p) {
+                 return writeXiph(p, {{"album", cafe}, {"Title", QStringLiteral("Tape")}},
+                                  {blue, red});
+             },
+         .title = QStringLiteral("Tape"),
+         .artist = UnknownTag,
+         .album = cafe,
+         .artwork = 0x0000ff},
+        {.name = "oga vorbis comments",
+         .file = QStringLiteral("r.oga"),
+         .make =
+             [&](const QString& p) {
+                 return writeXiph(p, {{"ARTIST", snow}}, {});
+             },
+         .title = UnknownTag,
+         .artist = snow,
+         .album = UnknownTag,
+         .artwork = 0},
+        {.name = "opus comments with picture",
+         .file = QStringLiteral("s.opus"),
+         .make =
+             [&](const QString& p) {
+                 return writeXiph(p, {{"TITLE", QStringLiteral("Voice")}, {"ALBUM", snow}}, {red});
+             },
+         .title = QStringLiteral("Voice"),
+         .artist = UnknownTag,
+         .album = snow,
+         .artwork = 0xff0000},
+        {.name = "opus named ogg",
+         .file = QStringLiteral("t.ogg"),
+         .make =
+             [&](const QString& p) {
+                 const QString opus = path(QStringLiteral("t-made.opus"));
+                 return writeXiph(opus, {{"TITLE", QStringLiteral("Inside")}}, {}) &&
+                        writeBytes(p, readBytes(opus));
+             },
+         .title = QStringLiteral("Inside"),
+         .artist = UnknownTag,
+         .album = UnknownTag,
+         .artwork = 0},
+        {.name = "wavpack APE items and front cover",
+         .file = QStringLiteral("u.wv"),
+         .make =
+             [&](const QString& p) {
+                 return writeApe(
+                     p, {{"Title", snow}, {"Artist", cafe}, {"Album", QStringLiteral("Box")}},
+                     blue);
+             },
+         .title = snow,
+         .artist = cafe,
+         .album = QStringLiteral("Box"),
+         .artwork = 0x0000ff},
+        {.name = "monkey's audio APE items and front cover",
+         .file = QStringLiteral("v.ape"),
+         .make =
+             [&](const QString& p) {
+                 return writeApe(p, {{"Title", QStringLiteral("Monkey")}}, red);
+             },
+         .title = QStringLiteral("Monkey"),
+         .artist = UnknownTag,
+         .album = UnknownTag,
+         .artwork = 0xff0000},
+        {.name = "wavpack untagged",
+         .file = QStringLiteral("w.wv"),
+         .make = [&](const QString& p) { return writeApe(p, {}); },
+         .title = UnknownTag,
+         .artist = UnknownTag,
+         .album = UnknownTag,
+         .artwork = 0},
     };
     for (const TagCase& c : cases) {
         SCOPED_TRACE(c.name);

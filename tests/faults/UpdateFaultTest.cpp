@@ -226,42 +226,44 @@ TEST(UpdateFaults, TrashOrApplicationsFolderDisappearingMidInstall)
         QByteArray installed;   // the player at the installed place; empty: nothing there
         QByteArray inDownloads; // the verified copy left for the user to move
     } rows[] = {
-        {"Trash replaced by a file: the old copy cannot go",
-         [](FaultRig& rig) {
-             QDir(rig.trashFolder()).removeRecursively();
-             fixture::writeFile(rig.trashFolder(), "not a folder");
-         },
-         {},
-         couldNotMove,
-         "old player",
-         "new player"},
-        {"Trash removed with the old copy in it",
-         {},
-         [](FaultRig& rig) { QDir(rig.trashFolder()).removeRecursively(); },
-         done,
-         "new player",
-         {}},
-        {"Applications folder removed before the old copy goes",
-         [](FaultRig& rig) { QDir(rig.applications()).removeRecursively(); },
-         {},
-         couldNotMove,
-         {},
-         "new player"},
-        {"Applications folder removed once the old copy is in the Trash: it comes back",
-         {},
-         [](FaultRig& rig) { QDir(rig.applications()).removeRecursively(); },
-         couldNotMove,
-         "old player",
-         "new player"},
-        {"Applications folder replaced by a file",
-         {},
-         [](FaultRig& rig) {
-             QDir(rig.applications()).removeRecursively();
-             fixture::writeFile(rig.applications(), "not a folder");
-         },
-         couldNotMove,
-         {},
-         "new player"},
+        {.name = "Trash replaced by a file: the old copy cannot go",
+         .before =
+             [](FaultRig& rig) {
+                 QDir(rig.trashFolder()).removeRecursively();
+                 fixture::writeFile(rig.trashFolder(), "not a folder");
+             },
+         .after = {},
+         .finalMessage = couldNotMove,
+         .installed = "old player",
+         .inDownloads = "new player"},
+        {.name = "Trash removed with the old copy in it",
+         .before = {},
+         .after = [](FaultRig& rig) { QDir(rig.trashFolder()).removeRecursively(); },
+         .finalMessage = done,
+         .installed = "new player",
+         .inDownloads = {}},
+        {.name = "Applications folder removed before the old copy goes",
+         .before = [](FaultRig& rig) { QDir(rig.applications()).removeRecursively(); },
+         .after = {},
+         .finalMessage = couldNotMove,
+         .installed = {},
+         .inDownloads = "new player"},
+        {.name = "Applications folder removed once the old copy is in the Trash: it comes back",
+         .before = {},
+         .after = [](FaultRig& rig) { QDir(rig.applications()).removeRecursively(); },
+         .finalMessage = couldNotMove,
+         .installed = "old player",
+         .inDownloads = "new player"},
+        {.name = "Applications folder replaced by a file",
+         .before = {},
+         .after =
+             [](FaultRig& rig) {
+                 QDir(rig.applications()).removeRecursively();
+                 fixture::writeFile(rig.applications(), "not a folder");
+             },
+         .finalMessage = couldNotMove,
+         .installed = {},
+         .inDownloads = "new player"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

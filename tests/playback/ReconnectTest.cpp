@@ -319,14 +319,20 @@ struct Case {
 
 // clang-format off
 const Case cases[] = {
-    {"ServerRestartsAtOnce", Outage::ServerRestart, 1.2, 0.0, 30000, false},
-    {"ServerAwayForTwoSeconds", Outage::ServerRestart, 1.2, 2.0, 30000, false},
-    {"ServerRestartsInATracksLastMoments", Outage::ServerRestart, JoinSeconds - 0.15, 0.5, 30000,
-     false},
-    {"NextWhileTheServerIsAway", Outage::ServerRestart, 1.2, 1.0, 30000, true},
-    {"ServerAwayLongerThanTheGracePeriod", Outage::ServerRestart, 1.2, 3.5, 1500, false},
-    {"SinkUnplugged", Outage::SinkUnplugged, 1.2, 0, 30000, false},
-    {"StreamKilledByTheServer", Outage::StreamKilled, 1.2, 0, 30000, false},
+    {.name = "ServerRestartsAtOnce", .outage = Outage::ServerRestart, .at = 1.2, .away = 0.0,
+     .graceMs = 30000, .next = false},
+    {.name = "ServerAwayForTwoSeconds", .outage = Outage::ServerRestart, .at = 1.2, .away = 2.0,
+     .graceMs = 30000, .next = false},
+    {.name = "ServerRestartsInATracksLastMoments", .outage = Outage::ServerRestart,
+     .at = JoinSeconds - 0.15, .away = 0.5, .graceMs = 30000, .next = false},
+    {.name = "NextWhileTheServerIsAway", .outage = Outage::ServerRestart, .at = 1.2, .away = 1.0,
+     .graceMs = 30000, .next = true},
+    {.name = "ServerAwayLongerThanTheGracePeriod", .outage = Outage::ServerRestart, .at = 1.2,
+     .away = 3.5, .graceMs = 1500, .next = false},
+    {.name = "SinkUnplugged", .outage = Outage::SinkUnplugged, .at = 1.2, .away = 0,
+     .graceMs = 30000, .next = false},
+    {.name = "StreamKilledByTheServer", .outage = Outage::StreamKilled, .at = 1.2, .away = 0,
+     .graceMs = 30000, .next = false},
 };
 // clang-format on
 

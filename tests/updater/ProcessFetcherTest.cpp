@@ -187,15 +187,19 @@ TEST(ProcessFetcher, UrlStaysData)
 TEST(ProcessFetcher, HelperKilledOrHanging)
 {
     // The hanging helper's own limit is 1 s, and the fetcher's deadline 0.3 s later.
+    // clang-format off
     const struct {
         const char* name;
         int signal;
         std::chrono::milliseconds timeout;
         qint64 atLeastMs, atMostMs;
     } rows[] = {
-        {"killed", SIGKILL, std::chrono::seconds(30), 0, 1500},
-        {"hanging", SIGSTOP, std::chrono::seconds(1), 1250, 3000},
+        {.name = "killed", .signal = SIGKILL, .timeout = std::chrono::seconds(30), .atLeastMs = 0,
+         .atMostMs = 1500},
+        {.name = "hanging", .signal = SIGSTOP, .timeout = std::chrono::seconds(1),
+         .atLeastMs = 1250, .atMostMs = 3000},
     };
+    // clang-format on
     LocalHttpServer server;
     server.route(QStringLiteral("/feed.json"), {200, "late", 60000});
     const QUrl url(server.base() + QStringLiteral("feed.json"));
