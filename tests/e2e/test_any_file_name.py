@@ -1,6 +1,7 @@
 """A track whose file name is not UTF-8 (a Latin-1 name from an old rip) is dropped, played,
 saved into an album document and reopened from it, and played again; so is a document with such
-a name, from the command line and when the player comes back to it."""
+a name, from the command line and when the player comes back to it. Such a file and such a
+folder are also chosen in Album ▸ Add Music… by keys alone."""
 import os
 import plistlib
 import sys
@@ -66,6 +67,73 @@ class AnyFileName(unittest.TestCase):
                     window = player.window()
                     display.wait_title(window, r"^Noir$")
                     self.play(display, window)
+
+    def test_latin1_file_and_folder_are_chosen_in_add_music(self):
+        """Ctrl+Shift+O opens the panel on the music folder; once a screen reader sees the
+        Latin-1 "caf\xe9.wav" listed, Down takes the keys into the list, the first letters jump
+        to it and Enter adds it; Space plays it. The panel again: the first letter of the
+        Latin-1 folder selects it, Tab goes to the name field, whose Enter adds the folder
+        itself. Ctrl+S saves both with their bytes, and the document reopens from the command
+        line and plays."""
+        with tempfile.TemporaryDirectory() as home, desktop.AccessibilityBus(), \
+                desktop.Display() as display:
+            music = os.fsencode(os.path.join(home, "Music"))
+            os.makedirs(music + b"/D\xe9j\xe0 vu")
+            track = os.fsdecode(music + b"/caf\xe9.wav")
+            inside = os.fsdecode(music + b"/D\xe9j\xe0 vu/01.wav")
+            desktop.tone(track, 30, 440, tags={"title": "Noir"})
+            desktop.tone(inside, 1, tags={"title": "Vu"})
+            # Neighbours in the list, so that a wrong key shows.
+            desktop.tone(os.fsdecode(music + b"/before.wav"), 1, tags={"title": "Before"})
+            desktop.tone(os.fsdecode(music + b"/zed.wav"), 1, tags={"title": "Zed"})
+            os.makedirs(music + b"/Album")
+            document = os.path.join(home, "Old Rips.album")
+
+            with desktop.Player(display, PLAYER, env={"HOME": home}) as player:
+                window = player.window()
+                panel = self.add_panel(display, window)
+                desktop.wait_accessible("list item", "^caf\ufffd\\.wav$")  # shown readable
+                desktop.wait_accessible("list", "^Folders and Music Files$")
+                desktop.wait_accessible("text", "^Name$")
+                display.key(panel, "Down")
+                display.xdotool("type", "--delay", 20, "caf")
+                display.key(panel, "Return")
+                display.wait_gone(panel)
+                display.wait_title(window, r"^Noir\*$")
+                self.play(display, window)
+
+                panel = self.add_panel(display, window)
+                desktop.wait_accessible("list item", "^D\ufffdj\ufffd vu$")
+                display.key(panel, "Down")
+                display.xdotool("type", "--delay", 20, "d")
+                display.key(panel, "Tab", "Return")
+                display.wait_gone(panel)
+
+                display.key(window, "ctrl+s")
+                save = display.wait_window("^Save As$")
+                display.key(save, "ctrl+a")
+                display.xdotool("type", "--delay", 20, document)
+                display.key(save, "Return")
+                display.wait_edited(window, False)
+                self.assertEqual(player.windows(), [window], "no alert")
+                display.key(window, "ctrl+q")
+                player.process.wait(15)
+
+            with open(document, "rb") as f:
+                records = plistlib.load(f)
+            self.assertEqual([r["title"] for r in records], ["Noir", "Vu"])
+            self.assertEqual([r["path-bytes"] for r in records],
+                             [os.fsencode(track), os.fsencode(inside)], "the exact bytes")
+            with desktop.Player(display, PLAYER, args=[document], env={"HOME": home}) as player:
+                window = player.window()
+                display.wait_title(window, r"^Noir$")
+                self.play(display, window)
+
+    def add_panel(self, display, window):
+        display.key(window, "ctrl+shift+o")
+        panel = display.wait_window("^Add Music$")
+        display.focus(panel)  # a slow start maps the panel before it takes the keys
+        return panel
 
     def play(self, display, window):
         monitor = desktop.Monitor()
