@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <numeric>
 #include <sys/stat.h>
 
 namespace {
@@ -23,7 +24,8 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// Chunks of digits compare by value, the text between them by the collator, case folded.
+// Chunks of digits compare by value, the text between them by the collator. Both are the shown
+// names, case folded.
 int naturalCompare(QStringView a, QStringView b, const QCollator& collator)
 {
     qsizetype i = 0, j = 0;
@@ -45,7 +47,7 @@ int naturalCompare(QStringView a, QStringView b, const QCollator& collator)
                 y = y.sliced(1);
             order = x.size() != y.size() ? (x.size() < y.size() ? -1 : 1) : x.compare(y);
         } else {
-            order = collator.compare(x.toString().toCaseFolded(), y.toString().toCaseFolded());
+            order = collator.compare(x, y);
         }
         if (order != 0)
             return order;
@@ -62,10 +64,18 @@ QCollator textCollator()
     return collator;
 }
 
-bool lessWith(const QString& a, const QString& b, const QCollator& collator)
+// An undecodable byte sorts where the U+FFFD shown for it does, not as a surrogate.
+QString sortKey(const QString& name)
 {
-    // Shown names: an undecodable byte sorts where U+FFFD does, not as a surrogate.
-    const int order = naturalCompare(readablePath(a), readablePath(b), collator);
+    return readablePath(name).toCaseFolded();
+}
+
+// Names that tie (the same letters in another case, the same number written otherwise) by
+// their code units, so that the order is total.
+bool lessWith(const QString& a, const QString& keyA, const QString& b, const QString& keyB,
+              const QCollator& collator)
+{
+    const int order = naturalCompare(keyA, keyB, collator);
     return order != 0 ? order < 0 : a < b;
 }
 
@@ -111,19 +121,31 @@ FolderListing list(const QString& folder, const QStringList& fileTypes)
         if (isFolder || (isFile && shown(name, fileTypes)))
             listing.entries.append({name, isFolder});
     }
+    // The keys once for each entry, not for each comparison: a folder may hold thousands.
+    QStringList keys;
+    keys.reserve(listing.entries.size());
+    for (const FolderEntry& entry : std::as_const(listing.entries))
+        keys << sortKey(entry.name);
+    QList<qsizetype> order(listing.entries.size());
+    std::iota(order.begin(), order.end(), 0);
     const QCollator collator = textCollator();
-    std::sort(listing.entries.begin(), listing.entries.end(),
-              [&](const FolderEntry& a, const FolderEntry& b) {
-                  if (a.isFolder != b.isFolder)
-                      return a.isFolder;
-                  return lessWith(a.name, b.name, collator);
-              });
+    const auto& entries = listing.entries;
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        if (entries[a].isFolder != entries[b].isFolder)
+            return entries[a].isFolder;
+        return lessWith(entries[a].name, keys[a], entries[b].name, keys[b], collator);
+    });
+    QList<FolderEntry> sorted;
+    sorted.reserve(order.size());
+    for (const qsizetype at : std::as_const(order))
+        sorted << entries[at];
+    listing.entries = std::move(sorted);
     return listing;
 }
 
 bool naturalLess(const QString& a, const QString& b)
 {
-    return lessWith(a, b, textCollator());
+    return lessWith(a, sortKey(a), b, sortKey(b), textCollator());
 }
 
 QStringList typedNames(const QString& text)

@@ -190,6 +190,9 @@ AddMusicDialog::AddMusicDialog(QWidget* parent, const AddPanel& panel, FolderRea
 
 void AddMusicDialog::openFolder(const QString& folder, const QString& select)
 {
+    if (name_->text() == echo_) // the selection of the folder left, not a name typed
+        name_->clear();
+    echo_.clear();
     folder_ = folder;
     select_ = select;
     location_->setText(readablePath(folder));
