@@ -168,12 +168,8 @@ AddMusicDialog::AddMusicDialog(QWidget* parent, const AddPanel& panel, FolderRea
     layout->addLayout(form);
     layout->addWidget(buttons);
 
-    // The list, then the name field and the buttons; the field has the keys first, as in
-    // Qt's own panel, and Down takes them to the list.
-    setTabOrder(list_, name_);
-    setTabOrder(name_, buttons);
-    setTabOrder(buttons, up_);
-    setTabOrder(up_, location_);
+    // Tab goes in the order the widgets were made, top to bottom. The field has the keys
+    // first, as in Qt's own panel, and Down takes them to the list.
     name_->setFocus();
 
     auto* upKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this);

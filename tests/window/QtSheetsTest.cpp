@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -222,4 +223,26 @@ TEST(QtSheets, AddPanelSaysWhatIsWrongAndStaysOpen)
     EXPECT_EQ(rig.code, -1);
     QTest::keyClick(rig.name, Qt::Key_Escape);
     QTRY_COMPARE(rig.code, ModalResponseCancel);
+}
+
+TEST(QtSheets, AddPanelTabGoesTopToBottom)
+{
+    QTemporaryDir dir;
+    AddPanelRig rig;
+    rig.begin(dir.path());
+    auto* buttons = rig.dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QList<QWidget*> expected{rig.name};
+    for (QAbstractButton* button : buttons->buttons()) // in the desktop's order
+        expected << button;
+    expected << rig.dialog->findChild<QToolButton*>()
+             << rig.dialog->findChild<QLineEdit*>(QStringLiteral("location")) << rig.list;
+    QList<QWidget*> chain;
+    QWidget* widget = rig.name;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(rig.dialog))
+            chain << widget;
+        widget = widget->nextInFocusChain();
+    } while (widget != rig.name);
+    EXPECT_EQ(chain, expected);
 }
