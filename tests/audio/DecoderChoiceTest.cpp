@@ -86,6 +86,7 @@ TEST(DecoderChoice, EachFileGoesToTheDecoderThatPlaysIt)
     const QString text = dir.filePath(QStringLiteral("text.mp3"));
     ASSERT_TRUE(writeAll(text, QByteArray("ID3 is not enough to be audio\n").repeated(40)));
 
+    // clang-format off
     struct Case {
         QString path;
         Taker taker;
@@ -94,13 +95,20 @@ TEST(DecoderChoice, EachFileGoesToTheDecoderThatPlaysIt)
         qint64 minFrames;
         qint64 maxFrames;
     } cases[] = {
-        {mp3, Taker::Mpg123, 44100, 2, 22050, 22050},
-        {layer2, Taker::Mpg123, 48000, 2, 24000, 24000 + 2 * 1152},
-        {adts, Taker::Ffmpeg, 44100, 2, 22050, 22050 + 2 * 1024},
-        {wavNamedMp3, Taker::Ffmpeg, 44100, 2, 22050, 22050},
-        {joined, Taker::Mpg123, 44100, 2, 44100 - 1152, 44100 + 5 * 1152},
-        {text, Taker::Nobody, 0, 0, 0, 0},
+        {.path = mp3, .taker = Taker::Mpg123, .rate = 44100, .channels = 2, .minFrames = 22050,
+         .maxFrames = 22050},
+        {.path = layer2, .taker = Taker::Mpg123, .rate = 48000, .channels = 2, .minFrames = 24000,
+         .maxFrames = 24000 + 2 * 1152},
+        {.path = adts, .taker = Taker::Ffmpeg, .rate = 44100, .channels = 2, .minFrames = 22050,
+         .maxFrames = 22050 + 2 * 1024},
+        {.path = wavNamedMp3, .taker = Taker::Ffmpeg, .rate = 44100, .channels = 2,
+         .minFrames = 22050, .maxFrames = 22050},
+        {.path = joined, .taker = Taker::Mpg123, .rate = 44100, .channels = 2,
+         .minFrames = 44100 - 1152, .maxFrames = 44100 + 5 * 1152},
+        {.path = text, .taker = Taker::Nobody, .rate = 0, .channels = 0, .minFrames = 0,
+         .maxFrames = 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const Decoded d = decodeWhole(c.path);

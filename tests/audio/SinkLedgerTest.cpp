@@ -83,6 +83,7 @@ TEST(SinkLedger, PlayedFramesCountFromTheEndBeforeAndStopAtTheirOwn)
 
 TEST(SinkLedger, ADropRewritesOnlyWhatTheStreamHoldsBeyondTheEnd)
 {
+    // clang-format off
     struct Case {
         const char* name;
         unsigned after;       // the last segment kept
@@ -92,12 +93,18 @@ TEST(SinkLedger, ADropRewritesOnlyWhatTheStreamHoldsBeyondTheEnd)
         std::int64_t written; // after the drop
         std::optional<SinkLedger::Rewrite> rewrite;
     } cases[] = {
-        {"nothing after the end written yet", 3, 100, 0, -1, 100, std::nullopt},
-        {"written, not yet sent", 1, 30, 0, -1, 40, std::nullopt},
-        {"sent beyond the end: silenced from it", 1, 100, 0, -1, 40, {{40, 60}}},
-        {"played beyond the end: silenced from there", 1, 100, 55, -1, 55, {{55, 45}}},
-        {"a later stream: its own offsets", 1, 100, 0, 20, 40, {{20, 60}}},
+        {.name = "nothing after the end written yet", .after = 3, .sent = 100, .played = 0,
+         .restart = -1, .written = 100, .rewrite = std::nullopt},
+        {.name = "written, not yet sent", .after = 1, .sent = 30, .played = 0, .restart = -1,
+         .written = 40, .rewrite = std::nullopt},
+        {.name = "sent beyond the end: silenced from it", .after = 1, .sent = 100, .played = 0,
+         .restart = -1, .written = 40, .rewrite = {{40, 60}}},
+        {.name = "played beyond the end: silenced from there", .after = 1, .sent = 100,
+         .played = 55, .restart = -1, .written = 55, .rewrite = {{55, 45}}},
+        {.name = "a later stream: its own offsets", .after = 1, .sent = 100, .played = 0,
+         .restart = 20, .written = 40, .rewrite = {{20, 60}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SinkLedger ledger;

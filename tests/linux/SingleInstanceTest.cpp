@@ -39,6 +39,7 @@ Seen request(const QVariantMap& platformData, const QStringList& uris)
 TEST(SingleInstance, TheLaunchsActivationTokenIsPresentedWhenTheWindowComesForward)
 {
     const QVariantMap withToken{{QStringLiteral("activation-token"), QStringLiteral("t-1")}};
+    // clang-format off
     struct Case {
         const char* what;
         QVariantMap platformData;
@@ -46,16 +47,18 @@ TEST(SingleInstance, TheLaunchsActivationTokenIsPresentedWhenTheWindowComesForwa
         QByteArray token;
         QStringList opened;
     } cases[] = {
-        {"open with a token",
-         withToken,
-         {QStringLiteral("file:///music/A%20B.album")},
-         "t-1",
-         {QStringLiteral("/music/A B.album")}},
-        {"activate with a token", withToken, {}, "t-1", {}},
+        {.what = "open with a token", .platformData = withToken,
+         .uris = {QStringLiteral("file:///music/A%20B.album")}, .token = "t-1",
+         .opened = {QStringLiteral("/music/A B.album")}},
+        {.what = "activate with a token", .platformData = withToken, .uris = {}, .token = "t-1",
+         .opened = {}},
         // A launch from a terminal has none: the environment is left as it was.
-        {"activate without one", {}, {}, "", {}},
-        {"an empty token", {{QStringLiteral("activation-token"), QString()}}, {}, "", {}},
+        {.what = "activate without one", .platformData = {}, .uris = {}, .token = "", .opened = {}},
+        {.what = "an empty token",
+         .platformData = {{QStringLiteral("activation-token"), QString()}}, .uris = {},
+         .token = "", .opened = {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Seen seen = request(c.platformData, c.uris);
         EXPECT_EQ(seen.activations, 1) << c.what;

@@ -6,27 +6,28 @@ TEST(CoverDrag, PressedPointFollowsThePointerButTheTopStaysOnScreen)
 {
     // A 1000 x 700 usable area below a 30-pixel panel; a 300 x 300 window.
     const QRect visible(0, 30, 1000, 700);
+    // clang-format off
     struct Case {
         const char* name;
         QRect frame;
         QPointF location, anchor;
         QPoint origin;
     } cases[] = {
-        {"free move", {100, 100, 300, 300}, {60, 70}, {50, 50}, {110, 120}},
-        {"up past the top stops there, sideways still follows",
-         {100, 40, 300, 300},
-         {80, 10},
-         {50, 50},
-         {130, 30}},
-        {"top already on the limit stays", {100, 30, 300, 300}, {50, 20}, {50, 50}, {100, 30}},
-        {"down and off the bottom is free", {100, 600, 300, 300}, {50, 350}, {50, 50}, {100, 900}},
-        {"off the left edge is free", {10, 100, 300, 300}, {-200, 50}, {50, 50}, {-240, 100}},
-        {"taller than the area: top on the visible top",
-         {0, 100, 300, 900},
-         {50, 0},
-         {50, 500},
-         {0, 30}},
+        {.name = "free move", .frame = {100, 100, 300, 300}, .location = {60, 70},
+         .anchor = {50, 50}, .origin = {110, 120}},
+        {.name = "up past the top stops there, sideways still follows",
+         .frame = {100, 40, 300, 300}, .location = {80, 10}, .anchor = {50, 50},
+         .origin = {130, 30}},
+        {.name = "top already on the limit stays", .frame = {100, 30, 300, 300},
+         .location = {50, 20}, .anchor = {50, 50}, .origin = {100, 30}},
+        {.name = "down and off the bottom is free", .frame = {100, 600, 300, 300},
+         .location = {50, 350}, .anchor = {50, 50}, .origin = {100, 900}},
+        {.name = "off the left edge is free", .frame = {10, 100, 300, 300}, .location = {-200, 50},
+         .anchor = {50, 50}, .origin = {-240, 100}},
+        {.name = "taller than the area: top on the visible top", .frame = {0, 100, 300, 900},
+         .location = {50, 0}, .anchor = {50, 500}, .origin = {0, 30}},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(draggedWindowOrigin(visible, c.frame, c.location, c.anchor), c.origin) << c.name;
 }
