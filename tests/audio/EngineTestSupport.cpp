@@ -79,13 +79,13 @@ bool EndRecorder::waitForEnd(int timeoutMs) const
     return QTest::qWaitFor([this] { return reports > 0; }, timeoutMs);
 }
 
-void TransportRig::add(const QStringList& paths)
+void EngineTransportRig::add(const QStringList& paths)
 {
     for (const QString& path : paths)
         bank.addObject(makeTrackRecord(path, {}, {}, {}));
 }
 
-bool TransportRig::waitForStop(int timeoutMs)
+bool EngineTransportRig::waitForStop(int timeoutMs)
 {
     return QTest::qWaitFor([this] { return transport.state() == Transport::State::Stopped; },
                            timeoutMs);

@@ -3,10 +3,10 @@
 #include "audio/EnginePlayerFactory.h"
 #include "core/AlbumList.h"
 #include "playback/AudioPlayer.h"
-#include "playback/FeedbackOverlay.h"
 #include "playback/SleepInhibitor.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
+#include "support/PlaybackFakes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,12 +42,6 @@ public:
     AudioPlayer* player = nullptr;
 };
 
-class SilentOverlay : public FeedbackOverlay {
-public:
-    void showImage(const QString&) override {}
-    void hideImage() override {}
-};
-
 class CountingInhibitor : public SleepInhibitor {
 public:
     void inhibit(const QString&) override { ++held; }
@@ -56,9 +50,10 @@ public:
 };
 
 // The transport on the real engine with the given output.
-struct TransportRig {
-    explicit TransportRig(EnginePlayerFactory::Output output,
-                          EnginePlayerFactory::Pace pace = EnginePlayerFactory::Pace::RealTime)
+struct EngineTransportRig {
+    explicit EngineTransportRig(
+        EnginePlayerFactory::Output output,
+        EnginePlayerFactory::Pace pace = EnginePlayerFactory::Pace::RealTime)
         : factory(output, pace)
     {
     }
@@ -67,7 +62,7 @@ struct TransportRig {
     QByteArray played() const { return factory.capture()->pcm(); }
 
     AlbumList bank;
-    SilentOverlay overlay;
+    FakeOverlay overlay;
     CountingInhibitor inhibitor;
     FakeSheets sheets;
     FakeLocalizer text;

@@ -75,8 +75,8 @@ QStringList itunesGapless(int samples)
 }
 
 // The transport on the real engine, its capture output at a device's pace.
-struct Rig : TransportRig {
-    Rig() : TransportRig(Output::Capture) {}
+struct Rig : EngineTransportRig {
+    Rig() : EngineTransportRig(Output::Capture) {}
 };
 
 struct JoinCase {

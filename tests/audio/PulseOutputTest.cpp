@@ -350,7 +350,7 @@ TEST(PulseOutput, AnAlbumCutFromOneTonePlaysAcrossItsJoins)
     ASSERT_TRUE(sink.loaded());
     MonitorRecording monitor;
     ASSERT_TRUE(monitor.start(sink.monitor()));
-    TransportRig rig(EnginePlayerFactory::Output::Pulse);
+    EngineTransportRig rig(EnginePlayerFactory::Output::Pulse);
     rig.add(tracks);
     rig.bank.setSelectionIndex(0);
     rig.transport.whip(nullptr);
@@ -383,7 +383,7 @@ TEST(PulseOutput, ATrackDroppedInTheLastMomentsIsNotHeard)
     ASSERT_TRUE(sink.loaded());
     MonitorRecording monitor;
     ASSERT_TRUE(monitor.start(sink.monitor()));
-    TransportRig rig(EnginePlayerFactory::Output::Pulse);
+    EngineTransportRig rig(EnginePlayerFactory::Output::Pulse);
     rig.add(tracks);
     rig.bank.setSelectionIndex(0);
     rig.transport.whip(nullptr);

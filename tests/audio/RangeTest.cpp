@@ -431,7 +431,7 @@ TEST(PartAlbum, PartsOfOneFilePlayThroughAsOneStreamSampleForSample)
         const QString path = dir.filePath(QStringLiteral("album.flac"));
         ASSERT_TRUE(makeCount(path, rate, 1.8));
         const QByteArray whole = wholeFile(path);
-        TransportRig rig(Output::Capture);
+        EngineTransportRig rig(Output::Capture);
         // The pregap of a part (INDEX 00) is the end of the part before: the records meet.
         rig.bank.addObjects(
             {partRecord(path, 0, 41), partRecord(path, 41, 93), partRecord(path, 93)});
@@ -466,7 +466,7 @@ TEST(PartSeek, ASeekStaysInThePartAndTheNextPartFollowsIt)
     const QString path = dir.filePath(QStringLiteral("album.flac"));
     ASSERT_TRUE(makeCount(path, 44100, 2.0));
     const QByteArray whole = wholeFile(path);
-    TransportRig rig(Output::Capture);
+    EngineTransportRig rig(Output::Capture);
     rig.bank.addObjects({partRecord(path, 0, 20), partRecord(path, 20, 90), partRecord(path, 90)});
     rig.bank.setSelectionIndex(1);
     rig.transport.cueAt(500'000);
@@ -528,7 +528,7 @@ TEST(PartAlbum, ADamagedPartIsSkippedAsADamagedFileIs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TransportRig rig(Output::Capture, EnginePlayerFactory::Pace::AsFastAsPossible);
+        EngineTransportRig rig(Output::Capture, EnginePlayerFactory::Pace::AsFastAsPossible);
         rig.bank.addObjects(c.tracks);
         rig.bank.setSelectionIndex(0);
         rig.transport.whip(nullptr);
@@ -546,7 +546,7 @@ TEST(PartSeek, ASeekThatCannotOpenTheFileAgainEndsTheAlbum)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("album.flac"));
     ASSERT_TRUE(makeCount(path, 44100, 2.0));
-    TransportRig rig(Output::Capture);
+    EngineTransportRig rig(Output::Capture);
     rig.bank.addObjects(
         {partRecord(path, 0, 50), partRecord(path, 50, 100), partRecord(path, 100)});
     rig.bank.setSelectionIndex(0);

@@ -146,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecoderSeek, ::testing::ValuesIn(formats),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Three tracks cut from one tone, the first 2 s long, on the capture output at a device's pace.
-struct SeekRig : TransportRig {
-    SeekRig() : TransportRig(Output::Capture) {}
+struct SeekRig : EngineTransportRig {
+    SeekRig() : EngineTransportRig(Output::Capture) {}
 
     bool make(const QTemporaryDir& dir)
     {

@@ -14,11 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString done = QStringLiteral("Done. New Version Will Run in The Next Launch.");
-const QString error = QStringLiteral("Error. Try later.");
-const QString couldNotMove =
-    QStringLiteral("Could not move the app from Downloads Folder. Move manually.");
+using namespace InstallerTexts;
 
 // The real Trash, with a hook that runs before and one that runs after each request.
 class SabotagedTrash : public Trash {

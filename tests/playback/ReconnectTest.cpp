@@ -7,9 +7,9 @@
 #include "audio/EnginePlayerFactory.h"
 #include "core/AlbumList.h"
 #include "linux/DBusSleepInhibitor.h"
-#include "playback/FeedbackOverlay.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
+#include "support/PlaybackFakes.h"
 #include "support/SleepInhibitorRig.h"
 
 #include <QDir>
@@ -269,12 +269,6 @@ Place place(const std::vector<const std::vector<qint16>*>& recordings, double he
     return result;
 }
 
-class Overlay : public FeedbackOverlay {
-public:
-    void showImage(const QString&) override {}
-    void hideImage() override {}
-};
-
 // The transport on the real engine, an album of two tracks cut from one sweep.
 struct Rig : SleepInhibitorRig {
     explicit Rig(std::chrono::milliseconds grace)
@@ -298,7 +292,7 @@ struct Rig : SleepInhibitorRig {
 
     QTemporaryDir dir;
     AlbumList bank;
-    Overlay overlay;
+    FakeOverlay overlay;
     FakeSheets sheets;
     FakeLocalizer text;
     EnginePlayerFactory factory;

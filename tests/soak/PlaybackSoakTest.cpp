@@ -8,6 +8,7 @@
 #include "playback/Transport.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"
+#include "support/PlaybackFakes.h"
 #include "support/Sanitizers.h"
 #include "support/SleepInhibitorRig.h"
 
@@ -39,19 +40,6 @@ std::int64_t residentBytes()
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
 }
-
-class Overlay : public FeedbackOverlay {
-public:
-    void showImage(const QString& name) override
-    {
-        shown << name;
-        visible = true;
-    }
-    void hideImage() override { visible = false; }
-
-    QStringList shown;
-    bool visible = false;
-};
 
 struct Source {
     const char* name;
@@ -98,7 +86,7 @@ TEST(PlaybackSoak, SeveralHundredTracksOfMixedFormatsPlayToTheEndOfTheAlbum)
     EnginePlayerFactory factory(Output::Capture, Pace::AsFastAsPossible);
     const auto capture = factory.capture();
     capture->setKeepsPcm(false); // only the count: the log must not grow with the album
-    Overlay overlay;
+    FakeOverlay overlay;
     FakeSheets sheets;
     FakeLocalizer text;
     Transport transport(bank, factory, overlay, sleep.inhibitor, sheets, text);

@@ -16,6 +16,14 @@
 
 inline const char* const testAppId = "org.platterly.Test";
 
+// What the update panel says once the installer is done.
+namespace InstallerTexts {
+inline const QString done = QStringLiteral("Done. New Version Will Run in The Next Launch.");
+inline const QString error = QStringLiteral("Error. Try later.");
+inline const QString couldNotMove =
+    QStringLiteral("Could not move the app from Downloads Folder. Move manually.");
+} // namespace InstallerTexts
+
 // Records what the update view does to its panel.
 class FakePanel : public UpdatePanel {
 public:

@@ -13,11 +13,7 @@
 #include <unistd.h>
 
 namespace {
-
-const QString done = QStringLiteral("Done. New Version Will Run in The Next Launch.");
-const QString error = QStringLiteral("Error. Try later.");
-const QString couldNotMove =
-    QStringLiteral("Could not move the app from Downloads Folder. Move manually.");
+using namespace InstallerTexts;
 
 struct InstallerRig : UpdaterRig {
     InstallerRig()
