@@ -1,4 +1,5 @@
 #include "linux/FileUri.h"
+#include "support/PrivateBus.h"
 #include "support/TempHome.h"
 
 #include <QDeadlineTimer>
@@ -9,32 +10,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-// A session bus of the test's own, so the players meet nobody else's.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
-            address_ = QString::fromUtf8(daemon_.readLine().trimmed());
-    }
-    ~PrivateBus()
-    {
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
-
 struct TwoPlayers : ::testing::Test {
     TempHome home;
-    PrivateBus bus;
+    PrivateBus bus; // a session bus of the test's own, so the players meet nobody else's
     std::vector<std::unique_ptr<QProcess>> players;
 
     ~TwoPlayers() override

@@ -5,7 +5,7 @@
 #include "playback/MediaControls.h"
 #include "playback/Transport.h"
 #include "support/FakeDesktop.h"
-#include "support/FakeInhibitServices.h"
+#include "support/PrivateBus.h"
 #include "support/TransportRig.h"
 
 #include <QCoreApplication>

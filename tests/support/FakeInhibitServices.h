@@ -1,12 +1,13 @@
 #pragma once
 
+#include "support/PrivateBus.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
-#include <QProcess>
 #include <QVariantMap>
 #include <memory>
 #include <vector>
@@ -19,36 +20,6 @@ struct InhibitLog {
     QString application;
     uint flags = 0;
     bool holding() const { return takes - releases == 1; }
-};
-
-// A bus daemon of the test's own, so that test processes running side by side can each own
-// the services' well-known names. Its connections close, and the daemon ends, with it.
-class PrivateBus {
-public:
-    PrivateBus();
-    ~PrivateBus();
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    bool isUp() const { return !address_.isEmpty(); }
-    // A new connection to the bus.
-    QDBusConnection connect();
-
-private:
-    QProcess daemon_;
-    QString address_;
-    QStringList names_;
-};
-
-// The fakes' own connection, which owns their names.
-class FakeBus {
-public:
-    explicit FakeBus(PrivateBus& bus) : bus_(bus.connect()) {}
-    QDBusConnection& connection() { return bus_; }
-    bool publish(const QString& service, const QString& path, QObject* object);
-
-private:
-    QDBusConnection bus_;
 };
 
 class FakePortalRequest : public QObject {
