@@ -1,5 +1,6 @@
 """Album ▸ Add Music… from the keyboard alone: Ctrl+Shift+O opens a panel in the music folder,
-names typed into it and Enter append those files and folders as a drop of them would."""
+names typed into it and Enter append those files and folders as a drop of them would; the
+panel's list opens folders and goes back up by keys, and says when a typed name is not there."""
 import os
 import sys
 import tempfile
@@ -53,6 +54,66 @@ class AddMusic(unittest.TestCase):
                 display.key(save, "Return")
                 display.wait_edited(window, False)
             self.assertEqual(desktop.document_titles(document), ["First", "B1", "B2", "Zed"])
+
+    def test_keys_open_folders_go_up_and_take_a_folders_files(self):
+        """Drives, through XTest, with the list read through AT-SPI: a typed name that is not
+        there (the panel says so and stays), "Album B/" and Enter (opens it), Down, Ctrl+A and
+        Enter (its two tracks, not its text file); the panel again: Down and Enter open the
+        folder, Backspace comes back, Alt+Up goes to the home folder, Esc cancels."""
+        with tempfile.TemporaryDirectory() as home, desktop.AccessibilityBus(), \
+                desktop.Display() as display:
+            music = os.path.join(home, "Music")
+            os.makedirs(os.path.join(music, "Album B"))
+            desktop.tone(os.path.join(music, "z.wav"), 1, tags={"title": "Zed"})
+            desktop.tone(os.path.join(music, "Album B", "02.wav"), 1, tags={"title": "B2"})
+            desktop.tone(os.path.join(music, "Album B", "01.wav"), 1, tags={"title": "B1"})
+            with open(os.path.join(music, "Album B", "notes.txt"), "w") as f:
+                f.write("not audio")
+            document = os.path.join(home, "Built.album")
+
+            with desktop.Player(display, PLAYER, env={"HOME": home}) as player:
+                window = player.window()
+                panel = self.add_panel(display, window)
+                desktop.wait_accessible("list item", "^Album B$")
+                display.xdotool("type", "--delay", 20, "nothing/")
+                display.key(panel, "Return")
+                desktop.wait_accessible("label", "^There is no file or folder named “nothing/”")
+                display.key(panel, "ctrl+a")
+                display.xdotool("type", "--delay", 20, "Album B/")
+                display.key(panel, "Return")
+                desktop.wait_accessible("list item", r"^01\.wav$")
+                self.assertEqual(
+                    [item["name"] for item in desktop.accessibles(
+                        desktop.accessible_tree(), "list item")], ["01.wav", "02.wav"],
+                    "the folder's tracks and not its text file")
+                display.key(panel, "Down", "ctrl+a", "Return")
+                display.wait_gone(panel)
+                display.wait_title(window, r"^B1\*$")
+
+                panel = self.add_panel(display, window)
+                desktop.wait_accessible("list item", "^Album B$")
+                display.key(panel, "Down", "Return")
+                desktop.wait_accessible("list item", r"^01\.wav$")
+                display.key(panel, "BackSpace")
+                desktop.wait_accessible("list item", r"^z\.wav$")
+                display.key(panel, "alt+Up")
+                desktop.wait_accessible("list item", "^Music$")
+                display.key(panel, "Escape")
+                display.wait_gone(panel)
+
+                display.key(window, "ctrl+s")
+                save = display.wait_window("^Save As$")
+                display.key(save, "ctrl+a")
+                display.xdotool("type", "--delay", 20, document)
+                display.key(save, "Return")
+                display.wait_edited(window, False)
+            self.assertEqual(desktop.document_titles(document), ["B1", "B2"])
+
+    def add_panel(self, display, window):
+        display.key(window, "ctrl+shift+o")
+        panel = display.wait_window("^Add Music$")
+        display.focus(panel)  # a slow start maps the panel before it takes the keys
+        return panel
 
 
 if __name__ == "__main__":

@@ -70,7 +70,7 @@ class AnyFileName(unittest.TestCase):
 
     def test_latin1_file_and_folder_are_chosen_in_add_music(self):
         """Ctrl+Shift+O opens the panel on the music folder; once a screen reader sees the
-        Latin-1 "caf\xe9.wav" listed, Down takes the keys into the list, the first letters jump
+        Latin-1 "caf\xe9.wav" listed, Down takes the keys into the list, its first letter jumps
         to it and Enter adds it; Space plays it. The panel again: the first letter of the
         Latin-1 folder selects it, Tab goes to the name field, whose Enter adds the folder
         itself. Ctrl+S saves both with their bytes, and the document reopens from the command
@@ -96,7 +96,8 @@ class AnyFileName(unittest.TestCase):
                 desktop.wait_accessible("list", "^Folders and Music Files$")
                 desktop.wait_accessible("text", "^Name$")
                 display.key(panel, "Down")
-                display.xdotool("type", "--delay", 20, "caf")
+                # One letter: the list's type-ahead would start over after a pause between two.
+                display.xdotool("type", "c")
                 display.key(panel, "Return")
                 display.wait_gone(panel)
                 display.wait_title(window, r"^Noir\*$")
@@ -105,7 +106,7 @@ class AnyFileName(unittest.TestCase):
                 panel = self.add_panel(display, window)
                 desktop.wait_accessible("list item", "^D\ufffdj\ufffd vu$")
                 display.key(panel, "Down")
-                display.xdotool("type", "--delay", 20, "d")
+                display.xdotool("type", "d")
                 display.key(panel, "Tab", "Return")
                 display.wait_gone(panel)
 
