@@ -236,6 +236,14 @@ class CoverAtFractionalScales(unittest.TestCase):
                     compositor.set_scale(scale)
                     with self.subTest(scale=scale), desktop.Player(compositor, PLAYER) as player:
                         window = player.window()
+
+                        def shoot_middle():
+                            x, _, w, _ = compositor.geometry(window)
+                            area = player.cover_area(window)
+                            return compositor.shot(x + w // 4, area[1] + area[3] // 4,
+                                                   w // 2, area[3] // 2, native=True)
+
+                        empty = shoot_middle()
                         source = desktop.DragSource(compositor, DRAG_SOURCE, [track, cover],
                                                     at=(0, 0))
                         try:
@@ -243,18 +251,18 @@ class CoverAtFractionalScales(unittest.TestCase):
                             compositor.wait_edited(window)
                         finally:
                             source.close()
-                        x, y, w, h = compositor.geometry(window)
-                        area = player.cover_area(window)
-                        # Drawn when two pictures in a row agree.
+                        # Drawn when two pictures in a row agree and are not the empty
+                        # player's: a loaded machine may show the title before the cover.
                         previous = None
                         deadline = time.monotonic() + 10
                         while True:
-                            middle = compositor.shot(x + w // 4, area[1] + area[3] // 4,
-                                                     w // 2, area[3] // 2, native=True)
-                            if previous and (middle.rgb == previous.rgb
-                                             or time.monotonic() > deadline):
+                            middle = shoot_middle()
+                            if time.monotonic() > deadline or (
+                                    previous and middle.rgb == previous.rgb
+                                    and middle.rgb != empty.rgb):
                                 break
                             previous = middle
+                        area = player.cover_area(window)
                         seen[scale] = middle.sharpness() * scale
                         if scale != 1:
                             self.assertGreater(seen[scale], 0.85 * seen[1],
