@@ -4,6 +4,7 @@
 #include "audio/EnginePlayer.h"
 #include "audio/EnginePlayerFactory.h"
 #include "support/AudioFixtures.h"
+#include "support/NullSink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,42 +75,6 @@ private:
 };
 
 [[maybe_unused]] auto* const server = ::testing::AddGlobalTestEnvironment(new PulseServer);
-
-// A null sink of the test's own on the server, made the default for new streams of this
-// process (PULSE_SINK), so that other tests playing on the shared sink at the same time are
-// not heard here, nor this one there.
-class PrivateSink {
-public:
-    PrivateSink()
-    {
-        name_ = "engine_test_" + QByteArray::number(QCoreApplication::applicationPid());
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"),
-                    {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                     QStringLiteral("sink_name=") + QString::fromLatin1(name_),
-                     QStringLiteral("rate=48000")});
-        if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
-            module_ = QString::fromLatin1(pactl.readAllStandardOutput().trimmed());
-        saved_ = qgetenv("PULSE_SINK");
-        qputenv("PULSE_SINK", name_);
-    }
-    ~PrivateSink()
-    {
-        if (saved_.isNull())
-            qunsetenv("PULSE_SINK");
-        else
-            qputenv("PULSE_SINK", saved_);
-        if (!module_.isEmpty())
-            QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module_});
-    }
-    bool loaded() const { return !module_.isEmpty(); }
-    QString monitor() const { return QString::fromLatin1(name_) + QStringLiteral(".monitor"); }
-
-private:
-    QByteArray name_;
-    QByteArray saved_;
-    QString module_;
-};
 
 // What a sink plays, recorded from its monitor as 48 kHz stereo s16.
 class MonitorRecording {
@@ -223,8 +188,8 @@ TEST(PulseOutput, ToneIsHeardOnTheSinkAndPauseSilencesIt)
     spec.frequency = 1000;
     ASSERT_TRUE(makeTone(path, spec));
 
-    PrivateSink sink;
-    ASSERT_TRUE(sink.loaded());
+    NullSink sink;
+    ASSERT_TRUE(sink.isLoaded());
     EnginePlayerFactory factory; // the sound server, as the application uses it
     MonitorRecording monitor;
     ASSERT_TRUE(monitor.start(sink.monitor()));
@@ -346,8 +311,8 @@ TEST(PulseOutput, AnAlbumCutFromOneTonePlaysAcrossItsJoins)
         tracks << dir.filePath(QStringLiteral("%1.wav").arg(i + 1));
         ASSERT_TRUE(makeCut(tracks.last(), cuts[i], cuts[i + 1], 1000));
     }
-    PrivateSink sink;
-    ASSERT_TRUE(sink.loaded());
+    NullSink sink;
+    ASSERT_TRUE(sink.isLoaded());
     MonitorRecording monitor;
     ASSERT_TRUE(monitor.start(sink.monitor()));
     EngineTransportRig rig(EnginePlayerFactory::Output::Pulse);
@@ -379,8 +344,8 @@ TEST(PulseOutput, ATrackDroppedInTheLastMomentsIsNotHeard)
         tracks << dir.filePath(QStringLiteral("%1.wav").arg(frequency));
         ASSERT_TRUE(makeCut(tracks.last(), 0, 38400, frequency)); // 0.8 s
     }
-    PrivateSink sink;
-    ASSERT_TRUE(sink.loaded());
+    NullSink sink;
+    ASSERT_TRUE(sink.isLoaded());
     MonitorRecording monitor;
     ASSERT_TRUE(monitor.start(sink.monitor()));
     EngineTransportRig rig(EnginePlayerFactory::Output::Pulse);
@@ -407,8 +372,8 @@ TEST(PulseOutput, ATrackDroppedInTheLastMomentsIsNotHeard)
 // What the sink plays of a file, recorded from its monitor.
 std::vector<std::int16_t> heardOnTheSink(const QString& path)
 {
-    PrivateSink sink;
-    EXPECT_TRUE(sink.loaded());
+    NullSink sink;
+    EXPECT_TRUE(sink.isLoaded());
     MonitorRecording monitor;
     if (!monitor.start(sink.monitor()))
         return {};
@@ -482,8 +447,8 @@ TEST(PulseOutput, AStreamTheServerEndsIsLoggedWithItsReasonAndPlaysOn)
     spec.seconds = 3;
     spec.sampleRate = 48000;
     ASSERT_TRUE(makeTone(path, spec));
-    PrivateSink sink;
-    ASSERT_TRUE(sink.loaded());
+    NullSink sink;
+    ASSERT_TRUE(sink.isLoaded());
     AudioLogCapture log;
     EnginePlayerFactory factory;
     auto player = factory.create(path);

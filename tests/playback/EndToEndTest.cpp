@@ -6,6 +6,7 @@
 #include "playback/Transport.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeDesktop.h"
+#include "support/NullSink.h"
 #include "support/SleepInhibitorRig.h"
 #include "window/FeedView.h"
 #include "window/TuneView.h"
@@ -23,36 +24,6 @@ namespace {
 using State = Transport::State;
 
 constexpr double TrackSeconds = 0.8;
-
-// A null sink of the test's own, the default for this process's new streams (PULSE_SINK), so
-// that other tests playing on the server at the same time are not heard here.
-class OwnSink {
-public:
-    OwnSink() : name_(QStringLiteral("transport_e2e_%1").arg(QCoreApplication::applicationPid()))
-    {
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"),
-                    {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                     QStringLiteral("sink_name=") + name_, QStringLiteral("rate=48000")});
-        if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
-            return;
-        module_ = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-        qputenv("PULSE_SINK", name_.toUtf8());
-    }
-    ~OwnSink()
-    {
-        if (module_.isEmpty())
-            return;
-        qunsetenv("PULSE_SINK");
-        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module_});
-    }
-    bool isLoaded() const { return !module_.isEmpty(); }
-    QString monitor() const { return name_ + QStringLiteral(".monitor"); }
-
-private:
-    QString name_;
-    QString module_;
-};
 
 // Records a sink's monitor, to hear what the server played.
 class SinkRecorder {
@@ -93,7 +64,7 @@ struct Player : SleepInhibitorRig {
     QTemporaryDir dir;
     AlbumList bank;
     EventBus bus;
-    OwnSink sink; // before the factory, whose connection takes the default sink
+    NullSink sink; // before the factory, whose connection takes the default sink
     EnginePlayerFactory factory{EnginePlayerFactory::Output::Pulse};
     FakeSheets sheets;
     FakeLocalizer text;
