@@ -11,8 +11,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 struct DirCloser {
@@ -204,9 +206,30 @@ TypedChoice examine(const QString& text, const QString& folder, const QString& h
 }
 } // namespace FolderListings
 
-FolderReader::FolderReader(int workers)
+struct FolderReader::Doors {
+    explicit Doors(FolderReader* owner) : reader(owner) {}
+    std::mutex lock;
+    FolderReader* reader; // none once the reader has gone
+};
+
+FolderReader::FolderReader() : doors_(std::make_shared<Doors>(this)) {}
+
+FolderReader::~FolderReader()
 {
-    pool_.setMaxThreadCount(workers);
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    const std::lock_guard closing(doors_->lock);
+    doors_->reader = nullptr;
+}
+
+void FolderReader::run(Mailbox FolderReader::*box, unsigned request,
+                       std::function<std::function<void()>()> work)
+{
+    std::thread([doors = doors_, box, request, work = std::move(work)] {
+        std::function<void()> answer = work();
+        const std::lock_guard open(doors->lock);
+        if (doors->reader)
+            (doors->reader->*box).postFor(request, std::move(answer));
+    }).detach();
 }
 
 void FolderReader::list(const QString& folder, const QStringList& fileTypes,
@@ -215,9 +238,8 @@ void FolderReader::list(const QString& folder, const QStringList& fileTypes,
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     const unsigned request = listings_.renew();
     examinations_.renew();
-    pool_.start([this, request, folder, fileTypes, done = std::move(done)] {
-        FolderListing listing = FolderListings::list(folder, fileTypes);
-        listings_.postFor(request, [done, listing = std::move(listing)] { done(listing); });
+    run(&FolderReader::listings_, request, [folder, fileTypes, done = std::move(done)] {
+        return [done, listing = FolderListings::list(folder, fileTypes)] { done(listing); };
     });
 }
 
@@ -226,8 +248,7 @@ void FolderReader::examine(const QString& text, const QString& folder, const QSt
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     const unsigned request = examinations_.renew();
-    pool_.start([this, request, text, folder, home, done = std::move(done)] {
-        TypedChoice choice = FolderListings::examine(text, folder, home);
-        examinations_.postFor(request, [done, choice = std::move(choice)] { done(choice); });
+    run(&FolderReader::examinations_, request, [text, folder, home, done = std::move(done)] {
+        return [done, choice = FolderListings::examine(text, folder, home)] { done(choice); };
     });
 }

@@ -5,8 +5,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <functional>
+#include <memory>
 
 // What the Add Music panel shows of a folder and makes of a typed name. Names and paths are
 // lossless strings (core/NativePath.h), so a name that is not UTF-8 is listed, chosen and opened
@@ -49,16 +49,19 @@ QString typedPath(const QString& name, const QString& folder, const QString& hom
 TypedChoice examine(const QString& text, const QString& folder, const QString& home);
 } // namespace FolderListings
 
-// Lists folders and examines typed names on workers of its own, and answers on the interface
+// Lists folders and examines typed names on threads of their own, and answers on the interface
 // thread; a request that a later one has overtaken is never answered, so a slow listing of a
 // folder the user has already left cannot replace the one they moved to.
 //
-// Made, used and destroyed on the interface thread; the destructor waits for the workers.
+// Made, used and destroyed on the interface thread. Nothing waits for those threads: one that
+// hangs (a network share gone away) holds neither the next listing nor the player's quit, and
+// what it answers once the reader has gone goes nowhere.
 class FolderReader {
 public:
-    // More than one worker by default, so that a folder that hangs (a network share gone
-    // away) does not hold the listing of the next one the user goes to.
-    explicit FolderReader(int workers = 4);
+    FolderReader();
+    ~FolderReader();
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
 
     // A listing overtakes every earlier request; an examination only earlier examinations, so
     // that a name typed while the folder is read leaves the listing to come.
@@ -68,7 +71,12 @@ public:
                  std::function<void(const TypedChoice&)> done);
 
 private:
+    struct Doors; // where the threads post, closed when the reader goes
+    // Runs work on a thread of its own, then posts what it gives through the mailbox.
+    void run(Mailbox FolderReader::*box, unsigned request,
+             std::function<std::function<void()>()> work);
+
     Mailbox listings_;
     Mailbox examinations_;
-    QThreadPool pool_; // goes first: joined before the mailboxes go
+    std::shared_ptr<Doors> doors_;
 };

@@ -238,7 +238,7 @@ TEST(AddMusicFolder, TheReaderAnswersOnlyTheLatestListing)
     Folder f;
     ASSERT_TRUE(QDir(f.path()).mkpath(QStringLiteral("A/a")));
     ASSERT_TRUE(QDir(f.path()).mkpath(QStringLiteral("B/b")));
-    FolderReader reader(1); // one worker: the answers come in the order of the requests
+    FolderReader reader;
     QStringList answered;
     std::optional<TypedChoice> typed;
     auto note = [&](const FolderListing& listing) { answered << listing.folder; };
@@ -247,8 +247,24 @@ TEST(AddMusicFolder, TheReaderAnswersOnlyTheLatestListing)
     // A typed name while the folder is read leaves the listing to come.
     reader.examine(QStringLiteral("b"), f.path("B"), f.path(),
                    [&](const TypedChoice& choice) { typed = choice; });
-    // A's answer, had it not been dropped, would have come before B's.
+    // A's answer is stale whenever it comes.
     QTRY_VERIFY(typed.has_value() && !answered.isEmpty());
     EXPECT_EQ(answered, QStringList{f.path("B")});
     EXPECT_EQ(typed->kind, TypedChoice::Take);
+}
+
+TEST(AddMusicFolder, AReaderThatGoesWhileListingNeitherWaitsNorAnswers)
+{
+    Folder f;
+    ASSERT_TRUE(QDir(f.path()).mkpath(QStringLiteral("A")));
+    bool answered = false;
+    std::optional<FolderReader> reader(std::in_place);
+    reader->list(f.path("A"), types, [&](const FolderListing&) { answered = true; });
+    reader.reset();
+    // Its thread still lists A and posts to a door that is closed (the sanitizers watch).
+    FolderReader other;
+    std::optional<FolderListing> later;
+    other.list(f.path("A"), types, [&](const FolderListing& listing) { later = listing; });
+    QTRY_VERIFY(later.has_value());
+    EXPECT_FALSE(answered);
 }
