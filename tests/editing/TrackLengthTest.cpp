@@ -1,13 +1,10 @@
 // Track lengths from the files' headers: every format the player takes, through TagLib; the
 // length reader finds those of the rows that come in, off the interface thread.
 #include "core/AlbumList.h"
-#include "core/EventBus.h"
-#include "editing/DropIntake.h"
 #include "editing/LengthReader.h"
-#include "editing/PosixDropFileSystem.h"
 #include "linux/TagLibMetadataSource.h"
 #include "support/AudioFixtures.h"
-#include "support/FakeDesktop.h"
+#include "support/DropRig.h"
 #include "support/TagFixtures.h"
 
 #include <QDir>
@@ -137,17 +134,13 @@ TEST(LengthReader, ADropsTracksGetTheirLengthsAfterIt)
     spec.channels = 1;
     spec.sampleRate = 8000;
     ASSERT_TRUE(makeTone(dir.filePath(QStringLiteral("f/2.wav")), spec));
-    AlbumList bank;
-    EventBus bus;
-    FakeCoverView pics;
-    PosixDropFileSystem files;
-    TagLibMetadataSource tags;
-    LengthReader reader(bank, tags);
-    DropIntake intake(bank, bus, pics, nullptr, files, tags);
-    ASSERT_TRUE(intake.performDragOperation({dir.filePath(QStringLiteral("f"))}));
+    DropRig album;
+    LengthReader reader(album.bank, album.tags);
+    ASSERT_TRUE(album.intake.performDragOperation({dir.filePath(QStringLiteral("f"))}));
     reader.waitForIdle();
     auto shown = [&](int row) {
-        return bank.data(bank.index(row, AlbumList::LengthColumn), Qt::DisplayRole).toString();
+        return album.bank.data(album.bank.index(row, AlbumList::LengthColumn), Qt::DisplayRole)
+            .toString();
     };
     EXPECT_EQ(shown(0), QStringLiteral("0:02"));
     EXPECT_EQ(shown(1), QStringLiteral("1:01"));
