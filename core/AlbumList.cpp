@@ -19,6 +19,7 @@ private:
 
 AlbumList::AlbumList(QObject* parent) : QAbstractTableModel(parent), selection_(this)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     // The table may ask for an empty selection (a Ctrl+click on the last selected row).
     connect(&selection_, &QItemSelectionModel::selectionChanged, this,
             &AlbumList::onSelectionChanged);
@@ -31,6 +32,7 @@ AlbumList::AlbumList(QObject* parent) : QAbstractTableModel(parent), selection_(
 
 Index AlbumList::selectionIndex() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     Index lowest = NoIndex;
     for (const QItemSelectionRange& range : selection_.selection())
         lowest = std::min(lowest, Index(range.top()));
@@ -39,6 +41,7 @@ Index AlbumList::selectionIndex() const
 
 IndexSet AlbumList::selectionIndexes() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     IndexSet rows;
     for (const QItemSelectionRange& range : selection_.selection())
         for (int row = range.top(); row <= range.bottom(); ++row)
@@ -48,6 +51,7 @@ IndexSet AlbumList::selectionIndexes() const
 
 void AlbumList::setSelectionIndex(Index index)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (index >= count())
         return;
     selectRows({index});
@@ -55,6 +59,7 @@ void AlbumList::setSelectionIndex(Index index)
 
 void AlbumList::setSelectionIndexes(const IndexSet& indexes)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     IndexSet valid;
     for (Index i : indexes)
         if (i < count())
@@ -67,11 +72,13 @@ void AlbumList::setSelectionIndexes(const IndexSet& indexes)
 
 void AlbumList::addObject(const TrackRecord& record)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     addObjects({record});
 }
 
 void AlbumList::addObjects(const TrackRecords& records)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (records.isEmpty())
         return;
     Changing changing(changing_);
@@ -85,6 +92,7 @@ void AlbumList::addObjects(const TrackRecords& records)
 
 void AlbumList::insertObject(const TrackRecord& record, Index at)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (at > count())
         return;
     Changing changing(changing_);
@@ -98,6 +106,7 @@ void AlbumList::insertObject(const TrackRecord& record, Index at)
 
 void AlbumList::removeObjectsAtArrangedObjectIndexes(const IndexSet& indexes)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     Changing changing(changing_);
     Index firstRemoved = NoIndex;
     // Remove runs of adjacent rows from the last to the first, so earlier rows keep their place.
@@ -122,6 +131,7 @@ void AlbumList::removeObjectsAtArrangedObjectIndexes(const IndexSet& indexes)
 
 void AlbumList::removeObjects(const TrackRecords& records)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (records_.isEmpty() || records.isEmpty())
         return;
     Changing changing(changing_);
@@ -144,16 +154,19 @@ void AlbumList::removeObjects(const TrackRecords& records)
 
 int AlbumList::rowCount(const QModelIndex& parent) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     return parent.isValid() ? 0 : int(records_.size());
 }
 
 int AlbumList::columnCount(const QModelIndex& parent) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant AlbumList::data(const QModelIndex& index, int role) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!index.isValid() || index.row() >= records_.size())
         return {};
     const int row = index.row();
@@ -188,6 +201,7 @@ QVariant AlbumList::data(const QModelIndex& index, int role) const
 
 std::optional<std::int64_t> AlbumList::length(const QString& path) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     const auto found = lengths_.constFind(path);
     if (found == lengths_.cend())
         return std::nullopt;
@@ -196,6 +210,7 @@ std::optional<std::int64_t> AlbumList::length(const QString& path) const
 
 void AlbumList::setLength(const QString& path, std::int64_t microseconds, Index row)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     lengths_.insert(path, microseconds);
     if (row == NoIndex || records_.isEmpty())
         return;
@@ -225,6 +240,7 @@ QString AlbumList::lengthText(std::int64_t microseconds)
 
 void AlbumList::setPlayMark(Index row, PlayMark mark)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (row >= count() || mark == PlayMark::None) {
         row = NoIndex;
         mark = PlayMark::None;
@@ -267,6 +283,7 @@ void AlbumList::markRemoved(Index first, Index count)
 
 Qt::ItemFlags AlbumList::flags(const QModelIndex& index) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
@@ -275,6 +292,7 @@ Qt::ItemFlags AlbumList::flags(const QModelIndex& index) const
 
 QVariant AlbumList::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical) // read out by screen readers; the table hides it

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/IndexSet.h"
+#include "core/InterfaceThread.h"
 #include "core/TrackRecord.h"
 
 #include <QAbstractTableModel>
@@ -33,8 +34,16 @@ public:
 
     explicit AlbumList(QObject* parent = nullptr);
 
-    const TrackRecords& arrangedObjects() const { return records_; }
-    Index count() const { return Index(records_.size()); }
+    const TrackRecords& arrangedObjects() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return records_;
+    }
+    Index count() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return Index(records_.size());
+    }
 
     // The lowest selected index, or NoIndex.
     Index selectionIndex() const;
@@ -53,7 +62,11 @@ public:
     // Removes every record equal to one of these; the whole list empties it.
     void removeObjects(const TrackRecords& records);
 
-    QItemSelectionModel* selectionModel() { return &selection_; }
+    QItemSelectionModel* selectionModel()
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return &selection_;
+    }
 
     // The length of the file at the path in microseconds, -1 when its headers do not tell (the
     // table shows each record's own: trackLengthMicroseconds());
@@ -69,8 +82,16 @@ public:
     // The row the player holds, marked playing or paused; None (at NoIndex) for no row. A
     // removed row loses the mark; inserts above it carry it down.
     void setPlayMark(Index row, PlayMark mark);
-    Index playMarkRow() const { return markRow_; }
-    PlayMark playMark() const { return mark_; }
+    Index playMarkRow() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return markRow_;
+    }
+    PlayMark playMark() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return mark_;
+    }
 
     // Item model
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -1,8 +1,11 @@
 #include "core/AlbumList.h"
 
+#include "core/InterfaceThread.h"
+
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 TrackRecord rec(const QString& name)
@@ -390,4 +393,17 @@ TEST(AlbumList, PlayMarkStaysOnItsTrackWhileRowsComeAndGo)
 
     list->setPlayMark(9, Mark::Playing); // past the end: no mark
     EXPECT_EQ(list->playMarkRow(), NoIndex);
+}
+
+// The interface-thread check, as every class that has it runs it: in the builds that check (debug
+// and sanitizer builds), a call from another thread stops the program at once with the method's
+// name.
+TEST(InterfaceThreadDeathTest, AMutatorCalledFromAnotherThreadStopsWithItsName)
+{
+    if (!PLATTERLY_CHECKS_THREADS)
+        GTEST_SKIP() << "a release build checks no threads";
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the application runs threads of its own
+    AlbumList list;
+    EXPECT_DEATH(std::thread([&] { list.addObject(rec(QStringLiteral("A"))); }).join(),
+                 "AlbumList::addObject\\(.*called off the interface thread");
 }
