@@ -2,6 +2,7 @@
 
 #include "core/AlbumList.h"
 #include "core/FileKinds.h"
+#include "core/InterfaceThread.h"
 #include "core/NativePath.h"
 #include "documents/AlbumDocument.h"
 #include "documents/UnsavedEdits.h"
@@ -47,6 +48,7 @@ DocumentControl::DocumentControl(AlbumList& bank, EventBus& bus, Desktop& deskto
                                  std::function<void()> terminate)
     : bank_(bank), bus_(bus), desktop_(desktop), terminate_(std::move(terminate))
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
 }
 
 void DocumentControl::confirm(const char* message, const char* informative,
@@ -116,6 +118,7 @@ void DocumentControl::afterSave()
 
 void DocumentControl::save()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (bank_.count() == 0 || (hasKnownPath() && !edited())) {
         pendingOpenPath_.reset();
         return;
@@ -158,6 +161,7 @@ void DocumentControl::save()
 
 void DocumentControl::roll()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     OpenPanel panel;
     panel.allowedFileTypes = {FileKinds::DocumentExtension};
     panel.message = desktop_.text.text(QT_TRANSLATE_NOOP(
@@ -173,6 +177,7 @@ void DocumentControl::roll()
 
 void DocumentControl::wipe()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!edited()) {
         kill();
         return;
@@ -189,11 +194,13 @@ void DocumentControl::wipe()
 
 void DocumentControl::load(const Event& event)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     show(event.userInfo.value(QStringLiteral("path")).toString());
 }
 
 void DocumentControl::show(const QString& path)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     const DocumentContent content = readAlbumDocument(path);
     if (willGo_)
         willGo_();
@@ -227,6 +234,7 @@ void DocumentControl::show(const QString& path)
 
 void DocumentControl::kill()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (willGo_)
         willGo_();
     const TrackRecords all = bank_.arrangedObjects();
@@ -239,6 +247,7 @@ void DocumentControl::kill()
 
 bool DocumentControl::openFile(const QString& path)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!edited()) {
         show(path);
         return true;
@@ -259,6 +268,7 @@ bool DocumentControl::openFile(const QString& path)
 
 DocumentControl::TerminateReply DocumentControl::applicationShouldTerminate()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (quitAlertUp_)
         return TerminateCancel;
     if (!edited())

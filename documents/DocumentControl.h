@@ -2,6 +2,7 @@
 
 #include "core/DesktopServices.h"
 #include "core/EventBus.h"
+#include "core/InterfaceThread.h"
 
 #include <QString>
 #include <functional>
@@ -44,13 +45,26 @@ public:
     // opened (not when it could not be).
     void setAlbumHooks(std::function<void()> willGo, std::function<void(const QString&)> opened)
     {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
         willGo_ = std::move(willGo);
         opened_ = std::move(opened);
     }
 
-    const std::optional<QString>& currentAlbumPath() const { return currentAlbumPath_; }
-    const std::optional<QString>& pendingOpenPath() const { return pendingOpenPath_; }
-    void clearPendingOpenPath() { pendingOpenPath_.reset(); }
+    const std::optional<QString>& currentAlbumPath() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return currentAlbumPath_;
+    }
+    const std::optional<QString>& pendingOpenPath() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return pendingOpenPath_;
+    }
+    void clearPendingOpenPath()
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        pendingOpenPath_.reset();
+    }
 
 private:
     bool edited() const { return desktop_.window.isDocumentEdited(); }

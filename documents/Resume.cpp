@@ -2,6 +2,7 @@
 
 #include "core/AlbumList.h"
 #include "core/DesktopServices.h"
+#include "core/InterfaceThread.h"
 #include "core/NativePath.h"
 #include "documents/AlbumDocument.h"
 #include "documents/DocumentControl.h"
@@ -21,6 +22,7 @@ Resume::Resume(AlbumList& bank, Transport& transport, DocumentControl& documents
     : QObject(parent), bank_(bank), transport_(transport), documents_(documents), pics_(pics),
       store_(store)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (const std::optional<QByteArray> bytes = store_.load(StateName)) {
         if (std::optional<ResumeState> state = decodeResumeState(*bytes)) {
             state_ = std::move(*state);
@@ -79,6 +81,7 @@ std::optional<ResumeState::Album> Resume::currentAlbum() const
 
 void Resume::record()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     state_.album = currentAlbum();
     if (state_.album && !state_.album->document.isEmpty())
         state_.remember(state_.album->document, state_.album->place);
@@ -97,6 +100,7 @@ void Resume::write()
 
 bool Resume::reopen()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!state_.album)
         return false;
     const ResumeState::Album album = *state_.album;
@@ -122,6 +126,7 @@ bool Resume::reopen()
 
 void Resume::albumWillGo()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     // An empty album has no place to keep; the last one recorded stays.
     if (bank_.count() > 0)
         record();
@@ -129,6 +134,7 @@ void Resume::albumWillGo()
 
 void Resume::documentOpened(const QString& path)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (const std::optional<ResumePlace> place = state_.placeIn(path))
         goTo(*place);
 }
@@ -151,6 +157,7 @@ void Resume::goTo(const ResumePlace& place)
 
 void Resume::playerReady()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     ready_ = true;
     cue();
 }

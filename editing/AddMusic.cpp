@@ -2,6 +2,7 @@
 
 #include "core/DesktopServices.h"
 #include "core/FileKinds.h"
+#include "core/InterfaceThread.h"
 #include "editing/DropIntake.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 AddMusic::AddMusic(Sheets& sheets, DropIntake& intake, const Localizer& text, QString musicFolder)
     : sheets_(sheets), intake_(intake), text_(text), musicFolder_(std::move(musicFolder))
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
 }
 
 QString AddMusic::startFolder(const QString& music, const QString& home)
@@ -19,6 +21,7 @@ QString AddMusic::startFolder(const QString& music, const QString& home)
 
 void AddMusic::begin()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     AddPanel panel;
     // A CUE sheet brings the files it names, as when it is dropped alone.
     panel.allowedFileTypes =
