@@ -1,5 +1,6 @@
 #include "linux/MprisService.h"
 
+#include "core/InterfaceThread.h"
 #include "core/NativePath.h"
 #include "linux/FileUri.h"
 #include "playback/MediaControls.h"
@@ -20,6 +21,7 @@ MprisService::MprisService(MediaControls& controls, std::function<void()> raise,
     : QObject(parent), controls_(controls), raise_(std::move(raise)), quit_(std::move(quit)),
       open_(std::move(open)), bus_(QString())
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     new MprisRootAdaptor(this);
     auto* player = new MprisPlayerAdaptor(this);
     connect(&controls_, &MediaControls::changed, this, &MprisService::sendChanged);
@@ -29,6 +31,7 @@ MprisService::MprisService(MediaControls& controls, std::function<void()> raise,
 
 MprisService::~MprisService()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (serviceName_.isEmpty())
         return;
     bus_.unregisterService(serviceName_);
@@ -37,6 +40,7 @@ MprisService::~MprisService()
 
 bool MprisService::publish(const QDBusConnection& bus)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!serviceName_.isEmpty() || !bus.isConnected())
         return false;
     QDBusConnection connection = bus;
@@ -58,6 +62,7 @@ bool MprisService::publish(const QDBusConnection& bus)
 
 void MprisService::raise()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     QTimer::singleShot(0, this, [this] {
         if (raise_)
             raise_();
@@ -66,6 +71,7 @@ void MprisService::raise()
 
 void MprisService::quit()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     // The quit check may open an alert; the caller has its answer first.
     QTimer::singleShot(0, this, [this] {
         if (quit_)
@@ -75,6 +81,7 @@ void MprisService::quit()
 
 QVariantMap MprisService::metadata() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     const MediaMetadata m = controls_.status().metadata;
     QVariantMap map;
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(m.trackId)));
@@ -98,6 +105,7 @@ QVariantMap MprisService::metadata() const
 
 QVariant MprisService::propertyValue(const QString& name) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (name == MediaProperty::Metadata)
         return metadata();
     const MediaStatus status = controls_.status();
@@ -122,6 +130,7 @@ QVariant MprisService::propertyValue(const QString& name) const
 
 std::optional<std::pair<QString, QString>> MprisService::openUri(const QString& uri)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     const QString path = pathOfFileUri(uri.toUtf8());
     if (path.isEmpty())
         return std::pair(QDBusError::errorString(QDBusError::InvalidArgs),
@@ -141,6 +150,7 @@ std::optional<std::pair<QString, QString>> MprisService::openUri(const QString& 
 
 void MprisService::replyError(const QDBusMessage& call, const QString& name, const QString& text)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     call.setDelayedReply(true);
     bus_.send(call.createErrorReply(name, text));
 }

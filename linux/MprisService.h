@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/InterfaceThread.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -39,9 +41,17 @@ public:
     // player has it. Without a bus it answers false and nothing else happens.
     bool publish(const QDBusConnection& bus = QDBusConnection::sessionBus());
     // The name taken, empty before publish() succeeds.
-    QString serviceName() const { return serviceName_; }
+    QString serviceName() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return serviceName_;
+    }
 
-    MediaControls& controls() { return controls_; }
+    MediaControls& controls()
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return controls_;
+    }
     // Why the URI cannot be opened (a D-Bus error name and message), or nothing when it is
     // being opened.
     std::optional<std::pair<QString, QString>> openUri(const QString& uri);

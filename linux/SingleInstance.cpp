@@ -1,5 +1,6 @@
 #include "linux/SingleInstance.h"
 
+#include "core/InterfaceThread.h"
 #include "core/NativePath.h"
 #include "linux/FileUri.h"
 
@@ -34,11 +35,13 @@ void activateWithToken(const QString& token, const std::function<void()>& activa
 SingleInstance::SingleInstance(const QString& appId, QObject* parent)
     : QObject(parent), appId_(appId)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     new ApplicationAdaptor(this);
 }
 
 SingleInstance::~SingleInstance()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (registered_) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         bus.unregisterService(appId_);
@@ -55,6 +58,7 @@ QString SingleInstance::objectPath(const QString& appId)
 
 bool SingleInstance::handOver(const QStringList& paths)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
@@ -97,12 +101,14 @@ bool ApplicationAdaptor::fromThisUser() const
 
 void SingleInstance::onActivate(const QString& activationToken)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     QTimer::singleShot(0, this,
                        [this, activationToken] { activateWithToken(activationToken, activate); });
 }
 
 void SingleInstance::onOpen(const QStringList& uris, const QString& activationToken)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     QStringList paths;
     for (const QString& uri : uris) {
         const QString path = pathOfFileUri(uri.toUtf8());
