@@ -1,5 +1,6 @@
 #include "playback/LyricsFollower.h"
 
+#include "core/InterfaceThread.h"
 #include "playback/TrackLyrics.h"
 #include "playback/Transport.h"
 
@@ -14,6 +15,7 @@ LyricsFollower::LyricsFollower(const TrackLyrics& lyrics, const Transport& trans
                                QObject* parent)
     : QObject(parent), lyrics_(lyrics), transport_(transport)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     timer_.setSingleShot(true);
     // A coarse timer may fire 5 % late: a second late over a 20 s verse.
     timer_.setTimerType(Qt::PreciseTimer);
@@ -25,6 +27,7 @@ LyricsFollower::LyricsFollower(const TrackLyrics& lyrics, const Transport& trans
 
 void LyricsFollower::setActive(bool active)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (active == active_)
         return;
     active_ = active;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/InterfaceThread.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -20,11 +22,23 @@ public:
 
     // Whether anyone looks: off, the line is not followed.
     void setActive(bool active);
-    bool isActive() const { return active_; }
+    bool isActive() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return active_;
+    }
     // The line sung now, -1 before the first (or without synced lyrics).
-    qsizetype line() const { return line_; }
+    qsizetype line() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return line_;
+    }
     // Whether the timer to the next line is set.
-    bool isWaiting() const { return timer_.isActive(); }
+    bool isWaiting() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return timer_.isActive();
+    }
 
 Q_SIGNALS:
     void lineChanged(qsizetype line);

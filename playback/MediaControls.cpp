@@ -2,6 +2,7 @@
 
 #include "core/AlbumList.h"
 #include "core/FileKinds.h"
+#include "core/InterfaceThread.h"
 #include "core/NativePath.h"
 #include "playback/TrackLyrics.h"
 
@@ -108,6 +109,7 @@ QStringList changedMediaProperties(const MediaStatus& before, const MediaStatus&
 MediaControls::MediaControls(AlbumList& bank, Transport& transport, QObject* parent)
     : QObject(parent), bank_(bank), transport_(transport)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     reported_ = status();
     connect(&transport_, &Transport::stateChanged, this, &MediaControls::touch);
     connect(&transport_, &Transport::volumeChanged, this, &MediaControls::touch);
@@ -123,43 +125,51 @@ MediaControls::MediaControls(AlbumList& bank, Transport& transport, QObject* par
 // Each command is the user's, so the transport shows its feedback image; we are the sender.
 void MediaControls::playPause()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     transport_.whip(this);
 }
 
 void MediaControls::play()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (transport_.state() != Transport::State::Playing)
         transport_.whip(this);
 }
 
 void MediaControls::pause()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (transport_.state() == Transport::State::Playing)
         transport_.whip(this);
 }
 
 void MediaControls::next()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     transport_.skip(this);
 }
 
 void MediaControls::previous()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     transport_.past(this);
 }
 
 void MediaControls::stop()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     transport_.dead();
 }
 
 std::int64_t MediaControls::position() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     return std::max<std::int64_t>(transport_.position(), 0);
 }
 
 void MediaControls::seek(std::int64_t offset)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (transport_.state() == Transport::State::Stopped)
         return;
     transport_.seek(position() + offset);
@@ -167,6 +177,7 @@ void MediaControls::seek(std::int64_t offset)
 
 void MediaControls::setPosition(const QString& trackId, std::int64_t position)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     const MediaStatus now = status();
     const AudioPlayer* player = transport_.sharedPlayer();
     // The track shown is the selection; it must be the one the player holds.
@@ -178,22 +189,26 @@ void MediaControls::setPosition(const QString& trackId, std::int64_t position)
 
 double MediaControls::volume() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     return transport_.volume();
 }
 
 void MediaControls::setVolume(double volume)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     transport_.setVolume(volume);
 }
 
 void MediaControls::setLoopStatus(const QString& name)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (const auto repeat = repeatFromLoopStatus(name))
         transport_.setRepeat(*repeat);
 }
 
 void MediaControls::setArtUrl(const QString& url)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (url == artUrl_)
         return;
     artUrl_ = url;
@@ -202,6 +217,7 @@ void MediaControls::setArtUrl(const QString& url)
 
 void MediaControls::followLyrics(const TrackLyrics& lyrics)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     lyrics_ = &lyrics;
     connect(lyrics_, &TrackLyrics::changed, this, &MediaControls::touch);
     touch();
@@ -209,6 +225,7 @@ void MediaControls::followLyrics(const TrackLyrics& lyrics)
 
 MediaStatus MediaControls::status() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     MediaStatus status = mediaStatus(bank_, transport_.state(), artUrl_, transport_.sharedPlayer(),
                                      transport_.volume(), transport_.repeat());
     // The selection shows; its words only when they are those of the track the player holds.

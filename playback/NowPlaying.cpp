@@ -1,6 +1,7 @@
 #include "playback/NowPlaying.h"
 
 #include "core/AlbumList.h"
+#include "core/InterfaceThread.h"
 #include "core/NativePath.h"
 #include "playback/Transport.h"
 
@@ -9,6 +10,7 @@
 NowPlaying::NowPlaying(AlbumList& bank, const Transport& transport, QObject* parent)
     : QObject(parent), bank_(bank), transport_(transport)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     connect(&bank_, &AlbumList::changed, this, &NowPlaying::followSelection);
     connect(&bank_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {

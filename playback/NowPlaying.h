@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/InterfaceThread.h"
 #include "core/OncePerTurn.h"
 #include "core/TrackRecord.h"
 
@@ -20,7 +21,11 @@ public:
     NowPlaying(AlbumList& bank, const Transport& transport, QObject* parent = nullptr);
 
     // Empty while the album is. Follows a change once the event loop has come round.
-    const QString& title() const { return title_; }
+    const QString& title() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return title_;
+    }
 
     // "Title — Artist"; a track without a title is named by its file, one without an artist
     // by its title alone.

@@ -1,5 +1,6 @@
 #include "window/FeedView.h"
 
+#include "core/InterfaceThread.h"
 #include "resources/Images.h"
 
 #include <QPainter>
@@ -16,6 +17,7 @@ FeedView::~FeedView() = default;
 
 void FeedView::showImage(const QString& name)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (name != name_) {
         name_ = name;
         // An unknown name leaves the renderer empty: the overlay then shows nothing.
@@ -28,6 +30,7 @@ void FeedView::showImage(const QString& name)
 
 void FeedView::hideImage()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     QWidget::hide();
 }
 
