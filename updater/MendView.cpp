@@ -1,5 +1,6 @@
 #include "updater/MendView.h"
 
+#include "core/InterfaceThread.h"
 #include "updater/BundleMove.h"
 #include "updater/RunAside.h"
 #include "updater/UpdateNumbers.h"
@@ -43,6 +44,7 @@ const QString MendView::defaultServer = QStringLiteral("https://updates.platterl
 MendView::MendView(BundleInfo bundle, std::uint64_t system, Services services, QObject* parent)
     : QObject(parent), bundle_(std::move(bundle)), system_(system), services_(services)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
 }
 
 MendView::~MendView()
@@ -54,6 +56,7 @@ MendView::~MendView()
 
 void MendView::VQVers()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (services_.settings.checkOff) {
         Q_EMIT checkFinished();
         return;
@@ -77,6 +80,7 @@ void MendView::VQVers()
 
 void MendView::load(std::function<void(std::optional<QJsonValue>)> completion)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     const QUrl url(baseUrl() + QStringLiteral("xapp.json"));
     if (!update::isAllowedServer(url))
         return completion(std::nullopt);
@@ -95,6 +99,7 @@ void MendView::load(std::function<void(std::optional<QJsonValue>)> completion)
 
 QString MendView::flat() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     return update::flatName(apps().value_or(QString()));
 }
 
@@ -106,16 +111,19 @@ std::optional<QString> MendView::pullFrom(const QString& remove,
 
 QString MendView::down() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + u'/';
 }
 
 QString MendView::baseUrl() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     return services_.settings.server.value_or(defaultServer);
 }
 
 std::optional<QString> MendView::applicationsFolder() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     QString folder = services_.settings.applicationsFolder;
     if (folder.isEmpty())
         return std::nullopt;
@@ -126,6 +134,7 @@ std::optional<QString> MendView::applicationsFolder() const
 
 std::optional<QString> MendView::installedApplication() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!bundle_.location)
         return std::nullopt;
     const std::optional<QString> folder = applicationsFolder();
@@ -136,6 +145,7 @@ std::optional<QString> MendView::installedApplication() const
 
 void MendView::revs(const void*)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     const QUrl page(baseUrl() + flat() + QStringLiteral(".html"));
     if (apps() && update::isAllowedServer(page))
         services_.browser.openUrl(page);
@@ -148,6 +158,7 @@ void MendView::setMessage(const char* english)
 
 void MendView::QXUPSave(const void*)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (installStarted_)
         return;
     installStarted_ = true;
@@ -178,6 +189,7 @@ void MendView::QXUPSave(const void*)
 
 void MendView::unpack(bool downloaded)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!downloaded) {
         setMessage(QT_TRANSLATE_NOOP("Platterly", "Error. Try later."));
         return finishInstall();
@@ -198,6 +210,7 @@ void MendView::unpack(bool downloaded)
 
 void MendView::verify()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     const BundleVerifier& verifier = services_.verifier;
     worker_ = runAside(
         this, [&verifier, candidate = candidate_] { return verifier.verify(candidate); },
@@ -206,6 +219,7 @@ void MendView::verify()
 
 void MendView::replace(bool verified)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!verified) {
         // Nothing of a rejected download is kept.
         QFile::remove(archive_);
@@ -222,6 +236,7 @@ void MendView::replace(bool verified)
 
 void MendView::moveIntoPlace()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     worker_ = runAside(
         this, [from = candidate_, to = installed_] { return bundle::move(from, to); },
         [this](bool ok) { moved(ok); });
@@ -229,6 +244,7 @@ void MendView::moveIntoPlace()
 
 void MendView::moved(bool ok)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     services_.trash.recycle({archive_, QDir::cleanPath(down() + QStringLiteral("__MACOSX"))},
                             [](bool) {});
     setMessage(QT_TRANSLATE_NOOP("Platterly", "Done. New Version Will Run in The Next Launch."));
@@ -261,6 +277,7 @@ void MendView::keepInDownloads()
 
 void MendView::finishInstall()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     services_.panel.stopSpinning();
     unpacked_.reset(); // the private folder goes, whatever the outcome
     Q_EMIT installFinished();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DesktopServices.h"
+#include "core/InterfaceThread.h"
 #include "updater/UpdateServices.h"
 #include "updater/UpdateSettings.h"
 
@@ -62,7 +63,11 @@ public:
     void VQVers();
     // The parsed update feed, or none.
     void load(std::function<void(std::optional<QJsonValue> feed)> completion);
-    std::optional<QString> apps() const { return bundle_.name; }
+    std::optional<QString> apps() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return bundle_.name;
+    }
     QString flat() const;
     static std::optional<QString> pullFrom(const QString& remove,
                                            const std::optional<QString>& source);
@@ -81,7 +86,11 @@ public:
     // Applications folder when that is set, else the one this process runs from. None when
     // the process does not run from a bundle, whatever the setting.
     std::optional<QString> installedApplication() const;
-    void setFeedTimeout(std::chrono::milliseconds timeout) { feedTimeout_ = timeout; }
+    void setFeedTimeout(std::chrono::milliseconds timeout)
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        feedTimeout_ = timeout;
+    }
 
 Q_SIGNALS:
     void checkFinished();
