@@ -41,7 +41,7 @@ bool EnginePlayerFactory::soundOutputAvailable()
         // The server may be back before the connection's next try: try now. A local socket
         // that is still missing fails at once, so this create still reports no output.
         pulse::MainloopLock lock(connection_->mainloop());
-        connection_->retryNow();
+        connection_->retryNow(lock);
     }
     // A server that went a moment ago is waited for, as the players already playing wait.
     return connection_->state() != PulseConnection::State::Failed ||

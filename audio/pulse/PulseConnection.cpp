@@ -1,6 +1,7 @@
 #include "audio/pulse/PulseConnection.h"
 
 #include "audio/pcm/AudioLog.h"
+#include "core/InterfaceThread.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,7 +26,7 @@ void FailureLog::failed(const AudioError& error)
 
 Locked Locked::held(pa_threaded_mainloop* mainloop)
 {
-#if !defined(NDEBUG) || defined(PLATTERLY_THREAD_CHECKS)
+#if PLATTERLY_CHECKS_THREADS
     if (!pa_threaded_mainloop_in_thread(mainloop) && MainloopLock::heldHere == 0)
         qFatal("called without the sound server main loop's lock");
 #else
@@ -50,21 +51,21 @@ PulseConnection::PulseConnection()
         log_.failed(pulse::error(nullptr, "pa_threaded_mainloop_new"));
         return;
     }
-    retry_ = std::make_unique<pulse::Timer>(api(), [this] { connect(); });
+    retry_ = std::make_unique<pulse::Timer>(api(), [this] { connect(held()); });
     watch_ = std::make_unique<pulse::ServerWatch>(
         api(), pulse::serverSocketPath(std::getenv("PULSE_SERVER"), std::getenv("XDG_RUNTIME_DIR")),
         [this] {
             // A server coming up may refuse for a moment yet: try again soon after this one.
             failures_ = 0;
             if (state() == State::Failed)
-                connect();
+                connect(held());
         });
     if (pa_threaded_mainloop_start(mainloop()) < 0) {
         log_.failed(pulse::error(nullptr, "pa_threaded_mainloop_start"));
         return;
     }
     pulse::MainloopLock lock(mainloop());
-    connect();
+    connect(lock);
 }
 
 PulseConnection::~PulseConnection()
@@ -80,14 +81,19 @@ PulseConnection::~PulseConnection()
     // Then the main loop, stopped and freed with its member.
 }
 
-void PulseConnection::retryNow()
+void PulseConnection::retryNow(const pulse::Locked& lock)
 {
     if (state() == State::Failed && retry_)
-        connect();
+        connect(lock);
+}
+
+pulse::Locked PulseConnection::held() const
+{
+    return pulse::Locked::held(mainloop());
 }
 
 // A fresh context in place of the one that failed.
-void PulseConnection::connect()
+void PulseConnection::connect(const pulse::Locked& lock)
 {
     retry_->cancel();
     const pulse::Proplist props(pa_proplist_new());
@@ -98,13 +104,13 @@ void PulseConnection::connect()
     if (!context_) {
         log_.failed(pulse::error(nullptr, "pa_context_new_with_proplist"));
     } else {
-        pa_context_set_state_callback(context(), &PulseConnection::contextChanged, this);
+        pa_context_set_state_callback(context(lock), &PulseConnection::contextChanged, this);
         // No autospawn: starting a daemon could take long, and the desktop runs its own.
-        if (pa_context_connect(context(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
+        if (pa_context_connect(context(lock), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
             return;
-        log_.failed(pulse::error(context(), "pa_context_connect"));
+        log_.failed(pulse::error(context(lock), "pa_context_connect"));
     }
-    changed(State::Failed);
+    changed(lock, State::Failed);
     // Also when the context never left Failed, so that no change was seen.
     if (!retry_->pending())
         retry_->start(pulse::retryDelay(++failures_));
@@ -113,19 +119,20 @@ void PulseConnection::connect()
 void PulseConnection::contextChanged(pa_context* context, void* data)
 {
     auto* self = static_cast<PulseConnection*>(data);
+    const pulse::Locked lock = self->held();
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
-        self->changed(State::Ready);
+        self->changed(lock, State::Ready);
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
         // Refused while connecting, or lost once connected.
         self->log_.failed(pulse::error(
             context, self->state() == State::Ready ? "connection" : "pa_context_connect"));
-        self->changed(State::Failed);
+        self->changed(lock, State::Failed);
         break;
     default:
-        self->changed(State::Connecting);
+        self->changed(lock, State::Connecting);
         break;
     }
 }
@@ -139,7 +146,7 @@ bool PulseConnection::lostWithin(std::chrono::milliseconds time) const
     return Clock::now() - Clock::time_point(Clock::duration(lostAt)) < time;
 }
 
-void PulseConnection::changed(State state)
+void PulseConnection::changed([[maybe_unused]] const pulse::Locked& lock, State state)
 {
     const State was = state_.exchange(state);
     if (was == state)
@@ -167,13 +174,13 @@ void PulseConnection::changed(State state)
     }
 }
 
-int PulseConnection::addListener(Listener listener)
+int PulseConnection::addListener([[maybe_unused]] const pulse::Locked& lock, Listener listener)
 {
     listeners_.emplace(++nextListener_, std::move(listener));
     return nextListener_;
 }
 
-void PulseConnection::removeListener(int id)
+void PulseConnection::removeListener([[maybe_unused]] const pulse::Locked& lock, int id)
 {
     listeners_.erase(id);
 }

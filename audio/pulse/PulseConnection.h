@@ -81,8 +81,9 @@ pa_usec_t retryDelay(int failures);
 // tries again by itself, at once when the server's socket appears and otherwise with back-off
 // (retryDelay), until it is Ready again.
 //
-// state() from any thread; the rest under MainloopLock. Listeners run under the lock, on the
-// main loop's thread or on the thread that called retryNow().
+// state(), lostWithin(), mainloop() and api() from any thread; the rest takes the proof of the
+// main loop's lock (pulse::Locked). Listeners run under the lock, on the main loop's thread or on
+// the thread that called retryNow().
 class PulseConnection {
 public:
     enum class State { Connecting, Ready, Failed };
@@ -99,17 +100,19 @@ public:
     pa_threaded_mainloop* mainloop() const { return mainloop_.get(); }
     pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(mainloop()); }
     // The current context: another one after each reconnection, so never keep it.
-    pa_context* context() const { return context_.get(); }
+    pa_context* context(const pulse::Locked&) const { return context_.get(); }
 
     // While Failed: tries at once instead of at the next retry.
-    void retryNow();
+    void retryNow(const pulse::Locked& lock);
 
-    int addListener(Listener listener);
-    void removeListener(int id);
+    int addListener(const pulse::Locked& lock, Listener listener);
+    void removeListener(const pulse::Locked& lock, int id);
 
 private:
-    void connect();
-    void changed(State state);
+    // The proof for a callback of the main loop (timers, the server watch, the context's state).
+    pulse::Locked held() const;
+    void connect(const pulse::Locked& lock);
+    void changed(const pulse::Locked& lock, State state);
     static void contextChanged(pa_context* context, void* self);
 
     pulse::Mainloop mainloop_;

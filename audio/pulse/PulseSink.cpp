@@ -113,9 +113,9 @@ PulseSink::~PulseSink()
         chain_->setWake(nullptr);
     pulse::MainloopLock lock(connection_->mainloop());
     if (listener_ != 0)
-        connection_->removeListener(listener_);
+        connection_->removeListener(lock, listener_);
     if (volumeWatch_ != 0)
-        volume_->unwatch(volumeWatch_);
+        volume_->unwatch(lock, volumeWatch_);
     tick_.reset();
     retry_.reset();
     graceTimer_.reset();
@@ -151,14 +151,14 @@ void PulseSink::start(std::shared_ptr<PcmChain> chain, const PcmFormat& format, 
     retry_ = std::make_unique<pulse::Timer>(connection_->api(), [this] { connectStream(held()); });
     graceTimer_ = std::make_unique<pulse::Timer>(connection_->api(), [this] { giveUp(held()); });
     // For the sink's whole life: the server may go and come back any number of times.
-    listener_ = connection_->addListener([this](PulseConnection::State state) {
+    listener_ = connection_->addListener(lock, [this](PulseConnection::State state) {
         if (state == PulseConnection::State::Ready)
             connectStream(held());
         else if (state == PulseConnection::State::Failed)
             fail(held());
     });
     if (volume_)
-        volumeWatch_ = volume_->watch([this] { applyVolume(held()); });
+        volumeWatch_ = volume_->watch(lock, [this] { applyVolume(held()); });
     connectStream(lock);
 }
 
@@ -192,7 +192,7 @@ void PulseSink::dropAfter(unsigned segment)
     std::vector<std::uint8_t> silence(rewrite->silence, zero);
     if (pa_stream_write(stream_.get(), silence.data(), silence.size(), nullptr, rewrite->offset,
                         PA_SEEK_ABSOLUTE) < 0) {
-        streamFailed(lock, pulse::error(connection_->context(), "pa_stream_write"));
+        streamFailed(lock, pulse::error(connection_->context(lock), "pa_stream_write"));
         return;
     }
     ledger_.rewound();
@@ -215,10 +215,10 @@ void PulseSink::connectStream([[maybe_unused]] const pulse::Locked& lock)
     const pa_channel_map map = channelMap(format_);
     const pulse::Proplist props(pa_proplist_new());
     pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "music");
-    stream_.reset(
-        pa_stream_new_with_proplist(connection_->context(), "Music", &spec_, &map, props.get()));
+    stream_.reset(pa_stream_new_with_proplist(connection_->context(lock), "Music", &spec_, &map,
+                                              props.get()));
     if (!stream_) {
-        log_.failed(pulse::error(connection_->context(), "pa_stream_new_with_proplist"));
+        log_.failed(pulse::error(connection_->context(lock), "pa_stream_new_with_proplist"));
         retryStream(lock);
         return;
     }
@@ -241,10 +241,10 @@ void PulseSink::connectStream([[maybe_unused]] const pulse::Locked& lock)
     // reconnection keeps it.
     pa_cvolume volume;
     if (volume_)
-        volume = volume_->forChannels(format_.channels);
+        volume = volume_->forChannels(lock, format_.channels);
     if (pa_stream_connect_playback(stream_.get(), device, &attr, flags, volume_ ? &volume : nullptr,
                                    nullptr) < 0) {
-        log_.failed(pulse::error(connection_->context(), "pa_stream_connect_playback"));
+        log_.failed(pulse::error(connection_->context(lock), "pa_stream_connect_playback"));
         stream_.reset();
         retryStream(lock);
     }
@@ -254,9 +254,9 @@ void PulseSink::applyVolume([[maybe_unused]] const pulse::Locked& lock)
 {
     if (!streamIsReady(lock))
         return; // a stream still connecting takes it once it is ready
-    const pa_cvolume volume = volume_->forChannels(format_.channels);
+    const pa_cvolume volume = volume_->forChannels(lock, format_.channels);
     forget(lock,
-           pa_context_set_sink_input_volume(connection_->context(),
+           pa_context_set_sink_input_volume(connection_->context(lock),
                                             pa_stream_get_index(stream_.get()), &volume, nullptr,
                                             nullptr),
            "pa_context_set_sink_input_volume");
@@ -319,7 +319,7 @@ void PulseSink::forget([[maybe_unused]] const pulse::Locked& lock, pa_operation*
                        const char* call)
 {
     if (!operation)
-        log_.failed(pulse::error(connection_->context(), call));
+        log_.failed(pulse::error(connection_->context(lock), call));
     pulse::forget(operation);
 }
 
@@ -392,7 +392,7 @@ void PulseSink::fill([[maybe_unused]] const pulse::Locked& lock, std::size_t byt
         void* buffer = nullptr;
         std::size_t size = bytes;
         if (pa_stream_begin_write(stream_.get(), &buffer, &size) < 0 || !buffer) {
-            streamFailed(lock, pulse::error(connection_->context(), "pa_stream_begin_write"));
+            streamFailed(lock, pulse::error(connection_->context(lock), "pa_stream_begin_write"));
             return;
         }
         size = std::min(size, bytes);
@@ -428,7 +428,7 @@ void PulseSink::fill([[maybe_unused]] const pulse::Locked& lock, std::size_t byt
             draining_ = true;
             drain_.reset(pa_stream_drain(stream_.get(), &PulseSink::drained, this));
             if (!drain_)
-                streamFailed(lock, pulse::error(connection_->context(), "pa_stream_drain"));
+                streamFailed(lock, pulse::error(connection_->context(lock), "pa_stream_drain"));
             return;
         }
         if (!read.segmentEnded && (size == 0 || read.bytes < size))
@@ -441,7 +441,7 @@ bool PulseSink::send([[maybe_unused]] const pulse::Locked& lock, const void* dat
     const SinkLedger::Place place = ledger_.nextPlace();
     if (pa_stream_write(stream_.get(), data, size, nullptr, place.offset,
                         place.absolute ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE) < 0) {
-        streamFailed(lock, pulse::error(connection_->context(), "pa_stream_write"));
+        streamFailed(lock, pulse::error(connection_->context(lock), "pa_stream_write"));
         return false;
     }
     ledger_.sentBytes(size);
@@ -470,7 +470,7 @@ void PulseSink::drained(pa_stream*, int success, void* data)
     const pulse::Locked lock = self->held();
     self->drain_.reset();
     if (success == 0) {
-        self->streamFailed(lock, pulse::error(self->connection_->context(), "pa_stream_drain"));
+        self->streamFailed(lock, pulse::error(self->connection_->context(lock), "pa_stream_drain"));
         return;
     }
     while (!self->done_ && self->ledger_.nextEnd())

@@ -17,20 +17,20 @@ void PulseVolume::set(double volume)
         entry.second();
 }
 
-pa_cvolume PulseVolume::forChannels(int channels) const
+pa_cvolume PulseVolume::forChannels([[maybe_unused]] const pulse::Locked& lock, int channels) const
 {
     pa_cvolume volume;
     pa_cvolume_set(&volume, static_cast<unsigned>(channels), volume_);
     return volume;
 }
 
-int PulseVolume::watch(Changed changed)
+int PulseVolume::watch([[maybe_unused]] const pulse::Locked& lock, Changed changed)
 {
     watchers_.emplace(++nextWatcher_, std::move(changed));
     return nextWatcher_;
 }
 
-void PulseVolume::unwatch(int id)
+void PulseVolume::unwatch([[maybe_unused]] const pulse::Locked& lock, int id)
 {
     watchers_.erase(id);
 }

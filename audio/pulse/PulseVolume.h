@@ -11,7 +11,7 @@
 // every stream there is. It exists so that the volume outlives each stream, across gapless
 // joins, seeks and reconnections.
 //
-// set() from any thread but the main loop's; the rest under the connection's MainloopLock.
+// set() from any thread but the main loop's; the rest takes the proof of the connection's lock.
 class PulseVolume {
 public:
     using Changed = std::function<void()>;
@@ -25,10 +25,10 @@ public:
     // watcher.
     void set(double volume);
     // For a stream of `channels` channels.
-    pa_cvolume forChannels(int channels) const;
+    pa_cvolume forChannels(const pulse::Locked& lock, int channels) const;
 
-    int watch(Changed changed);
-    void unwatch(int id);
+    int watch(const pulse::Locked& lock, Changed changed);
+    void unwatch(const pulse::Locked& lock, int id);
 
 private:
     const std::shared_ptr<PulseConnection> connection_;
