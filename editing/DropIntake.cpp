@@ -234,26 +234,31 @@ void DropIntake::appendTracks(const std::function<void(DropLoadQueue&)>& addItem
     }
     for (const Found& found : named)
         queue.add(found);
-    queue.close();
 
-    // Every file where its path puts it, those that sheets added among the others.
-    std::vector<qsizetype> order;
-    for (qsizetype i = 0; i < queue.size(); ++i)
-        if (!queue.item(i).sheet)
-            order.push_back(i);
+    // Every file where its path puts it, those that sheets added among the others, its tracks
+    // built on the workers.
+    std::vector<DropLoadQueue::Build> order;
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        const Found found = queue.item(i);
+        if (found.sheet)
+            continue;
+        const auto claim = sheetOf.constFind(found.path);
+        if (claim == sheetOf.constEnd())
+            order.push_back({i, -1, {}});
+        else
+            order.push_back({i, claim->first, claim->second});
+    }
     if (!named.empty())
-        std::stable_sort(order.begin(), order.end(), [&queue](qsizetype a, qsizetype b) {
-            return queue.item(a).path < queue.item(b).path;
+        std::stable_sort(order.begin(), order.end(), [&queue](const auto& a, const auto& b) {
+            return queue.item(a.item).path < queue.item(b.item).path;
         });
+    queue.buildTracks(order);
+    queue.close();
     bool artworkFlag = false;
-    for (const qsizetype i : order) {
-        const QString path = queue.item(i).path;
-        const auto claim = sheetOf.constFind(path);
-        std::optional<TrackMetadataReader::SheetFile> beside;
-        if (claim != sheetOf.constEnd())
-            beside.emplace(TrackMetadataReader::SheetFile{*queue.takeSheet(claim->first).sheet,
-                                                          claim->second});
-        for (TrackRecord& record : reader_.finishTracks(queue.take(i), artworkFlag, beside)) {
+    for (const DropLoadQueue::Build& build : order) {
+        auto [tracks, loaded] = queue.takeTracks(build.item);
+        reader_.showArtwork(loaded, artworkFlag);
+        for (TrackRecord& record : tracks) {
             bank_.addObject(std::move(record));
             bus_.post(Events::Move);
         }

@@ -70,6 +70,8 @@ void DropLoadQueue::add(const Found& found)
     items_.push_back(found);
     results_.emplace_back();
     sheets_.emplace_back();
+    tracks_.emplace_back();
+    built_.push_back(false);
     done_.push_back(false);
     claimed_.push_back(false);
     if (found.sheet)
@@ -98,13 +100,34 @@ DropLoadQueue::Found DropLoadQueue::item(qsizetype i) const
     return items_[std::size_t(i)];
 }
 
+void DropLoadQueue::buildTracks(const std::vector<Build>& builds)
+{
+    std::lock_guard lock(mutex_);
+    builds_.assign(items_.size(), Build{-1, -1, {}});
+    for (const Build& build : builds) {
+        builds_[std::size_t(build.item)] = build;
+        // Those being read are built by their readers.
+        if (done_[std::size_t(build.item)])
+            loadedBuilds_.push_back(std::size_t(build.item));
+    }
+    building_ = true;
+    if (idleWorkers_ > 0 && !loadedBuilds_.empty())
+        workReady_.notify_all();
+}
+
 bool DropLoadQueue::work(bool wait)
 {
     std::unique_lock lock(mutex_);
     ++idleWorkers_;
     if (wait)
-        workReady_.wait(lock, [&] { return unclaimed() || coverPending_ || closed_; });
+        workReady_.wait(lock, [&] {
+            return unclaimed() || nextBuild_ < loadedBuilds_.size() || coverPending_ || closed_;
+        });
     --idleWorkers_;
+    if (nextBuild_ < loadedBuilds_.size()) {
+        build(loadedBuilds_[nextBuild_++], lock);
+        return true;
+    }
     if (!unclaimed()) {
         // The interface thread (which does not wait) leaves the cover to a worker.
         if (!wait || !coverPending_)
@@ -149,19 +172,47 @@ bool DropLoadQueue::work(bool wait)
     done_[k] = true;
     if (taking_)
         ready_.notify_all();
+    if (building_ && builds_[k].item >= 0)
+        build(k, lock);
     return true;
+}
+
+void DropLoadQueue::build(std::size_t k, std::unique_lock<std::mutex>& lock)
+{
+    // Once building, items are no longer added: the vectors keep their places, and the sheets
+    // and this item's result are no other thread's to change.
+    const Build& claim = builds_[k];
+    std::optional<TrackMetadataReader::SheetFile> beside;
+    if (claim.sheet >= 0)
+        beside.emplace(
+            TrackMetadataReader::SheetFile{*sheets_[std::size_t(claim.sheet)].sheet, claim.name});
+    TrackMetadataReader::Loaded& loaded = results_[k];
+    lock.unlock();
+    TrackRecords tracks = TrackMetadataReader::tracksOf(loaded, beside);
+    lock.lock();
+    tracks_[k] = std::move(tracks);
+    built_[k] = true;
+    if (taking_)
+        ready_.notify_all();
 }
 
 TrackMetadataReader::Loaded DropLoadQueue::take(qsizetype i)
 {
-    wait(i);
+    wait(i, done_);
     std::lock_guard lock(mutex_);
     return std::move(results_[std::size_t(i)]);
 }
 
+std::pair<TrackRecords, TrackMetadataReader::Loaded> DropLoadQueue::takeTracks(qsizetype i)
+{
+    wait(i, built_);
+    std::lock_guard lock(mutex_);
+    return {std::move(tracks_[std::size_t(i)]), std::move(results_[std::size_t(i)])};
+}
+
 const DropLoadQueue::Sheet& DropLoadQueue::takeSheet(qsizetype i)
 {
-    wait(i);
+    wait(i, done_);
     std::lock_guard lock(mutex_);
     return sheets_[std::size_t(i)];
 }
@@ -173,17 +224,17 @@ bool DropLoadQueue::unclaimed()
     return nextSheet_ < sheetOrder_.size() || next_ < items_.size();
 }
 
-void DropLoadQueue::wait(qsizetype i)
+void DropLoadQueue::wait(qsizetype i, const std::vector<char>& flags)
 {
     const auto k = std::size_t(i);
     for (;;) {
         std::unique_lock lock(mutex_);
-        if (!done_[k] && !unclaimed()) {
+        if (!flags[k] && !unclaimed() && nextBuild_ == loadedBuilds_.size()) {
             taking_ = true;
-            ready_.wait(lock, [&] { return bool(done_[k]); });
+            ready_.wait(lock, [&] { return bool(flags[k]); });
             taking_ = false;
         }
-        if (done_[k])
+        if (flags[k])
             return;
         lock.unlock();
         work(false);

@@ -18,8 +18,9 @@
 // The ordered work queue of a drop: the tags of its audio files and the CUE sheets among them,
 // which come in sorted while the folders are still being walked, loaded by whichever thread
 // claims each next item first (sheets before audio files, since every file's place waits for
-// them). The results are taken by the interface thread in the order it chooses, which helps
-// while it waits. After the items, a worker looks for the folder cover.
+// them). Once the sheets are read, the tracks of each file are built where its sheet says, on
+// the workers too. The results are taken by the interface thread in the order it chooses,
+// which helps while it waits. After the items, a worker looks for the folder cover.
 //
 // add, close, searchCover and the takes are the interface thread's; work is the workers'.
 class DropLoadQueue {
@@ -63,6 +64,16 @@ public:
 
     // The next item, after every item added before.
     void add(const Found& found);
+    // An audio item whose tracks are to be built, in the order the interface thread takes them,
+    // and the sheet item that claims it (-1: none) with the name its FILE line gives the file.
+    struct Build {
+        qsizetype item;
+        qsizetype sheet = -1;
+        QString name;
+    };
+    // After the last add and before close(): the tracks of these items are built as their
+    // tags come (those already read first), in this order.
+    void buildTracks(const std::vector<Build>& builds);
     // No more items come: the workers return once there is nothing left to claim.
     void close();
     qsizetype size() const;
@@ -74,13 +85,18 @@ public:
 
     // The result for item i; loads others meanwhile.
     TrackMetadataReader::Loaded take(qsizetype i);
+    // The tracks of an item that buildTracks named, and its tags (whose record the tracks
+    // took); loads and builds others meanwhile.
+    std::pair<TrackRecords, TrackMetadataReader::Loaded> takeTracks(qsizetype i);
     // The sheet of item i; it stays for the tracks of the files it names.
     const Sheet& takeSheet(qsizetype i);
 
 private:
     bool unclaimed();
-    // Until item i is done, loading unclaimed items meanwhile.
-    void wait(qsizetype i);
+    // Until flags[i] is set, loading and building unclaimed items meanwhile.
+    void wait(qsizetype i, const std::vector<char>& flags);
+    // With the lock held, released meanwhile: builds the tracks of item k, loaded.
+    void build(std::size_t k, std::unique_lock<std::mutex>& lock);
     // The first folder in path order that holds a cover picture gives it, decoded no larger
     // than the cover is shown.
     std::optional<QImage> loadCover(const CoverSearch& search) const;
@@ -104,6 +120,12 @@ private:
     std::vector<char> done_;
     std::vector<char> claimed_;
     std::vector<std::size_t> sheetOrder_;
+    std::vector<Build> builds_; // by item; item -1 for those not built
+    std::vector<TrackRecords> tracks_;
+    std::vector<char> built_;
+    std::vector<std::size_t> loadedBuilds_; // read before buildTracks, in its order
+    std::size_t nextBuild_ = 0;
+    bool building_ = false; // buildTracks was called: a file read is built by its reader
     std::size_t next_ = 0;
     std::size_t nextSheet_ = 0;
     std::size_t firstArtwork_ = SIZE_MAX; // lowest index known to hold artwork

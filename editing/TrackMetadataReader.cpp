@@ -69,8 +69,7 @@ TrackMetadataReader::Loaded TrackMetadataReader::load(const QString& path, bool 
     return loaded;
 }
 
-TrackRecords TrackMetadataReader::finishTracks(Loaded loaded, bool& artworkFlag,
-                                               const std::optional<SheetFile>& beside) const
+TrackRecords TrackMetadataReader::tracksOf(Loaded& loaded, const std::optional<SheetFile>& beside)
 {
     std::optional<TrackRecords> tracks;
     if (beside)
@@ -79,16 +78,28 @@ TrackRecords TrackMetadataReader::finishTracks(Loaded loaded, bool& artworkFlag,
     if (!tracks && !loaded.embeddedTracks.isEmpty())
         tracks = std::move(loaded.embeddedTracks);
     if (!tracks)
-        return {finish(std::move(loaded), artworkFlag)};
-    finish(std::move(loaded), artworkFlag);
+        return {std::move(loaded.record)};
     return std::move(*tracks);
 }
 
+TrackRecords TrackMetadataReader::finishTracks(Loaded loaded, bool& artworkFlag,
+                                               const std::optional<SheetFile>& beside) const
+{
+    TrackRecords tracks = tracksOf(loaded, beside);
+    showArtwork(loaded, artworkFlag);
+    return tracks;
+}
+
 TrackRecord TrackMetadataReader::finish(Loaded loaded, bool& artworkFlag) const
+{
+    showArtwork(loaded, artworkFlag);
+    return std::move(loaded.record);
+}
+
+void TrackMetadataReader::showArtwork(const Loaded& loaded, bool& artworkFlag) const
 {
     if (!artworkFlag && loaded.hasArtwork) {
         pics_.setImage(loaded.artwork);
         artworkFlag = true;
     }
-    return std::move(loaded.record);
 }

@@ -41,8 +41,12 @@ public:
     // Interface thread. While the drop's artwork flag is false, a file's artwork becomes the
     // cover (an undecodable one empties it) and sets the flag.
     TrackRecord finish(Loaded loaded, bool& artworkFlag) const;
-    // The same for a file that may hold several tracks: those of the sheet beside it when it
-    // holds together for this file, else those of the sheet inside it, else the file's own.
+    void showArtwork(const Loaded& loaded, bool& artworkFlag) const;
+    // Any thread: the tracks of a file that may hold several: those of the sheet beside it when
+    // it holds together for this file, else those of the sheet inside it, else the file's own
+    // record. Takes them from loaded, whose artwork stays.
+    static TrackRecords tracksOf(Loaded& loaded, const std::optional<SheetFile>& beside);
+    // Both for a file that may hold several tracks.
     TrackRecords finishTracks(Loaded loaded, bool& artworkFlag,
                               const std::optional<SheetFile>& beside = std::nullopt) const;
     // Reads are likely soon: see MetadataSource::prepare.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace {
 // The files the fakes below were asked for, in order, from any thread.
@@ -170,6 +171,41 @@ TEST_F(DropQueue, TheInterfaceThreadReadsAloneSheetsFirst)
     ASSERT_EQ(sheet.files.size(), 1);
     EXPECT_EQ(sheet.files.front().second, u"/r/a.flac");
     EXPECT_EQ(log.paths(), (QStringList{QStringLiteral("/r/a.cue"), QStringLiteral("/r/a.flac")}));
+}
+
+TEST_F(DropQueue, TracksAreBuiltFromTheClaimingSheetWhetherReadBeforeTheClaimsOrAfter)
+{
+    // Two rips, read on this thread alone: the first file before the claims are known, the
+    // second after them, so that both ways of building are taken.
+    for (const char* rip : {"a", "b"}) {
+        files.contents.insert(QStringLiteral("/r/%1.flac").arg(QLatin1String(rip)), {});
+        files.contents.insert(QStringLiteral("/r/%1.cue").arg(QLatin1String(rip)),
+                              QStringLiteral("FILE \"%1.flac\" WAVE\n  TRACK 01 AUDIO\n"
+                                             "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+                                             "    INDEX 01 00:00:10\n")
+                                  .arg(QLatin1String(rip))
+                                  .toUtf8());
+    }
+    queue.add({QStringLiteral("/r/a.cue"), true});
+    queue.add({QStringLiteral("/r/a.flac")});
+    queue.add({QStringLiteral("/r/b.cue"), true});
+    queue.add({QStringLiteral("/r/b.flac")});
+    queue.add({QStringLiteral("/r/plain.flac")});
+    EXPECT_EQ(queue.takeSheet(0).files.size(), 1);
+    EXPECT_EQ(queue.takeSheet(2).files.size(), 1);
+    ASSERT_TRUE(queue.work(false));
+    EXPECT_EQ(log.paths().back(), u"/r/a.flac");
+    queue.buildTracks(
+        {{3, 2, QStringLiteral("b.flac")}, {1, 0, QStringLiteral("a.flac")}, {4, -1, {}}});
+    queue.close();
+    for (const auto& [item, file, count] :
+         {std::tuple{3, u"/r/b.flac", 2}, {1, u"/r/a.flac", 2}, {4, u"/r/plain.flac", 1}}) {
+        const TrackRecords tracks = queue.takeTracks(item).first;
+        ASSERT_EQ(tracks.size(), count) << item;
+        for (const TrackRecord& track : tracks)
+            EXPECT_EQ(track.value(TrackKey::Path), file);
+        EXPECT_EQ(tracks.front().contains(TrackKey::Start), count == 2);
+    }
 }
 
 TEST_F(DropQueue, AFailedItemTakesItsPlaceAmongTheOthers)
