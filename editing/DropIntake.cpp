@@ -141,6 +141,7 @@ void DropIntake::walkSorted(const QString& folder, const std::function<void(cons
         bool folder;
         bool sheet;
         bool besideSheet; // a file in a folder that holds a sheet
+        std::optional<QList<DropFileSystem::Entry>> folderEntries = {}; // a sheet's
     };
     std::vector<Item> pending{{QString(), QString(), true, false, false}};
     std::vector<Item> entries;
@@ -148,7 +149,8 @@ void DropIntake::walkSorted(const QString& folder, const std::function<void(cons
         const Item item = std::move(pending.back());
         pending.pop_back();
         if (!item.folder) {
-            found({joined(folder, item.relative), item.sheet, item.besideSheet});
+            found({joined(folder, item.relative), item.sheet, item.besideSheet, false, false,
+                   item.folderEntries});
             continue;
         }
         const auto listed = files_.readDirectory(joined(folder, item.relative));
@@ -167,8 +169,10 @@ void DropIntake::walkSorted(const QString& folder, const std::function<void(cons
             const QString path = item.relative + entry.name;
             // Exactly as written: "Song.MP3" inside a folder is not taken.
             const FileKind kind = FileKinds::kindOf(entry.name, LetterCase::Exact);
-            if (kind == FileKind::Audio || kind == FileKind::CueSheet)
-                entries.push_back({entry.name, path, false, kind == FileKind::CueSheet, false});
+            if (kind == FileKind::Audio)
+                entries.push_back({entry.name, path, false, false, false});
+            if (kind == FileKind::CueSheet)
+                entries.push_back({entry.name, path, false, true, false, *listed});
             hasSheet = hasSheet || kind == FileKind::CueSheet;
             if (entry.descend)
                 entries.push_back({entry.name + u'/', path + u'/', true, false, false});

@@ -161,7 +161,7 @@ bool DropLoadQueue::work(bool wait)
     TrackMetadataReader::Loaded loaded;
     Sheet sheet;
     if (found.sheet)
-        sheet = loadSheet(found.path);
+        sheet = loadSheet(found);
     else
         loaded = reader_.load(found.path, wantArtwork, found.wantLength);
     lock.lock();
@@ -262,8 +262,9 @@ std::optional<QImage> DropLoadQueue::loadCover(const CoverSearch& search) const
     return std::nullopt;
 }
 
-DropLoadQueue::Sheet DropLoadQueue::loadSheet(const QString& path) const
+DropLoadQueue::Sheet DropLoadQueue::loadSheet(const Found& sheet) const
 {
+    const QString& path = sheet.path;
     Sheet loaded;
     const std::optional<QByteArray> bytes = files_.readFile(path, Cue::MaxSheetBytes);
     const std::optional<QString> text = bytes ? Cue::decode(*bytes) : std::nullopt;
@@ -271,7 +272,7 @@ DropLoadQueue::Sheet DropLoadQueue::loadSheet(const QString& path) const
     if (!loaded.sheet)
         return loaded;
     const QString folder = path.left(path.lastIndexOf(u'/') + 1);
-    std::optional<QList<DropFileSystem::Entry>> listing;
+    std::optional<QList<DropFileSystem::Entry>> listing = sheet.folderEntries;
     for (const QString& name : Cue::files(*loaded.sheet)) {
         const QString found = findSheetFile(folder, name, listing);
         if (!found.isEmpty())

@@ -32,6 +32,8 @@ public:
         bool wantLength = false; // a sheet may describe it, and is checked against its length
         bool named = false;      // added for a sheet that names it, out of path order
         bool fromFolder = false; // found in a dropped folder, not dropped itself
+        // A sheet's folder as the walk that found it listed it, for the files it names.
+        std::optional<QList<DropFileSystem::Entry>> folderEntries = {};
     };
     // A sheet read on a worker, with the files it names that exist: {FILE name, path}.
     struct Sheet {
@@ -101,7 +103,7 @@ private:
     // than the cover is shown.
     std::optional<QImage> loadCover(const CoverSearch& search) const;
     // Reads and parses the sheet, and finds the files it names beside it.
-    Sheet loadSheet(const QString& path) const;
+    Sheet loadSheet(const Found& sheet) const;
     // The file a FILE line names: as written, relative to the sheet's folder; written with
     // backslashes as on Windows; else the file of the same name with another audio extension
     // (a rip whose sheet was made for the WAV file before it was compressed).
