@@ -35,6 +35,7 @@ EnginePlayerFactory::~EnginePlayerFactory()
 
 bool EnginePlayerFactory::soundOutputAvailable()
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (output_ != Output::Pulse)
         return true;
     if (connection_->state() == PulseConnection::State::Failed) {

@@ -16,6 +16,7 @@ TrackLyrics::TrackLyrics(const AlbumList& bank, const Transport& transport, Read
                          QObject* parent)
     : QObject(parent), bank_(bank), transport_(transport), reader_(std::move(reader))
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     connect(&transport_, &Transport::stateChanged, this, &TrackLyrics::followTransport);
 }
 
@@ -32,6 +33,7 @@ TrackLyrics::~TrackLyrics()
 
 bool TrackLyrics::areOf(const TrackRecord& record) const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     return record_ && !lyrics_.isEmpty() && sameTrack(*record_, record);
 }
 

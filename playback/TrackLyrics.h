@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/InterfaceThread.h"
 #include "core/Mailbox.h"
 #include "core/TrackRecord.h"
 #include "playback/AudioPlayer.h"
@@ -31,7 +32,11 @@ public:
     // Waits for a read under way.
     ~TrackLyrics() override;
 
-    const Lyrics& lyrics() const { return lyrics_; }
+    const Lyrics& lyrics() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return lyrics_;
+    }
     // Whether the lyrics are those of this record (its file and its part of it).
     bool areOf(const TrackRecord& record) const;
 

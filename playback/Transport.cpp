@@ -21,6 +21,7 @@ Transport::Transport(AlbumList& bank, AudioPlayerFactory& factory, FeedbackOverl
     : QObject(parent), bank_(bank), factory_(factory), sheets_(sheets), text_(text),
       feedback_(feed), sleep_(inhibitor)
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     connect(&bank_, &AlbumList::changed, this, &Transport::albumChanged);
     connect(bank_.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Transport::albumChanged);
@@ -39,6 +40,7 @@ Transport::~Transport()
 
 Transport::State Transport::state() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (!player_)
         return State::Stopped;
     return player_->isPlaying() ? State::Playing : State::Paused;
@@ -144,6 +146,7 @@ void Transport::mouseUp(int clickCount)
 
 std::int64_t Transport::position() const
 {
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
     return player_ ? player_->positionMicroseconds() : 0;
 }
 

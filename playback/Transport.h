@@ -2,6 +2,7 @@
 
 #include "core/DesktopServices.h"
 #include "core/IndexSet.h"
+#include "core/InterfaceThread.h"
 #include "core/OncePerTurn.h"
 #include "playback/AudioPlayer.h"
 #include "playback/Feedback.h"
@@ -58,10 +59,18 @@ public:
     void cueAt(std::int64_t microseconds);
 
     // The volume of the player's own sound stream, 0 to 1 (clamped), for every track from now on.
-    double volume() const { return volume_; }
+    double volume() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return volume_;
+    }
     void setVolume(double volume);
 
-    Repeat repeat() const { return repeat_; }
+    Repeat repeat() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return repeat_;
+    }
     void setRepeat(Repeat repeat);
 
     void audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully) override;
@@ -76,8 +85,16 @@ public:
     void fall(const void* sender) { sleep_.fall(sender); }
 
     State state() const;
-    const AudioPlayer* sharedPlayer() const { return player_.get(); }
-    bool isSleepPrevented() const { return sleep_.isHeld(); }
+    const AudioPlayer* sharedPlayer() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return player_.get();
+    }
+    bool isSleepPrevented() const
+    {
+        PLATTERLY_ASSERT_INTERFACE_THREAD();
+        return sleep_.isHeld();
+    }
 
 Q_SIGNALS:
     // The state may have changed (played, paused, resumed, stopped, failed to start).
