@@ -387,7 +387,9 @@ class Player:
 class DragSource:
     """A second process that drags the given files when the pointer presses on it."""
 
-    def __init__(self, display, binary, files, at=(1100, 650)):
+    PLACE = (1100, 650)  # out of the way of a player's window at the top left
+
+    def __init__(self, display, binary, files, at=PLACE):
         self.display = display
         self.at = at
         self.process = subprocess.Popen(
@@ -430,6 +432,27 @@ class DragSource:
             self.process.terminate()
             self.process.wait(10)
         self.process.stdout.close()
+
+
+def drop(display, player, items, title=None, at=DragSource.PLACE):
+    """Drops the items (files, folders) from a drag source of their own (placed at `at`) on the
+    middle of the player's main window, and waits until its title says the player took them:
+    matches `title` (a regular expression), or else shows the edited marker, as after any drop.
+    Returns the window. Any display that can place and read windows will do."""
+    window = player.window()
+    x, y, w, h = display.geometry(window)
+    source = DragSource(display, os.environ["PLATTERLY_DRAG_SOURCE"], items, at)
+    try:
+        dropped, _ = source.drop_on(x + w // 2, y + h // 2)
+        if not dropped:
+            raise AssertionError("the player did not take the drop")
+        if title is None:
+            display.wait_edited(window)
+        else:
+            display.wait_title(window, title)
+    finally:
+        source.close()  # once the player has taken the data
+    return window
 
 
 class Monitor:
@@ -523,11 +546,55 @@ class Monitor:
             time.sleep(0.05)
         return False
 
+    def wait_recorded(self, count, timeout=15):
+        """Waits until `count` samples (interleaved) have been recorded."""
+        deadline = time.monotonic() + timeout
+        while len(self.samples()) < count:
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"{len(self.samples())} samples recorded, not {count}")
+            time.sleep(0.05)
+
+    def only_jump(self, since, heard, timeout=10):
+        """The one break in a counter heard since sample `since`, once half a second after it
+        has been recorded too: (frame before, frame after, where). heard(samples) reads the
+        frame each recorded frame says it is (see jumps), None for silence. The search starts a
+        tenth of a second before `since`: the monitor may have handed over all it heard before
+        the break by the time `since` was read, and a break needs a frame heard before it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            frames = heard(self.samples())
+            found = jumps(frames, max(0, since // self.channels - self.rate // 10))
+            if found and len(frames) - found[0][2] > self.rate // 2 or \
+                    time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        if len(found) != 1:
+            raise AssertionError(f"not one jump: heard {found}")
+        return found[0]
+
     def stop(self):
         self.process.terminate()
         self.process.wait(10)
         with contextlib.suppress(FileNotFoundError):
             os.unlink(self.path)
+
+
+def jumps(frames, start=0):
+    """(last frame heard before, first frame heard after, where) for each break in a run of
+    counter frames from `start` on, silence (None) skipped. A frame is a number, or a tuple whose
+    last item counts on while the others stay (a track and its frame)."""
+    def after(frame):
+        return frame + 1 if isinstance(frame, int) else (*frame[:-1], frame[-1] + 1)
+
+    found, last = [], None
+    for i in range(start, len(frames)):
+        frame = frames[i]
+        if frame is None:
+            continue
+        if last is not None and frame != after(last):
+            found.append((last, frame, i))
+        last = frame
+    return found
 
 
 class Mpris:
@@ -548,6 +615,14 @@ class Mpris:
                 return
             time.sleep(0.1)
         raise TimeoutError("the player's media controls are not on the bus")
+
+    def wait_gone(self, timeout=15):
+        """Waits until no player holds the media controls' name: one that quit has let it go."""
+        deadline = time.monotonic() + timeout
+        while self._busctl("status", self.DEST, check=False).returncode == 0:
+            if time.monotonic() > deadline:
+                raise TimeoutError("the media controls' name is still taken")
+            time.sleep(0.05)
 
     def get(self, name, interface=PLAYER):
         """A property's value, as JSON gives it (a{sv} as a dict of {"type", "data"})."""

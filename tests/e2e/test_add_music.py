@@ -32,13 +32,7 @@ class AddMusic(unittest.TestCase):
             document = os.path.join(home, "Built.album")
 
             with desktop.Player(display, PLAYER, env={"HOME": home}) as player:
-                window = player.window()
-                x, y, w, h = display.geometry(window)
-                source = desktop.DragSource(display, DRAG_SOURCE, [first])
-                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-                self.assertTrue(dropped, "the player took the drop")
-                display.wait_title(window, r"^First\*$")
-                source.close()  # once the player has taken the data
+                window = desktop.drop(display, player, [first], r"^First\*$")
 
                 display.key(window, "ctrl+shift+o")
                 panel = display.wait_window("^Add Music$")

@@ -26,13 +26,7 @@ class AnyFileName(unittest.TestCase):
             desktop.tone(track, 30, 440, tags={"title": "Noir"})
             document = os.path.join(music, "Old Rips.album")
             with desktop.Player(display, PLAYER) as player:
-                window = player.window()
-                x, y, w, h = display.geometry(window)
-                source = desktop.DragSource(display, DRAG_SOURCE, [track])
-                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-                self.assertTrue(dropped, "the player took the drop")
-                display.wait_title(window, r"^Noir\*$")
-                source.close()
+                window = desktop.drop(display, player, [track], r"^Noir\*$")
                 self.play(display, window)
 
                 display.key(window, "ctrl+s")

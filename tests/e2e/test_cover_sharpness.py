@@ -56,13 +56,7 @@ class ReopenedCoverIsSharp(unittest.TestCase):
             doc = os.path.join(music, "Sharp.album")
 
             with desktop.Player(display, PLAYER, env=HIDPI) as player:
-                window = player.window()
-                x, y, w, h = display.geometry(window)
-                source = desktop.DragSource(display, DRAG_SOURCE, [track, cover])
-                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-                self.assertTrue(dropped, "the player took the drop")
-                display.wait_edited(window)
-                source.close()
+                window = desktop.drop(display, player, [track, cover])
                 # The dropped cover in detail, and drawn: two shots in a row alike.
                 before = wait_middle(display, window, lambda shot, last: shot.sharpness() > 15
                                      and shot.difference(last) < 1)

@@ -56,19 +56,6 @@ def heard(samples):
     return out
 
 
-def jumps(frames, start=0):
-    """(frame before, frame after, where) for each break in the run from `start`, silence
-    skipped."""
-    found, last = [], None
-    for i in range(start, len(frames)):
-        if frames[i] is None:
-            continue
-        if last is not None and frames[i] != last + 1:
-            found.append((last, frames[i], i))
-        last = frames[i]
-    return found
-
-
 class CuePlaying(unittest.TestCase):
     def setUp(self):
         self.music = tempfile.TemporaryDirectory()
@@ -95,23 +82,7 @@ class CuePlaying(unittest.TestCase):
 
     def wait_frames(self, monitor, count):
         """Waits until `count` more frames have been recorded."""
-        target = len(monitor.samples()) + count * 2
-        deadline = time.monotonic() + 15
-        while len(monitor.samples()) < target and time.monotonic() < deadline:
-            time.sleep(0.05)
-
-    def only_jump(self, monitor, since):
-        """The one break in what was heard since sample `since`, half a second after it. The
-        search starts a tenth of a second before `since` (see test_seek_and_media_controls)."""
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            frames = heard(monitor.samples())
-            found = jumps(frames, max(0, since // 2 - RATE // 10))
-            if found and len(frames) - found[0][2] > RATE // 2:
-                break
-            time.sleep(0.1)
-        self.assertEqual(len(found), 1, f"one jump, heard {found}")
-        return found[0]
+        monitor.wait_recorded(len(monitor.samples()) + count * 2)
 
     def assert_landed(self, landed, frame, what):
         self.assertGreaterEqual(landed, frame, f"{what}: not before the place")
@@ -144,7 +115,7 @@ class CuePlaying(unittest.TestCase):
         self.assertIn(boundary - 1, frames, "the first part's last frame was heard")
         start = frames.index(boundary - 1) - RATE
         self.assertGreater(frames[max(start, 0)] or 0, 0)
-        self.assertEqual(jumps(frames, max(start, 0)), [],
+        self.assertEqual(desktop.jumps(frames, max(start, 0)), [],
                          "no frame lost or repeated around the join")
         self.assertEqual(frames[frames.index(boundary - 1) + 1], boundary)
 
@@ -165,21 +136,21 @@ class CuePlaying(unittest.TestCase):
                     since = len(monitor.samples())
                     display.key(window, key)
                     display.wait_title(window, f"^{title} — Band$")
-                    _, landed, _ = self.only_jump(monitor, since)
+                    _, landed, _ = monitor.only_jump(since, heard)
                     self.assert_landed(landed, start * CD_FRAME, key)
                 # Within the part: from its own start.
                 since = len(monitor.samples())
                 target = 1_250_000
                 answer = self.mpris.call("SetPosition", "ox", self.mpris.track_id(), target)
                 self.assertEqual(answer.returncode, 0, answer.stderr)
-                _, landed, _ = self.only_jump(monitor, since)
+                _, landed, _ = monitor.only_jump(since, heard)
                 self.assert_landed(landed, 150 * CD_FRAME + target * RATE // SECOND,
                                    "SetPosition")
                 # Past its end: the next part, as at the end of a part.
                 since = len(monitor.samples())
                 self.assertEqual(self.mpris.call("Seek", "x", 3 * SECOND).returncode, 0)
                 display.wait_title(window, "^Three — Band$")
-                _, landed, _ = self.only_jump(monitor, since)
+                _, landed, _ = monitor.only_jump(since, heard)
                 self.assert_landed(landed, 300 * CD_FRAME, "Seek past the end")
                 self.assertLess(self.mpris.get("Position"), 2 * SECOND)
                 self.assertEqual(self.mpris.get("Metadata")["mpris:length"]["data"], 4 * SECOND)
@@ -207,6 +178,7 @@ class CuePlaying(unittest.TestCase):
                     time.sleep(0.05)
                 display.key(window, "ctrl+q")
                 player.process.wait(10)
+                self.mpris.wait_gone()
             with self.player(display) as player:
                 window = player.window()
                 display.wait_title(window, "^Two — Band$")

@@ -42,16 +42,6 @@ RIP_TABLE = [["1", "One", "Band", "Live"], ["2", "Two", "Guest", "Live"],
 
 
 class CueSheets(unittest.TestCase):
-    def drop(self, display, player, items):
-        window = player.window()
-        x, y, w, h = display.geometry(window)
-        source = desktop.DragSource(display, DRAG_SOURCE, items)
-        dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-        self.assertTrue(dropped, "the player took the drop")
-        display.wait_edited(window)
-        source.close()
-        return window
-
     def table(self, display, window):
         """The title, artist and album columns of the track list, through AT-SPI."""
         display.key(window, "ctrl+i")
@@ -74,7 +64,7 @@ class CueSheets(unittest.TestCase):
             flac(os.path.join(folder, "Zugabe.flac"), 1, ["title=Encore", "artist=Band"])
             document = os.path.join(music, "Live.album")
             with desktop.Display() as display, desktop.Player(display, PLAYER) as player:
-                window = self.drop(display, player, [folder])
+                window = desktop.drop(display, player, [folder])
                 display.wait_title(window, r"^One — Band\*$")
                 self.assertEqual(self.table(display, window),
                                  RIP_TABLE + [["4", "Encore", "Band", "Unknown"]])
@@ -121,7 +111,7 @@ class CueSheets(unittest.TestCase):
             subprocess.run(["metaflac", f"--import-cuesheet-from={cue}", "--no-cued-seekpoints",
                             "--set-tag=CUE_TRACK01_TITLE=Uno", "--set-tag=CUE_TRACK02_TITLE=Dos",
                             "--set-tag=CUE_TRACK02_PERFORMER=Other", block], check=True)
-            window = self.drop(display, player, [block, comment])
+            window = desktop.drop(display, player, [block, comment])
             self.assertEqual(self.table(display, window), RIP_TABLE + [
                 ["4", "Uno", "Someone", "Block"], ["5", "Dos", "Other", "Block"]])
 
@@ -139,7 +129,7 @@ class CueSheets(unittest.TestCase):
                         '  TRACK 02 AUDIO\n    TITLE "B"\n    INDEX 00 00:01:50\n'
                         'FILE "02.flac" WAVE\n    INDEX 01 00:00:00\n'
                         '  TRACK 03 AUDIO\n    TITLE "C"\n    INDEX 01 00:01:00\n')
-            window = self.drop(display, player, [path])
+            window = desktop.drop(display, player, [path])
             display.wait_title(window, r"^A — Band\*$")
             self.assertEqual(self.table(display, window), [
                 ["1", "A", "Band", "Set"], ["2", "B", "Band", "Set"], ["3", "C", "Band", "Set"]])
@@ -167,7 +157,7 @@ class CueSheets(unittest.TestCase):
                 f.write(sheet("夜明け.flac", [("はじまりの朝に", None, "00:00:00"),
                                               ("夕暮れの歌", "鈴木一郎", "00:01:30")],
                               title="夜明けの歌", performer="山田花子").encode("shift_jis"))
-            window = self.drop(display, player, [folder])
+            window = desktop.drop(display, player, [folder])
             display.wait_title(window, r"^はじまりの朝に — 山田花子\*$")
             self.assertEqual(self.table(display, window), [
                 ["1", "はじまりの朝に", "山田花子", "夜明けの歌"],

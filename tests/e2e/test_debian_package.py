@@ -73,13 +73,8 @@ class DebianPackage(unittest.TestCase):
                              tags={"title": f"Tone {i + 1}", "artist": "Packager"})
             with desktop.Player(display, self.player) as player:
                 window = player.window()
-                x, y, w, h = display.geometry(window)
-                source = desktop.DragSource(display, DRAG_SOURCE, [folder])
-                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-                self.assertTrue(dropped, "the player took the drop")
                 # The tag module read the titles; the audio engine plays them.
-                display.wait_title(window, "^Tone 1 — Packager")
-                source.close()  # once the player has taken the data
+                desktop.drop(display, player, [folder], "^Tone 1 — Packager")
                 monitor = desktop.Monitor()
                 try:
                     display.key(window, "space")

@@ -19,13 +19,7 @@ class DropAndPlay(unittest.TestCase):
             for i, frequency in enumerate((440, 660)):
                 desktop.tone(os.path.join(folder, f"{i + 1:02} Track.wav"), 3, frequency)
             with desktop.Player(display, PLAYER) as player:
-                window = player.window()
-                x, y, w, h = display.geometry(window)
-                source = desktop.DragSource(display, DRAG_SOURCE, [folder])
-                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-                self.assertTrue(dropped, "the player took the drop")
-                display.wait_edited(window)  # the drop is an edit
-                source.close()
+                window = desktop.drop(display, player, [folder])  # the drop is an edit
                 monitor = desktop.Monitor()
                 try:
                     display.key(window, "space")

@@ -90,12 +90,7 @@ class EmptyPlayer(unittest.TestCase):
 
             track = os.path.join(music, "01 Track.wav")
             desktop.tone(track, 1)
-            x, y, w, h = display.geometry(window)
-            source = desktop.DragSource(display, DRAG_SOURCE, [track])
-            dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-            self.assertTrue(dropped, "the player took the drop")
-            display.wait_edited(window)
-            source.close()
+            desktop.drop(display, player, [track])
             self.assertLess(wait_hint(player, window, lambda n: n < 10), 10,
                             "the line goes with the first track")
             self.assertEqual(menu_items(player, window, 28), [True] * 7)

@@ -49,13 +49,7 @@ class FolderCover(unittest.TestCase):
                               lambda y: b"\x10\xf0\x10" * 600)
             document = os.path.join(music, "Covered.album")
             with desktop.Player(display, PLAYER) as player:
-                window = player.window()
-                x, y, w, h = display.geometry(window)
-                source = desktop.DragSource(display, DRAG_SOURCE, [folder])
-                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-                self.assertTrue(dropped, "the player took the drop")
-                display.wait_title(window, r"^Track 1\*$")
-                source.close()
+                window = desktop.drop(display, player, [folder], r"^Track 1\*$")
                 wait_colour(self, player, window)
 
                 display.key(window, "ctrl+s")

@@ -82,13 +82,7 @@ class FormatsAlbum(unittest.TestCase):
             folder = os.path.join(music, "Album")
             make_album(folder)
             with desktop.Player(display, PLAYER, settings=settings) as player:
-                window = player.window()
-                x, y, w, h = display.geometry(window)
-                source = desktop.DragSource(display, DRAG_SOURCE, [folder])
-                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-                self.assertTrue(dropped, "the player took the drop")
-                display.wait_edited(window)  # the drop is an edit
-                source.close()
+                window = desktop.drop(display, player, [folder])  # the drop is an edit
                 self.play_through(display, window, expected)
 
     def test_dropped_folder_plays_through_at_its_album_gain(self):

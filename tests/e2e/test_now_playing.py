@@ -29,13 +29,8 @@ class NowPlaying(unittest.TestCase):
             with desktop.Player(display, PLAYER) as player:
                 window = player.window()
                 self.assertEqual(display.title(window), "Platterly")
-                x, y, w, h = display.geometry(window)
-                source = desktop.DragSource(display, DRAG_SOURCE, [folder])
-                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-                self.assertTrue(dropped, "the player took the drop")
                 # The drop is an edit: the marker stays at the end.
-                display.wait_title(window, r"^Blue — Ann\*$")
-                source.close()  # once the player has taken the data
+                desktop.drop(display, player, [folder], r"^Blue — Ann\*$")
 
                 monitor = desktop.Monitor()
                 try:

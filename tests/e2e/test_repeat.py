@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import desktop  # noqa: E402
-from test_seek_and_media_controls import RATE, counter, heard, jumps  # noqa: E402
+from test_seek_and_media_controls import RATE, counter, heard  # noqa: E402
 
 PLAYER = os.environ["PLATTERLY_BINARY"]
 LENGTHS = (1.0, 0.6)  # seconds: short, so that the album goes round within the test
@@ -80,7 +80,7 @@ class Repeat(unittest.TestCase):
         seamless means not a single frame of silence between."""
         def enough():
             frames = heard(monitor.samples())
-            found = jumps(frames, since // 2)
+            found = desktop.jumps(frames, since // 2)
             if len(found) >= count and len(frames) - found[count - 1][2] > RATE // 4:
                 return [(before, after, frames[i - 1] is not None)
                         for before, after, i in found[:count]]

@@ -120,13 +120,7 @@ class Resume(unittest.TestCase):
         launched again without documents, Space."""
         with desktop.Display() as display:
             with self.player(display) as player:
-                window = player.window()
-                x, y, w, h = display.geometry(window)
-                source = desktop.DragSource(display, DRAG_SOURCE, self.tracks)
-                dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-                self.assertTrue(dropped, "the player took the drop")
-                display.wait_title(window, r"^Constant — Tones\*$")
-                source.close()
+                window = desktop.drop(display, player, self.tracks, r"^Constant — Tones\*$")
                 monitor = desktop.Monitor()
                 try:
                     display.key(window, "ctrl+Right")

@@ -14,6 +14,7 @@ later than that. The sample-exact landing itself is checked on the engine's capt
 """
 import array
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -53,18 +54,34 @@ def heard(samples):
     return out
 
 
-def jumps(frames, start=0):
-    """(last frame heard before, first frame heard after, where) for each break in the run of
-    frames from `start` on, silence skipped."""
-    found, last = [], None
-    for i in range(start, len(frames)):
-        frame = frames[i]
-        if frame is None:
-            continue
-        if last is not None and frame != (last[0], last[1] + 1):
-            found.append((last, frame, i))
-        last = frame
-    return found
+def now_heard(monitor):
+    """(track, frame) of the last frame heard, None while silent."""
+    return heard(monitor.samples()[-2:])[-1]
+
+
+def wait_heard(monitor, track, frame, timeout=10):
+    """Waits until the listener hears `frame` of `track` or later."""
+    deadline = time.monotonic() + timeout
+    while (now_heard(monitor) or (-1, 0)) < (track, frame):
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"heard {now_heard(monitor)}, not frame {frame} of {track}")
+        time.sleep(0.05)
+
+
+def streams():
+    """The ids of the playback streams at the sound server."""
+    out = subprocess.run(["pactl", "list", "short", "sink-inputs"], capture_output=True,
+                         text=True, check=True).stdout
+    return {line.split()[0] for line in out.splitlines() if line.strip()}
+
+
+def wait_volumes(expected, timeout=5):
+    """The volumes of the streams at the sound server, once they are `expected` (or the last
+    read at the deadline)."""
+    deadline = time.monotonic() + timeout
+    while (volumes := desktop.sink_input_volumes()) != expected and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return volumes
 
 
 class SeekAndMediaControls(unittest.TestCase):
@@ -90,28 +107,11 @@ class SeekAndMediaControls(unittest.TestCase):
         self.assertTrue(monitor.wait_sound(5), "Space plays")
         return player, window
 
-    def only_jump(self, exact, since):
-        """The one break in what was heard since sample `since` (of the exact recording),
-        once half a second after it has been recorded too. The search starts a tenth of a
-        second before: the monitor may have handed over all it heard before the break by the
-        time `since` was read, and a break needs a frame heard before it."""
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            frames = heard(exact.samples())
-            found = jumps(frames, max(0, since // 2 - RATE // 10))
-            if found and len(frames) - found[0][2] > RATE // 2:
-                break
-            time.sleep(0.1)
-        self.assertEqual(len(found), 1, f"one jump, heard {found}")
-        return found[0]
-
     def no_jump(self, exact, since, what):
         """Nothing but the run of frames for two seconds after sample `since`."""
-        deadline = time.monotonic() + 10
-        while len(exact.samples()) < since + RATE * 2 and time.monotonic() < deadline:
-            time.sleep(0.1)
+        exact.wait_recorded(since + RATE * 2)
         frames = heard(exact.samples())
-        self.assertEqual(jumps(frames, since // 2), [], what)
+        self.assertEqual(desktop.jumps(frames, since // 2), [], what)
         self.assertIsNotNone(frames[-1], f"{what}: still playing")
 
     def test_set_position_lands_on_the_sample_and_position_follows_the_sound(self):
@@ -123,13 +123,14 @@ class SeekAndMediaControls(unittest.TestCase):
             try:
                 player, window = self.start(display, monitor)
                 with player:
-                    time.sleep(0.5)
-                    first = self.mpris.get("Position")
-                    time.sleep(1.0)
+                    # Read a second of the track apart, as heard.
+                    self.assertTrue(monitor.wait_heard_for(0.3))
+                    first, at = self.mpris.get("Position"), now_heard(monitor)
+                    wait_heard(monitor, 0, at[1] + RATE)
                     second = self.mpris.get("Position")
                     self.assertAlmostEqual((second - first) / SECOND, 1.0, delta=0.2,
                                            msg="Position advances with the audio")
-                    now = heard(monitor.samples())[-1]
+                    now = now_heard(monitor)
                     self.assertAlmostEqual(self.mpris.get("Position") / SECOND, now[1] / RATE,
                                            delta=0.25, msg="Position is what is heard")
                     self.assertTrue(self.mpris.get("CanSeek"))
@@ -140,7 +141,7 @@ class SeekAndMediaControls(unittest.TestCase):
                         since = len(exact.samples())
                         answer = self.mpris.call("SetPosition", "ox", track, target)
                         self.assertEqual(answer.returncode, 0, answer.stderr)
-                        _, landed, _ = self.only_jump(exact, since)
+                        _, landed, _ = exact.only_jump(since, heard)
                         asked = target * RATE / SECOND
                         print(f"SetPosition {target} us: heard frame {landed[1]} first, asked "
                               f"{asked:.2f}", file=sys.stderr)
@@ -154,7 +155,7 @@ class SeekAndMediaControls(unittest.TestCase):
                     # Relative, from where the listener is.
                     since = len(exact.samples())
                     self.assertEqual(self.mpris.call("Seek", "x", 2 * SECOND).returncode, 0)
-                    before, landed, _ = self.only_jump(exact, since)
+                    before, landed, _ = exact.only_jump(since, heard)
                     self.assertAlmostEqual((landed[1] - before[1]) / RATE, 2.0, delta=0.3)
 
                     # Paused: the seek is silent, and play starts exactly there.
@@ -162,15 +163,19 @@ class SeekAndMediaControls(unittest.TestCase):
                     self.assertTrue(monitor.wait_silence(), "Space pauses")
                     quiet = len(monitor.samples())
                     self.mpris.call("SetPosition", "ox", track, 9 * SECOND)
-                    time.sleep(0.6)
+                    deadline = time.monotonic() + 5
+                    while self.mpris.get("Position") != 9 * SECOND and \
+                            time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    # An absence: a second recorded after the seek was taken, none of it heard.
+                    monitor.wait_recorded(len(monitor.samples()) + 2 * RATE)
                     self.assertEqual(self.mpris.get("PlaybackStatus"), "Paused")
-                    time.sleep(1.0)
                     self.assertTrue(all(f is None for f in heard(monitor.samples()[quiet:])),
                                     "nothing heard while paused")
                     self.assertEqual(self.mpris.get("Position"), 9 * SECOND)
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_sound(5))
-                    time.sleep(0.5)
+                    self.assertTrue(monitor.wait_heard_for(0.25), "and plays on")
                     frames = heard(exact.samples())
                     resumed = max(i for i in range(1, len(frames))
                                   if frames[i] and frames[i - 1] is None)
@@ -188,11 +193,11 @@ class SeekAndMediaControls(unittest.TestCase):
             try:
                 player, window = self.start(display, monitor)
                 with player:
-                    time.sleep(1.0)
+                    wait_heard(monitor, 0, RATE)  # a second in: Left goes back 5 s, then to 0
                     for key, seconds in (("Right", 5), ("Left", -5), ("Left", -5)):
                         since = len(exact.samples())
                         display.key(window, key)
-                        before, landed, _ = self.only_jump(exact, since)
+                        before, landed, _ = exact.only_jump(since, heard)
                         self.assertEqual(landed[0], 0)
                         # From where the player was when the key came: at most the latency on.
                         expected = max(before[1] / RATE + seconds, 0)
@@ -202,7 +207,7 @@ class SeekAndMediaControls(unittest.TestCase):
                             self.assertLessEqual(landed[1], MISSED, "before the start: the start")
                     since = len(exact.samples())
                     display.key(window, "ctrl+Right")
-                    _, landed, _ = self.only_jump(exact, since)
+                    _, landed, _ = exact.only_jump(since, heard)
                     self.assertEqual(landed[0], 1, "Ctrl+Right: the next track")
                     self.assertLessEqual(landed[1], MISSED, "from its start")
             finally:
@@ -238,7 +243,7 @@ class SeekAndMediaControls(unittest.TestCase):
                     # Past the end: the next track from its start, as at the end of a track.
                     since = len(exact.samples())
                     self.assertEqual(self.mpris.call("Seek", "x", 60 * SECOND).returncode, 0)
-                    _, landed, _ = self.only_jump(exact, since)
+                    _, landed, _ = exact.only_jump(since, heard)
                     self.assertEqual(landed[0], 1)
                     self.assertLessEqual(landed[1], MISSED)
                     self.assertEqual(self.mpris.get("Metadata")["xesam:trackNumber"]["data"], 2)
@@ -263,29 +268,31 @@ class SeekAndMediaControls(unittest.TestCase):
                 with player:
                     self.assertEqual(desktop.sink_input_volumes(), [100])
                     self.assertEqual(self.mpris.set("Volume", "d", 0.5).returncode, 0)
-                    time.sleep(0.3)
-                    self.assertEqual(desktop.sink_input_volumes(), [50],
+                    self.assertEqual(wait_volumes([50]), [50],
                                      "the player's own stream, not the device")
                     self.assertEqual(self.mpris.get("Volume"), 0.5)
                     # A seek plays from a stream of its own, at the same volume.
+                    before = streams()
                     self.mpris.call("SetPosition", "ox", self.mpris.track_id(), 4 * SECOND)
-                    time.sleep(0.5)
-                    self.assertEqual(desktop.sink_input_volumes(), [50])
+                    deadline = time.monotonic() + 5
+                    while not streams() - before and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    self.assertTrue(streams() - before, "a stream of its own")
+                    self.assertEqual(wait_volumes([50]), [50])
                     self.assertEqual(self.mpris.set("Volume", "d", 1.5).returncode, 0)
                     self.assertEqual(self.mpris.get("Volume"), 1.0, "clamped")
                     self.assertEqual(self.mpris.set("Volume", "d", 0.25).returncode, 0)
                     player.quit()
-                time.sleep(0.5)
+                # Its stream and its name on the bus gone: what follows is the next player's.
+                self.assertEqual(wait_volumes([]), [])
+                self.mpris.wait_gone()
                 player = desktop.Player(display, PLAYER, [self.document], keep_settings=True)
                 with player:
                     window = player.window()
                     self.mpris.wait()
                     self.assertEqual(self.mpris.get("Volume"), 0.25, "remembered")
                     display.key(window, "space")
-                    deadline = time.monotonic() + 5
-                    while not desktop.sink_input_volumes() and time.monotonic() < deadline:
-                        time.sleep(0.05)
-                    self.assertEqual(desktop.sink_input_volumes(), [25])
+                    self.assertEqual(wait_volumes([25]), [25])
             finally:
                 monitor.stop()
 

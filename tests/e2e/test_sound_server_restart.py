@@ -106,7 +106,7 @@ class SoundServerRestart(unittest.TestCase):
         """Where in the sweep the monitor hears the music (back); the monitor then stops."""
         try:
             self.assertTrue(monitor.wait_sound(5), what)
-            time.sleep(0.3)
+            self.assertTrue(monitor.wait_heard_for(0.2), what)  # a pitch to read
             return position(monitor)
         finally:
             monitor.stop()
@@ -132,7 +132,7 @@ class SoundServerRestart(unittest.TestCase):
             try:
                 display.key(window, "space")
                 self.assertTrue(monitor.wait_sound(5), "Space plays on the device")
-                time.sleep(1)
+                wait_loud(monitor, 1)
                 ears = desktop.Monitor()  # the built-in sink, silent until the unplug
                 server.pactl("unload-module", usb)
                 heard = loud_seconds(monitor)
@@ -153,13 +153,13 @@ class SoundServerRestart(unittest.TestCase):
             try:
                 display.key(window, "space")
                 self.assertTrue(monitor.wait_sound(5), "Space plays the album")
-                time.sleep(1)
+                wait_loud(monitor, 1)
                 server.stop()
                 heard = loud_seconds(monitor)
             finally:
                 monitor.stop()
             alert = player.alert(window, timeout=GRACE + 10)
-            time.sleep(3)
+            time.sleep(3)  # an absence: three seconds more with the server away, one alert
             self.assertEqual(len(player.windows()), 2, "one alert, once")
             self.assertIn("stayed away", player.output())
             server.start()
@@ -170,6 +170,7 @@ class SoundServerRestart(unittest.TestCase):
             resumed = self.place_heard(monitor, "Space plays again")
             print(f"heard {heard:.2f} s before the server went; Space went on from {resumed:.2f} s")
             self.assertAlmostEqual(resumed, heard, delta=0.3, msg="from the place kept")
+            self.assertEqual(len(player.windows()), 1, "no alert since")
 
     def play_through_a_restart(self, display, server, scratch):
         folder = os.path.join(scratch, "Album")
@@ -177,13 +178,7 @@ class SoundServerRestart(unittest.TestCase):
         sweep(os.path.join(folder, "01 Sweep.wav"))
         desktop.tone(os.path.join(folder, "02 Next.wav"), 2, 880)
         with desktop.Player(display, PLAYER) as player:
-            window = player.window()
-            x, y, w, h = display.geometry(window)
-            source = desktop.DragSource(display, DRAG_SOURCE, [folder])
-            dropped, _ = source.drop_on(x + w // 2, y + h // 2)
-            self.assertTrue(dropped, "the player took the drop")
-            display.wait_edited(window)
-            source.close()
+            window = desktop.drop(display, player, [folder])
             windows = len(display.xdotool("search", "--onlyvisible", "--pid",
                                           player.process.pid, check=False).split())
 
@@ -191,12 +186,12 @@ class SoundServerRestart(unittest.TestCase):
             try:
                 display.key(window, "space")
                 self.assertTrue(monitor.wait_sound(5), "Space plays the album")
-                time.sleep(1)
+                wait_loud(monitor, 1)
                 server.stop()  # parec ends with it
                 heard = loud_seconds(monitor)
             finally:
                 monitor.stop()
-            time.sleep(1.5)
+            time.sleep(1.5)  # the outage, well within the grace period: its length is tested
             server.start()
             back = time.monotonic()
             self.assertTrue(server.wait_playing(5), "the player plays to the server again")
@@ -206,7 +201,7 @@ class SoundServerRestart(unittest.TestCase):
             monitor = desktop.Monitor()
             try:
                 self.assertTrue(monitor.wait_sound(5), "the music comes back by itself")
-                time.sleep(0.3)
+                self.assertTrue(monitor.wait_heard_for(0.2), "a pitch to read")
                 resumed = position(monitor)
                 self.assertTrue(monitor.wait_frequency(800, 960, SWEEP + 5),
                                 "and plays on into the next track")
@@ -247,6 +242,15 @@ def position(monitor):
     crossings = sum(1 for a, b in zip(left, left[1:]) if (a < 0) != (b < 0))
     # The pitch at the middle of the window.
     return (crossings / 2 / 0.1 - 300) / 50 - 0.05
+
+
+def wait_loud(monitor, seconds, timeout=10):
+    """Waits until `seconds` of sound have been heard, so that there is a place to keep."""
+    deadline = time.monotonic() + timeout
+    while loud_seconds(monitor) < seconds:
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"{loud_seconds(monitor):.2f} s heard, not {seconds}")
+        time.sleep(0.05)
 
 
 def loud_seconds(monitor, threshold=0.05):

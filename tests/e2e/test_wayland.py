@@ -54,14 +54,7 @@ class DropAndKeys(unittest.TestCase):
             tones(folder, (440, 660))
             for what, dropped in cases.items():
                 with self.subTest(what), desktop.Player(compositor, PLAYER) as player:
-                    window = player.window()
-                    source = desktop.DragSource(compositor, DRAG_SOURCE, dropped)
-                    try:
-                        taken, _ = source.drop_on(*centre(window))
-                        self.assertTrue(taken, "the player took the drop")
-                        compositor.wait_edited(window)
-                    finally:
-                        source.close()
+                    window = desktop.drop(compositor, player, dropped)
                     monitor = desktop.Monitor()
                     try:
                         compositor.key(window, "space")
@@ -244,13 +237,7 @@ class CoverAtFractionalScales(unittest.TestCase):
                                                    w // 2, area[3] // 2, native=True)
 
                         empty = shoot_middle()
-                        source = desktop.DragSource(compositor, DRAG_SOURCE, [track, cover],
-                                                    at=(0, 0))
-                        try:
-                            self.assertTrue(source.drop_on(*centre(window))[0])
-                            compositor.wait_edited(window)
-                        finally:
-                            source.close()
+                        desktop.drop(compositor, player, [track, cover], at=(0, 0))
                         # Drawn when two pictures in a row agree and are not the empty
                         # player's: a loaded machine may show the title before the cover.
                         previous = None
