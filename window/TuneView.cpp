@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QStyleHints>
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The drop hint: light text on a dark rounded band, legible on a cover too (an image dropped on
@@ -325,7 +326,8 @@ void TuneView::mouseReleaseEvent(QMouseEvent* event)
 void TuneView::dragEnterEvent(QDragEnterEvent* event)
 {
     // Only drags that carry local file names are offered to the intake.
-    dragAccepted_ = drops_ && !localFilePaths(*event->mimeData()).isEmpty() &&
+    dragPaths_ = localFilePaths(*event->mimeData());
+    dragAccepted_ = drops_ && !dragPaths_.isEmpty() &&
                     drops_->draggingEntered() == DropIntake::DragOperationCopy;
     dragMoveEvent(event);
 }
@@ -340,9 +342,11 @@ void TuneView::dragMoveEvent(QDragMoveEvent* event)
 
 void TuneView::dropEvent(QDropEvent* event)
 {
-    dragAccepted_ = false;
-    if (!drops_ || !drops_->prepareForDragOperation() ||
-        !drops_->performDragOperation(localFilePaths(*event->mimeData())))
+    // The paths the drag carried as it entered: asking again would wait for the drag source
+    // once more (a round trip over the display server) before the drop's work could start.
+    const QStringList paths = std::exchange(dragPaths_, {});
+    const bool accepted = std::exchange(dragAccepted_, false);
+    if (!accepted || !drops_->prepareForDragOperation() || !drops_->performDragOperation(paths))
         return event->ignore();
     event->setDropAction(Qt::CopyAction);
     event->accept();

@@ -106,6 +106,7 @@ private:
     Transport* transport_ = nullptr;     // not owned
     DropIntake* drops_ = nullptr;        // not owned
     bool dragAccepted_ = false;          // the drag under way carries local files
+    QStringList dragPaths_;              // and these, as it entered
     // The run of clicks the last release belongs to.
     int clickCount_ = 0;
     quint64 lastClickTime_ = 0;
