@@ -5,6 +5,9 @@
 #include "support/PlaybackFakes.h"
 #include "support/SleepInhibitorRig.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -19,14 +22,35 @@ const QString LoginName = QStringLiteral("org.freedesktop.login1");
 const QString LoginPath = QStringLiteral("/org/freedesktop/login1");
 const QString Reason = QStringLiteral("Playing Music");
 
-// Lets the bus carry whatever is in flight, for checks that nothing more happens.
-void settle()
-{
-    QTest::qWait(100);
-}
+// Answers a call of the test's own, on the fakes' connection.
+class Marker : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.platterly.Test.Marker")
+public Q_SLOTS:
+    void Ping() {}
+};
 
 // The fakes on a bus of their own; logind's "system bus" is that bus too.
 struct Desk : SleepInhibitorRig {
+    Desk()
+    {
+        fakes.connection().registerObject(QStringLiteral("/marker"), &marker,
+                                          QDBusConnection::ExportAllSlots);
+    }
+
+    // Waits until the fakes have taken every call the inhibitor has sent so far, for checks
+    // that nothing more happens: the bus keeps the order of one connection's calls, and the
+    // fakes take theirs in turn, so a call of the test's own on the inhibitor's connection is
+    // answered after them.
+    bool settle()
+    {
+        const QDBusPendingCall ping = client.asyncCall(QDBusMessage::createMethodCall(
+            fakes.connection().baseService(), QStringLiteral("/marker"),
+            QStringLiteral("org.platterly.Test.Marker"), QStringLiteral("Ping")));
+        return QTest::qWaitFor([&] { return ping.isFinished(); }, 10000) && !ping.isError();
+    }
+
+    Marker marker;
     FakePowerManagement power;
     FakeGnomeSession gnome;
     FakeLogind logind;
@@ -157,7 +181,7 @@ TEST(DBusSleepInhibitor, ReleaseWantedBeforeTheReplyHappensOnceItArrives)
     desk.inhibitor.inhibit(Reason);
     QTRY_COMPARE(desk.portal.log.takes, 1);
     desk.inhibitor.uninhibit();
-    settle();
+    ASSERT_TRUE(desk.settle());
     EXPECT_EQ(desk.portal.log.releases, 0);
     desk.portal.answerDelayed();
     QTRY_COMPARE(desk.portal.log.releases, 1);
@@ -170,7 +194,7 @@ TEST(DBusSleepInhibitor, ReleaseWantedBeforeTheReplyHappensOnceItArrives)
     desk.inhibitor.inhibit(Reason);
     desk.portal.answerDelayed();
     QTRY_COMPARE(desk.inhibitor.heldService(), Service::Portal);
-    settle();
+    ASSERT_TRUE(desk.settle());
     EXPECT_EQ(desk.portal.log.takes, 2);
     EXPECT_EQ(desk.portal.log.releases, 1);
 }
@@ -188,7 +212,7 @@ TEST(DBusSleepInhibitor, PortalRefusingLaterFallsThroughToTheNextService)
     EXPECT_EQ(desk.gnome.log.takes, 1);
     desk.inhibitor.uninhibit();
     QTRY_COMPARE(desk.gnome.log.releases, 1);
-    settle();
+    ASSERT_TRUE(desk.settle());
     EXPECT_EQ(desk.portal.log.takes, 1);
 }
 
@@ -257,10 +281,12 @@ TEST(DBusSleepInhibitor, TransportHoldsOneLockExactlyWhilePlaying)
         }
         QTRY_COMPARE(desk.portal.log.takes, row.takes);
         QTRY_COMPARE(desk.portal.log.releases, row.releases);
-        settle();
+        ASSERT_TRUE(desk.settle());
         EXPECT_EQ(desk.portal.log.takes, row.takes);
         EXPECT_EQ(desk.portal.log.releases, row.releases);
         EXPECT_EQ(desk.portal.log.holding(), transport.state() == Transport::State::Playing);
         EXPECT_EQ(desk.portal.log.reason, Reason);
     }
 }
+
+#include "SleepInhibitorTest.moc"
