@@ -5,6 +5,7 @@
 #include "support/BundleFixture.h"
 #include "support/LocalHttpServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -54,14 +55,6 @@ std::shared_ptr<Outcome> startDownload(WebFetcher& web, const QUrl& url, const Q
     return outcome;
 }
 
-// Waits for the completion, then a little longer for a second one that must not come.
-bool settle(const Outcome& outcome, int milliseconds = 10000)
-{
-    const bool completed = QTest::qWaitFor([&] { return outcome.calls > 0; }, milliseconds);
-    QTest::qWait(200);
-    return completed;
-}
-
 // This process's helper children, by their process ids.
 QList<pid_t> helperChildren()
 {
@@ -80,6 +73,17 @@ QList<pid_t> helperChildren()
             children << entry.toInt();
     }
     return children;
+}
+
+// Waits for the completion, then until the helpers have ended and been reaped and what they
+// left queued has been delivered: a second completion, which must not come, would be in by
+// then.
+bool settle(const Outcome& outcome, int milliseconds = 10000)
+{
+    const bool completed = QTest::qWaitFor([&] { return outcome.calls > 0; }, milliseconds);
+    const bool ended = QTest::qWaitFor([] { return helperChildren().isEmpty(); }, milliseconds);
+    QCoreApplication::processEvents();
+    return completed && ended;
 }
 
 constexpr FetchLimits feedLimits{1 << 20, std::chrono::seconds(30)};
