@@ -172,7 +172,7 @@ TEST(PlaybackEndToEnd, AnAlbumPlaysThroughTheSoundServerWithFeedbackAndOneSleepL
     EXPECT_EQ(p.bank.selectionIndex(), Index(0));
     EXPECT_EQ(p.transport().state(), State::Playing);
     EXPECT_TRUE(p.showing("rewd"));
-    QTest::qWait(200); // an absence: time for a lock taken too many to arrive
+    ASSERT_TRUE(p.settle()); // a lock taken too many would be in by now
     EXPECT_TRUE(p.lockFollowsPlayback());
     EXPECT_EQ(p.portal.log.takes, 3) << "play, resume; next and previous keep the lock";
 

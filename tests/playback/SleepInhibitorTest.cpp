@@ -5,9 +5,6 @@
 #include "support/PlaybackFakes.h"
 #include "support/SleepInhibitorRig.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -22,35 +19,8 @@ const QString LoginName = QStringLiteral("org.freedesktop.login1");
 const QString LoginPath = QStringLiteral("/org/freedesktop/login1");
 const QString Reason = QStringLiteral("Playing Music");
 
-// Answers a call of the test's own, on the fakes' connection.
-class Marker : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.platterly.Test.Marker")
-public Q_SLOTS:
-    void Ping() {}
-};
-
 // The fakes on a bus of their own; logind's "system bus" is that bus too.
 struct Desk : SleepInhibitorRig {
-    Desk()
-    {
-        fakes.connection().registerObject(QStringLiteral("/marker"), &marker,
-                                          QDBusConnection::ExportAllSlots);
-    }
-
-    // Waits until the fakes have taken every call the inhibitor has sent so far, for checks
-    // that nothing more happens: the bus keeps the order of one connection's calls, and the
-    // fakes take theirs in turn, so a call of the test's own on the inhibitor's connection is
-    // answered after them.
-    bool settle()
-    {
-        const QDBusPendingCall ping = client.asyncCall(QDBusMessage::createMethodCall(
-            fakes.connection().baseService(), QStringLiteral("/marker"),
-            QStringLiteral("org.platterly.Test.Marker"), QStringLiteral("Ping")));
-        return QTest::qWaitFor([&] { return ping.isFinished(); }, 10000) && !ping.isError();
-    }
-
-    Marker marker;
     FakePowerManagement power;
     FakeGnomeSession gnome;
     FakeLogind logind;
@@ -288,5 +258,3 @@ TEST(DBusSleepInhibitor, TransportHoldsOneLockExactlyWhilePlaying)
         EXPECT_EQ(desk.portal.log.reason, Reason);
     }
 }
-
-#include "SleepInhibitorTest.moc"

@@ -22,6 +22,14 @@ struct InhibitLog {
     bool holding() const { return takes - releases == 1; }
 };
 
+// Answers a call of a test's own on the fakes' connection (see SleepInhibitorRig::settle).
+class FakeMarker : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.platterly.Test.Marker")
+public Q_SLOTS:
+    void Ping() {}
+};
+
 class FakePortalRequest : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
