@@ -19,9 +19,9 @@ class QObject;
 // picture becomes the cover; a dropped album document is handed on with "open".
 //
 // Interface thread only. A drop is handled to its end before performDragOperation returns;
-// tags are read on a few worker threads meanwhile (for a dropped folder, while it is still
-// being walked), and every effect (append, "move", cover) happens on the calling thread in
-// path order.
+// tags and sheets are read, and the tracks built, on a few worker threads meanwhile (for a
+// dropped folder, while it is still being walked), and every effect (append, "move", cover)
+// happens on the calling thread in path order.
 class DropIntake {
 public:
     enum DragOperation { DragOperationNone = 0, DragOperationCopy = 1 };
