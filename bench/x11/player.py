@@ -308,7 +308,8 @@ def measure_drop(args, display, tree, cue=False):
         if not dropped:
             raise RuntimeError("the drop was refused")
         if cue:
-            keys.stdin.write(f"key --window {window} ctrl+i\n")
+            # No pause between Ctrl and I: xdotool's own (12 ms) is no part of the player.
+            keys.stdin.write(f"key --delay 0 --window {window} ctrl+i\n")
             keys.stdin.flush()
             answered, _ = watch.next_map("Album Info", timeout=600)
         else:
