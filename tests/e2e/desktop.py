@@ -462,11 +462,16 @@ class Monitor:
         self.rate, self.channels = rate, channels
         self.path = tempfile.mktemp(suffix=".raw")
         # Raw to stdout: parec writes each block as it comes, where a named file is written
-        # in blocks of seconds.
+        # in blocks of seconds. Blocks of 10 ms, so that little of a new stream's start goes
+        # unrecorded; but on PipeWire a record stream's latency sets the whole graph's period,
+        # and at 10 ms (256 frames) a server thread 5 ms late under load drops a period of the
+        # player's sound (256 frames of silence in place of 256 frames): there 25 ms, which
+        # keeps the period of 1024 frames a desktop runs at.
+        pipewire = os.environ.get("PLATTERLY_SOUND_SERVER") == "pipewire"
         with open(self.path, "wb") as out:
             self.process = subprocess.Popen(
                 ["parec", "--raw", f"--device={device}", "--format=s16le", f"--rate={rate}",
-                 f"--channels={channels}", "--latency-msec=10"],
+                 f"--channels={channels}", f"--latency-msec={25 if pipewire else 10}"],
                 stdout=out, stderr=subprocess.DEVNULL)
         # A new recording gets its first samples only a second or two later (a null sink
         # renders ahead while idle): wait for them, so that a sound started before is not cut.
