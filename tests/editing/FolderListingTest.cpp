@@ -3,6 +3,7 @@
 #include "editing/FolderListing.h"
 
 #include "core/NativePath.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,7 +249,7 @@ TEST(AddMusicFolder, TheReaderAnswersOnlyTheLatestListing)
     reader.examine(QStringLiteral("b"), f.path("B"), f.path(),
                    [&](const TypedChoice& choice) { typed = choice; });
     // A's answer is stale whenever it comes.
-    QTRY_VERIFY(typed.has_value() && !answered.isEmpty());
+    TRY_VERIFY(typed.has_value() && !answered.isEmpty());
     EXPECT_EQ(answered, QStringList{f.path("B")});
     EXPECT_EQ(typed->kind, TypedChoice::Take);
 }
@@ -265,6 +266,6 @@ TEST(AddMusicFolder, AReaderThatGoesWhileListingNeitherWaitsNorAnswers)
     FolderReader other;
     std::optional<FolderListing> later;
     other.list(f.path("A"), types, [&](const FolderListing& listing) { later = listing; });
-    QTRY_VERIFY(later.has_value());
+    TRY_VERIFY(later.has_value());
     EXPECT_FALSE(answered);
 }

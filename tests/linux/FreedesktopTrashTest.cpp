@@ -2,6 +2,7 @@
 
 #include "core/NativePath.h"
 #include "support/TempHome.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ TEST(FreedesktopTrash, MovesFilesAndFoldersIntoTheHomeTrashAndReportsLater)
     trash.recycle({file.fileName(), home.file(QStringLiteral("Downloads/__MACOSX"))},
                   [&](bool result) { ++reports, ok = result; });
     EXPECT_EQ(reports, 0);
-    QTRY_COMPARE(reports, 1);
+    TRY_COMPARE(reports, 1);
     EXPECT_TRUE(ok);
     EXPECT_FALSE(QFile::exists(file.fileName()));
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral(".local/share/Trash/files/a.zip"))));
@@ -39,7 +40,7 @@ TEST(FreedesktopTrash, PutsBackWhatItTookEvenWhereItsFolderHasGone)
     FreedesktopTrash trash;
     bool ok = false;
     trash.recycle({bundle}, [&](bool result) { ok = result; });
-    QTRY_VERIFY(ok);
+    TRY_VERIFY(ok);
     const QString info = home.file(QStringLiteral(".local/share/Trash/info/Player.app.trashinfo"));
     ASSERT_TRUE(QFile::exists(info));
     QDir(home.file(QStringLiteral("Applications"))).removeRecursively();
@@ -73,7 +74,7 @@ TEST(FreedesktopTrash, NamesThatAreNotUtf8GoAndComeBack)
     for (int round = 0; round < 2; ++round) {
         ok = false;
         trash.recycle({bundle}, [&](bool result) { ok = result; });
-        QTRY_VERIFY(ok);
+        TRY_VERIFY(ok);
         struct stat info {};
         EXPECT_NE(::lstat(nativePath(bundle).constData(), &info), 0);
         QFile record(home.file(QStringLiteral(".local/share/Trash/info/Player.app.trashinfo")));

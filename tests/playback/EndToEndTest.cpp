@@ -8,6 +8,7 @@
 #include "support/FakeDesktop.h"
 #include "support/NullSink.h"
 #include "support/SleepInhibitorRig.h"
+#include "support/Wait.h"
 #include "window/FeedView.h"
 #include "window/TuneView.h"
 
@@ -130,18 +131,18 @@ TEST(PlaybackEndToEnd, AnAlbumPlaysThroughTheSoundServerWithFeedbackAndOneSleepL
     QTest::keyClick(&p.view, Qt::Key_Space);
     EXPECT_EQ(p.transport().state(), State::Playing);
     EXPECT_TRUE(p.showing("play"));
-    QTRY_COMPARE(p.portal.log.takes, 1);
+    TRY_COMPARE(p.portal.log.takes, 1);
     EXPECT_EQ(p.portal.log.reason, QStringLiteral("Playing Music"));
-    QTRY_VERIFY_WITH_TIMEOUT(!p.view.feed().isVisible(), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(p.bank.selectionIndex(), Index(2), 10000);
+    TRY_VERIFY_WITH_TIMEOUT(!p.view.feed().isVisible(), 3000);
+    TRY_COMPARE_WITH_TIMEOUT(p.bank.selectionIndex(), Index(2), 10000);
     EXPECT_EQ(p.transport().state(), State::Playing);
     EXPECT_EQ(p.transport().sharedPlayer()->path(), p.bank.arrangedObjects()[2][TrackKey::Path]);
     EXPECT_TRUE(p.lockFollowsPlayback());
     EXPECT_EQ(p.portal.log.takes, 1) << "the step to the next track keeps the one lock";
-    QTRY_COMPARE_WITH_TIMEOUT(p.transport().state(), State::Stopped, 10000);
+    TRY_COMPARE_WITH_TIMEOUT(p.transport().state(), State::Stopped, 10000);
     EXPECT_GE(clock.elapsed(), qint64(2 * TrackSeconds * 1000 * 0.9)) << "played in real time";
     EXPECT_EQ(p.bank.selectionIndex(), Index(0));
-    QTRY_COMPARE(p.portal.log.releases, 1);
+    TRY_COMPARE(p.portal.log.releases, 1);
     EXPECT_EQ(p.sheets.begun, 0);
     if (recording) {
         EXPECT_GT(recorder.rms(), 0.02) << "the tones reached the sink";
@@ -152,17 +153,17 @@ TEST(PlaybackEndToEnd, AnAlbumPlaysThroughTheSoundServerWithFeedbackAndOneSleepL
     EXPECT_EQ(p.transport().state(), State::Playing);
     const AudioPlayer* first = p.transport().sharedPlayer();
     // A fifth of the track heard, so that a restart would show in the place.
-    QTRY_VERIFY_WITH_TIMEOUT(p.transport().position() >= 200000, 5000);
+    TRY_VERIFY_WITH_TIMEOUT(p.transport().position() >= 200000, 5000);
     QTest::keyClick(&p.view, Qt::Key_Space);
     EXPECT_EQ(p.transport().state(), State::Paused);
     EXPECT_TRUE(p.showing("pose"));
-    QTRY_VERIFY(p.lockFollowsPlayback());
+    TRY_VERIFY(p.lockFollowsPlayback());
     QTest::qWait(300); // paused for longer than the rest of the track
     QTest::keyClick(&p.view, Qt::Key_Space);
     EXPECT_EQ(p.transport().state(), State::Playing);
     EXPECT_EQ(p.transport().sharedPlayer(), first) << "resumed, not restarted";
     EXPECT_TRUE(p.showing("play"));
-    QTRY_VERIFY(p.lockFollowsPlayback());
+    TRY_VERIFY(p.lockFollowsPlayback());
 
     QTest::keyClick(&p.view, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(p.bank.selectionIndex(), Index(1));
@@ -177,10 +178,10 @@ TEST(PlaybackEndToEnd, AnAlbumPlaysThroughTheSoundServerWithFeedbackAndOneSleepL
     EXPECT_EQ(p.portal.log.takes, 3) << "play, resume; next and previous keep the lock";
 
     // The track that previous started plays to its end, and the next one follows.
-    QTRY_COMPARE_WITH_TIMEOUT(p.bank.selectionIndex(), Index(1), 10000);
+    TRY_COMPARE_WITH_TIMEOUT(p.bank.selectionIndex(), Index(1), 10000);
     EXPECT_EQ(p.transport().state(), State::Playing);
     p.view.dead();
     EXPECT_EQ(p.transport().state(), State::Stopped);
-    QTRY_VERIFY(p.lockFollowsPlayback());
+    TRY_VERIFY(p.lockFollowsPlayback());
     EXPECT_EQ(p.sheets.begun, 0);
 }

@@ -11,6 +11,7 @@
 #include "support/FakeDesktop.h"
 #include "support/PlaybackFakes.h"
 #include "support/SleepInhibitorRig.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -372,7 +373,7 @@ TEST_P(Reconnect, KeepsThePlaceAndComesBackByItself)
     rig.transport.whip(&rig.user);
     ASSERT_EQ(rig.transport.state(), State::Playing);
     const AudioPlayer* player = rig.transport.sharedPlayer();
-    QTRY_COMPARE(rig.locksHeld(), 1);
+    TRY_COMPARE(rig.locksHeld(), 1);
     // About `at` seconds into the album.
     const auto* engine = dynamic_cast<const EnginePlayer*>(player);
     ASSERT_TRUE(engine);

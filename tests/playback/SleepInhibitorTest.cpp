@@ -4,6 +4,7 @@
 #include "support/FakeDesktop.h"
 #include "support/PlaybackFakes.h"
 #include "support/SleepInhibitorRig.h"
+#include "support/Wait.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST(DBusSleepInhibitor, TakesTheFirstServiceThatGrantsAndReleasesIt)
             desk.portal.answer = FakePortal::Answer::Fail;
 
         desk.inhibitor.inhibit(Reason);
-        QTRY_VERIFY_WITH_TIMEOUT(!desk.inhibitor.isPending(), 5000);
+        TRY_VERIFY_WITH_TIMEOUT(!desk.inhibitor.isPending(), 5000);
         EXPECT_EQ(desk.inhibitor.heldService(), row.expected);
         for (Service s : row.present)
             EXPECT_EQ(desk.log(s).takes, s == row.expected ? 1 : 0);
@@ -130,7 +131,7 @@ TEST(DBusSleepInhibitor, TakesTheFirstServiceThatGrantsAndReleasesIt)
         }
 
         desk.inhibitor.uninhibit();
-        QTRY_COMPARE_WITH_TIMEOUT(desk.log(row.expected).releases, 1, 5000);
+        TRY_COMPARE_WITH_TIMEOUT(desk.log(row.expected).releases, 1, 5000);
         EXPECT_EQ(desk.inhibitor.heldService(), Service::None);
         if (row.expected == Service::PowerManagement) {
             EXPECT_EQ(desk.power.released, QList<uint>{desk.power.lastCookie});
@@ -149,21 +150,21 @@ TEST(DBusSleepInhibitor, ReleaseWantedBeforeTheReplyHappensOnceItArrives)
     desk.portal.answer = FakePortal::Answer::Delay;
 
     desk.inhibitor.inhibit(Reason);
-    QTRY_COMPARE(desk.portal.log.takes, 1);
+    TRY_COMPARE(desk.portal.log.takes, 1);
     desk.inhibitor.uninhibit();
     ASSERT_TRUE(desk.settle());
     EXPECT_EQ(desk.portal.log.releases, 0);
     desk.portal.answerDelayed();
-    QTRY_COMPARE(desk.portal.log.releases, 1);
+    TRY_COMPARE(desk.portal.log.releases, 1);
     EXPECT_EQ(desk.inhibitor.heldService(), Service::None);
 
     // Wanted again before the reply: the one request serves, nothing is released.
     desk.inhibitor.inhibit(Reason);
-    QTRY_COMPARE(desk.portal.log.takes, 2);
+    TRY_COMPARE(desk.portal.log.takes, 2);
     desk.inhibitor.uninhibit();
     desk.inhibitor.inhibit(Reason);
     desk.portal.answerDelayed();
-    QTRY_COMPARE(desk.inhibitor.heldService(), Service::Portal);
+    TRY_COMPARE(desk.inhibitor.heldService(), Service::Portal);
     ASSERT_TRUE(desk.settle());
     EXPECT_EQ(desk.portal.log.takes, 2);
     EXPECT_EQ(desk.portal.log.releases, 1);
@@ -176,12 +177,12 @@ TEST(DBusSleepInhibitor, PortalRefusingLaterFallsThroughToTheNextService)
     desk.publish(Service::Portal);
     desk.publish(Service::GnomeSession);
     desk.inhibitor.inhibit(Reason);
-    QTRY_COMPARE(desk.inhibitor.heldService(), Service::Portal);
+    TRY_COMPARE(desk.inhibitor.heldService(), Service::Portal);
     desk.portal.refuseLast();
-    QTRY_COMPARE(desk.inhibitor.heldService(), Service::GnomeSession);
+    TRY_COMPARE(desk.inhibitor.heldService(), Service::GnomeSession);
     EXPECT_EQ(desk.gnome.log.takes, 1);
     desk.inhibitor.uninhibit();
-    QTRY_COMPARE(desk.gnome.log.releases, 1);
+    TRY_COMPARE(desk.gnome.log.releases, 1);
     ASSERT_TRUE(desk.settle());
     EXPECT_EQ(desk.portal.log.takes, 1);
 }
@@ -249,8 +250,8 @@ TEST(DBusSleepInhibitor, TransportHoldsOneLockExactlyWhilePlaying)
                 factory.last->finish(true);
             break;
         }
-        QTRY_COMPARE(desk.portal.log.takes, row.takes);
-        QTRY_COMPARE(desk.portal.log.releases, row.releases);
+        TRY_COMPARE(desk.portal.log.takes, row.takes);
+        TRY_COMPARE(desk.portal.log.releases, row.releases);
         ASSERT_TRUE(desk.settle());
         EXPECT_EQ(desk.portal.log.takes, row.takes);
         EXPECT_EQ(desk.portal.log.releases, row.releases);

@@ -3,6 +3,7 @@
 #include "core/AlbumList.h"
 #include "support/FakeDesktop.h"
 #include "support/TransportRig.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -443,12 +444,12 @@ TEST(Feedback, EachImageHidesOneSecondAfterItsOwnShowing)
     QTest::qWait(400); // the second showing comes while the first is still up
     feedback.acts(QStringLiteral("fore"));
     EXPECT_TRUE(feed.visible);
-    QTRY_VERIFY_WITH_TIMEOUT(!feed.visible, 3000);
+    TRY_VERIFY_WITH_TIMEOUT(!feed.visible, 3000);
     const qint64 firstHide = clock.elapsed();
     EXPECT_GE(firstHide, 900) << "the first image shows for a second";
     EXPECT_LT(firstHide, 1400) << "the second image does not extend it";
     EXPECT_EQ(feed.hides, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(feed.hides, 2, 3000); // the second one's own hide still comes
+    TRY_COMPARE_WITH_TIMEOUT(feed.hides, 2, 3000); // the second one's own hide still comes
     EXPECT_EQ(feed.shown, QStringList(2, QStringLiteral("fore")));
 }
 

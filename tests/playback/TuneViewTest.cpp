@@ -7,6 +7,7 @@
 #include "resources/Images.h"
 #include "support/FakeDesktop.h"
 #include "support/PlaybackFakes.h"
+#include "support/Wait.h"
 #include "window/CoverImageView.h"
 #include "window/FeedView.h"
 #include "window/LyricsView.h"
@@ -176,7 +177,7 @@ TEST(TuneView, FeedbackShowsCentredOverTheCoverForASecond)
     EXPECT_TRUE(feed.testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the view";
     const QImage shot = v.view.grab().toImage();
     EXPECT_NE(shot.pixel(v.view.rect().center()), shot.pixel(5, 5)) << "the image is drawn";
-    QTRY_VERIFY_WITH_TIMEOUT(!feed.isVisible(), 3000);
+    TRY_VERIFY_WITH_TIMEOUT(!feed.isVisible(), 3000);
 }
 
 TEST(TuneView, FeedbackImagesAreClearAtAnySize)
@@ -214,7 +215,7 @@ TEST(TuneView, LyricsOverTheCoverUnderTheFeedback)
     EXPECT_FALSE(shown.isVisible()) << "nothing plays: no lyrics";
 
     v.view.whip(&v);
-    QTRY_VERIFY_WITH_TIMEOUT(shown.isVisible(), 3000);
+    TRY_VERIFY_WITH_TIMEOUT(shown.isVisible(), 3000);
     EXPECT_EQ(shown.accessibleText(), QStringLiteral("Sung now"));
     EXPECT_EQ(shown.geometry(), v.view.rect());
     EXPECT_TRUE(shown.testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the view";
