@@ -107,6 +107,7 @@ AddMusicDialog::AddMusicDialog(QWidget* parent, const AddPanel& panel, FolderRea
     up_->setToolTip(QCoreApplication::translate("Platterly", "Enclosing Folder") +
                     QStringLiteral(" (Alt+Up)"));
     up_->setFocusPolicy(Qt::TabFocus);
+    up_->installEventFilter(this);
     connect(up_, &QToolButton::clicked, this, &AddMusicDialog::goUp);
 
     location_ = new QLineEdit(this);
@@ -248,8 +249,13 @@ void AddMusicDialog::goUp()
 
 void AddMusicDialog::activate()
 {
+    // The row with the focus counts when none is selected (the list reached by Tab or a click
+    // beside its rows): Enter acts on what the user sees marked.
+    QItemSelectionModel* selection = list_->selectionModel();
+    if (!selection->hasSelection() && list_->currentIndex().isValid())
+        selection->select(list_->currentIndex(), QItemSelectionModel::ClearAndSelect);
     const QStringList paths = selectedPaths();
-    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    const QModelIndexList rows = selection->selectedRows();
     if (rows.size() == 1 && model_->entry(rows.first().row()).isFolder)
         openFolder(paths.first());
     else
@@ -264,7 +270,8 @@ void AddMusicDialog::accept()
     QPointer<AddMusicDialog> self(this);
     const QString folder = folder_;
     reader_.examine(typed, folder, QDir::homePath(), [self, folder](const TypedChoice& choice) {
-        if (!self || self->folder_ != folder)
+        // A panel already closed (Esc while the name was looked at) takes nothing more.
+        if (!self || self->closed_ || self->folder_ != folder)
             return;
         switch (choice.kind) {
         case TypedChoice::Open:
@@ -283,9 +290,15 @@ void AddMusicDialog::accept()
     });
 }
 
+void AddMusicDialog::done(int result)
+{
+    closed_ = true;
+    QDialog::done(result);
+}
+
 void AddMusicDialog::take(const QStringList& paths)
 {
-    if (paths.isEmpty())
+    if (paths.isEmpty() || closed_)
         return;
     chosen_ = paths;
     QDialog::accept();
@@ -334,6 +347,11 @@ bool AddMusicDialog::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == up_ && enter) {
+        goUp(); // a tool button ignores Enter, which the dialog's default button would take
+        return true;
+    }
     if (watched == list_) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             activate(); // not the dialog's default button as well

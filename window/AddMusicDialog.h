@@ -34,6 +34,7 @@ public:
     // Goes to folder and lists it; select names the entry to select once it is listed.
     void openFolder(const QString& folder, const QString& select = {});
     void accept() override;
+    void done(int result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +56,7 @@ private:
     QString echo_; // what the field shows of the selection
     QStringList chosen_;
     bool listing_ = false;
+    bool closed_ = false; // accepted or cancelled: a late answer takes nothing
     FolderModel* model_;
     QToolButton* up_;
     QLineEdit* location_;

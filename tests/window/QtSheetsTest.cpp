@@ -1,10 +1,12 @@
 #include "window/QtSheets.h"
 
 #include "core/NativePath.h"
+#include "support/Wait.h"
 #include "window/AddMusicDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -58,7 +60,7 @@ TEST(QtSheets, AlertIsWindowModalAndAnswersTheButtonsInOrder)
         for (QAbstractButton* b : box->buttons())
             if (b->text() == threeButtons.buttons[button])
                 b->click();
-        QTRY_COMPARE(answer, AlertFirstButtonReturn + button);
+        TRY_COMPARE(answer, AlertFirstButtonReturn + button);
     }
 }
 
@@ -72,7 +74,7 @@ TEST(QtSheets, EscapeChoosesTheCancelButton)
     auto* box = openDialog<QMessageBox>(window);
     ASSERT_NE(box, nullptr);
     QTest::keyClick(box, Qt::Key_Escape);
-    QTRY_COMPARE(answer, AlertSecondButtonReturn);
+    TRY_COMPARE(answer, AlertSecondButtonReturn);
 }
 
 TEST(QtSheets, SavePanelProposesTheNameAndAddsTheExtension)
@@ -93,7 +95,7 @@ TEST(QtSheets, SavePanelProposesTheNameAndAddsTheExtension)
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), QStringLiteral("Blue Train"));
     static_cast<QDialog*>(dialog)->accept();
-    QTRY_COMPARE(code, ModalResponseOK);
+    TRY_COMPARE(code, ModalResponseOK);
     EXPECT_EQ(chosen, dir.filePath(QStringLiteral("Blue Train.album")));
 }
 
@@ -109,7 +111,7 @@ TEST(QtSheets, ClosedPanelIsACancel)
     auto* dialog = openDialog<QFileDialog>(window);
     ASSERT_NE(dialog, nullptr);
     static_cast<QDialog*>(dialog)->reject();
-    QTRY_COMPARE(code, ModalResponseCancel);
+    TRY_COMPARE(code, ModalResponseCancel);
 }
 
 namespace {
@@ -164,38 +166,38 @@ TEST(QtSheets, AddPanelShowsAndTakesNamesThatAreNotUtf8)
         rig.begin(pathFromNative(root));
         EXPECT_EQ(rig.dialog->windowModality(), Qt::WindowModal);
         EXPECT_EQ(rig.dialog->windowTitle(), QStringLiteral("Add Music"));
-        QTRY_COMPARE(rig.shown(), readable);
+        TRY_COMPARE(rig.shown(), readable);
         QTest::keyClick(rig.name, Qt::Key_Down);
         QTest::keyClick(rig.list, Qt::Key_Down);
         EXPECT_EQ(rig.name->text(), readable[1]) << "the field shows the selection";
         QTest::keyClick(rig.list, Qt::Key_Return);
-        QTRY_COMPARE(rig.code, ModalResponseOK);
+        TRY_COMPARE(rig.code, ModalResponseOK);
         EXPECT_EQ(rig.chosen, QStringList{file}) << "the very bytes";
     }
     { // Enter on a folder opens it, Backspace comes back to it, Add takes the folder itself.
         AddPanelRig rig;
         rig.begin(pathFromNative(root));
-        QTRY_COMPARE(rig.shown(), readable);
+        TRY_COMPARE(rig.shown(), readable);
         QTest::keyClick(rig.name, Qt::Key_Down);
         QTest::keyClick(rig.list, Qt::Key_Return);
-        QTRY_COMPARE(rig.shown(), QStringList{QStringLiteral("inside.mp3")});
+        TRY_COMPARE(rig.shown(), QStringList{QStringLiteral("inside.mp3")});
         EXPECT_EQ(rig.dialog->folder(), folder);
         EXPECT_TRUE(rig.dialog->isVisible());
         QTest::keyClick(rig.list, Qt::Key_Backspace);
-        QTRY_COMPARE(rig.shown(), readable);
+        TRY_COMPARE(rig.shown(), readable);
         EXPECT_EQ(rig.list->selectionModel()->selectedRows().size(), 1) << "the folder left";
         QTest::keyClick(rig.name, Qt::Key_Return);
-        QTRY_COMPARE(rig.code, ModalResponseOK);
+        TRY_COMPARE(rig.code, ModalResponseOK);
         EXPECT_EQ(rig.chosen, QStringList{folder});
     }
     { // Ctrl+A and Add take everything listed, in the list's order.
         AddPanelRig rig;
         rig.begin(pathFromNative(root));
-        QTRY_COMPARE(rig.shown(), readable);
+        TRY_COMPARE(rig.shown(), readable);
         rig.list->setFocus();
         QTest::keyClick(rig.list, Qt::Key_A, Qt::ControlModifier);
         rig.dialog->accept();
-        QTRY_COMPARE(rig.code, ModalResponseOK);
+        TRY_COMPARE(rig.code, ModalResponseOK);
         EXPECT_EQ(rig.chosen, (QStringList{folder, file}));
     }
 }
@@ -208,21 +210,21 @@ TEST(QtSheets, AddPanelSaysWhatIsWrongAndStaysOpen)
     };
     AddPanelRig rig;
     rig.begin(dir.filePath(QStringLiteral("gone")));
-    QTRY_VERIFY(status(rig)->text().contains(QStringLiteral("cannot be read")));
+    TRY_VERIFY(status(rig)->text().contains(QStringLiteral("cannot be read")));
     EXPECT_TRUE(status(rig)->isVisibleTo(rig.dialog));
     EXPECT_EQ(rig.list->accessibleDescription(), status(rig)->text()) << "a screen reader hears it";
 
     QTest::keyClick(rig.dialog, Qt::Key_Up, Qt::AltModifier);
-    QTRY_COMPARE(rig.dialog->folder(), dir.path());
-    QTRY_VERIFY(status(rig)->text().contains(QStringLiteral("holds no")));
+    TRY_COMPARE(rig.dialog->folder(), dir.path());
+    TRY_VERIFY(status(rig)->text().contains(QStringLiteral("holds no")));
 
     rig.name->setText(QStringLiteral("nothing.mp3"));
     QTest::keyClick(rig.name, Qt::Key_Return);
-    QTRY_VERIFY(status(rig)->text().contains(QStringLiteral("nothing.mp3")));
+    TRY_VERIFY(status(rig)->text().contains(QStringLiteral("nothing.mp3")));
     EXPECT_TRUE(rig.dialog->isVisible());
     EXPECT_EQ(rig.code, -1);
     QTest::keyClick(rig.name, Qt::Key_Escape);
-    QTRY_COMPARE(rig.code, ModalResponseCancel);
+    TRY_COMPARE(rig.code, ModalResponseCancel);
 }
 
 TEST(QtSheets, AddPanelTabGoesTopToBottom)
@@ -245,4 +247,51 @@ TEST(QtSheets, AddPanelTabGoesTopToBottom)
         widget = widget->nextInFocusChain();
     } while (widget != rig.name);
     EXPECT_EQ(chain, expected);
+}
+
+TEST(QtSheets, AddPanelEnterActsOnTheFocusedControl)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("A")));
+    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("A/b.mp3"))).open(QIODevice::WriteOnly));
+    { // Shift+Tab into the list marks its first row without selecting it: Enter opens it.
+        AddPanelRig rig;
+        rig.begin(dir.path());
+        TRY_COMPARE(rig.shown(), QStringList{QStringLiteral("A")});
+        QTest::keyClick(rig.name, Qt::Key_Backtab, Qt::ShiftModifier);
+        TRY_VERIFY(rig.list->hasFocus());
+        QTest::keyClick(rig.list, Qt::Key_Return);
+        TRY_COMPARE(rig.dialog->folder(), dir.filePath(QStringLiteral("A")));
+        EXPECT_EQ(rig.code, -1);
+    }
+    { // Enter on Enclosing Folder goes up instead of taking the selection.
+        AddPanelRig rig;
+        rig.begin(dir.filePath(QStringLiteral("A")));
+        TRY_COMPARE(rig.shown(), QStringList{QStringLiteral("b.mp3")});
+        QTest::keyClick(rig.name, Qt::Key_Down); // selects b.mp3
+        auto* up = rig.dialog->findChild<QToolButton*>();
+        up->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(up, Qt::Key_Return);
+        TRY_COMPARE(rig.dialog->folder(), dir.path());
+        EXPECT_EQ(rig.code, -1);
+    }
+}
+
+TEST(QtSheets, AddPanelCancelledWhileANameIsLookedAtTakesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("b.mp3"))).open(QIODevice::WriteOnly));
+    AddPanelRig rig;
+    rig.begin(dir.path());
+    TRY_COMPARE(rig.shown(), QStringList{QStringLiteral("b.mp3")});
+    QList<int> codes;
+    QObject::connect(rig.dialog, &QDialog::finished, [&](int result) { codes << result; });
+    rig.name->setText(QStringLiteral("b.mp3"));
+    rig.dialog->accept(); // the name is looked at on a thread
+    // Time for the answer to be queued before the Esc: the order this test is about.
+    QTest::qSleep(300);
+    rig.dialog->reject();
+    QCoreApplication::processEvents(); // delivers the answer queued meanwhile
+    EXPECT_EQ(codes, QList<int>{QDialog::Rejected});
+    EXPECT_EQ(rig.code, ModalResponseCancel);
 }
