@@ -10,7 +10,7 @@
 #define TRY_VERIFY(condition) TRY_VERIFY_WITH_TIMEOUT(condition, 5000)
 #define TRY_COMPARE_WITH_TIMEOUT(actual, expected, ms)                                             \
     do {                                                                                           \
-        QTest::qWaitFor([&] { return (actual) == (expected); }, ms);                               \
+        static_cast<void>(QTest::qWaitFor([&] { return (actual) == (expected); }, ms));            \
         ASSERT_EQ(actual, expected);                                                               \
     } while (false)
 #define TRY_COMPARE(actual, expected) TRY_COMPARE_WITH_TIMEOUT(actual, expected, 5000)
