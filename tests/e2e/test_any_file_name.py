@@ -6,6 +6,7 @@ import os
 import plistlib
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -13,6 +14,17 @@ import desktop  # noqa: E402
 
 PLAYER = os.environ["PLATTERLY_BINARY"]
 DRAG_SOURCE = os.environ["PLATTERLY_DRAG_SOURCE"]
+
+
+def player_windows(player, main):
+    """The player's mapped windows, once a reading has the main window: a search that meets a
+    window being destroyed (the Save panel just closed) gives nothing at all."""
+    deadline = time.monotonic() + 10
+    found = player.windows()
+    while main not in found and time.monotonic() < deadline:
+        time.sleep(0.05)
+        found = player.windows()
+    return found
 
 
 class AnyFileName(unittest.TestCase):
@@ -35,7 +47,7 @@ class AnyFileName(unittest.TestCase):
                 display.xdotool("type", "--delay", 20, document)
                 display.key(save, "Return")
                 display.wait_edited(window, False)  # saved, without an alert
-                self.assertEqual(player.windows(), [window], "no alert")
+                self.assertEqual(player_windows(player, window), [window], "no alert")
                 display.key(window, "ctrl+q")
                 player.process.wait(15)
 
@@ -110,7 +122,7 @@ class AnyFileName(unittest.TestCase):
                 display.xdotool("type", "--delay", 20, document)
                 display.key(save, "Return")
                 display.wait_edited(window, False)
-                self.assertEqual(player.windows(), [window], "no alert")
+                self.assertEqual(player_windows(player, window), [window], "no alert")
                 display.key(window, "ctrl+q")
                 player.process.wait(15)
 
