@@ -16,3 +16,8 @@ QByteArray nativePath(const QString& path);
 bool hasUndecodableBytes(const QString& path);
 // The path to show: each undecodable byte as U+FFFD.
 QString readablePath(const QString& path);
+// The path of name (one component, or a relative path) inside folder, with one slash between.
+inline QString childPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}

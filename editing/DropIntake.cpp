@@ -6,6 +6,7 @@
 #include "core/FileKinds.h"
 #include "core/ImageCoding.h"
 #include "core/InterfaceThread.h"
+#include "core/NativePath.h"
 
 #include <QHash>
 #include <QImage>
@@ -18,11 +19,6 @@ namespace {
 // their time on the reference counts TagLib's threads share and on the C library's lock of open
 // files, and a drop of 10,000 files took a third longer with four than with two.
 constexpr int MaxWorkers = 2;
-
-QString joined(const QString& folder, const QString& relative)
-{
-    return folder.endsWith(u'/') ? folder + relative : folder + u'/' + relative;
-}
 } // namespace
 
 DropIntake::DropIntake(AlbumList& bank, EventBus& bus, CoverView& pics, const QObject* sender,
@@ -149,17 +145,17 @@ void DropIntake::walkSorted(const QString& folder, const std::function<void(cons
         const Item item = std::move(pending.back());
         pending.pop_back();
         if (!item.folder) {
-            found({joined(folder, item.relative), item.sheet, item.besideSheet, false, false,
+            found({childPath(folder, item.relative), item.sheet, item.besideSheet, false, false,
                    item.folderEntries});
             continue;
         }
-        const auto listed = files_.readDirectory(joined(folder, item.relative));
+        const auto listed = files_.readDirectory(childPath(folder, item.relative));
         if (!listed)
             continue; // an unreadable folder is skipped, the rest of the drop goes on
         if (!coverFound) {
             const QString cover = DropLoadQueue::folderCoverIn(*listed);
             if (!cover.isEmpty()) {
-                covers.listed.emplace_back(joined(folder, item.relative), cover);
+                covers.listed.emplace_back(childPath(folder, item.relative), cover);
                 coverFound = true;
             }
         }

@@ -2,17 +2,13 @@
 
 #include "core/FileKinds.h"
 #include "core/ImageCoding.h"
+#include "core/NativePath.h"
 
 #include <QDir>
 #include <algorithm>
 #include <iterator>
 
 namespace {
-QString joined(const QString& folder, const QString& relative)
-{
-    return folder.endsWith(u'/') ? folder + relative : folder + u'/' + relative;
-}
-
 // A folder's place in path order: with its slash, as the walk sorts it.
 QString folderKey(const QString& folder)
 {
@@ -115,11 +111,11 @@ void DropLoadQueue::buildTracks(const std::vector<Build>& builds)
         workReady_.notify_all();
 }
 
-bool DropLoadQueue::work(bool wait)
+bool DropLoadQueue::work(bool block)
 {
     std::unique_lock lock(mutex_);
     ++idleWorkers_;
-    if (wait)
+    if (block)
         workReady_.wait(lock, [&] {
             return unclaimed() || nextBuild_ < loadedBuilds_.size() || coverPending_ || closed_;
         });
@@ -130,7 +126,7 @@ bool DropLoadQueue::work(bool wait)
     }
     if (!unclaimed()) {
         // The interface thread (which does not wait) leaves the cover to a worker.
-        if (!wait || !coverPending_)
+        if (!block || !coverPending_)
             return false;
         coverPending_ = false;
         coverClaimed_ = true;
@@ -256,7 +252,7 @@ std::optional<QImage> DropLoadQueue::loadCover(const CoverSearch& search) const
         }
         if (name.isEmpty())
             continue;
-        const std::optional<QByteArray> data = files_.readFile(joined(folder, name));
+        const std::optional<QByteArray> data = files_.readFile(childPath(folder, name));
         return data ? decodeImage(*data, coverSide_) : QImage();
     }
     return std::nullopt;

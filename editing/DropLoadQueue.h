@@ -58,7 +58,7 @@ public:
     static QString folderCoverIn(const QList<DropFileSystem::Entry>& entries);
 
     // Before close(): where the folder cover is to be looked for. Only a worker reads it,
-    // after every item: the interface thread never waits on a picture file.
+    // after every item; the interface thread waits for it in takeCover().
     void searchCover(CoverSearch search);
     // After close(): the folder cover, decoded (null when it does not decode); none when the
     // drop's folders hold none, or when artwork was found first.
@@ -82,8 +82,8 @@ public:
     Found item(qsizetype i) const;
 
     // Workers: loads the next unclaimed item, waiting for one while items may still come
-    // unless !wait; false once there is none to claim.
-    bool work(bool wait = true);
+    // unless !block; false once there is none to claim.
+    bool work(bool block = true);
 
     // The result for item i; loads others meanwhile.
     TrackMetadataReader::Loaded take(qsizetype i);

@@ -27,7 +27,8 @@ bool isDigit(QChar c)
 }
 
 // Chunks of digits compare by value, the text between them by the collator. Both are the shown
-// names, case folded.
+// names, case folded. Not QCollator's numeric mode: in the C locale (LANG=C.UTF-8) it compares
+// code points, "Track 10" before "Track 2".
 int naturalCompare(QStringView a, QStringView b, const QCollator& collator)
 {
     qsizetype i = 0, j = 0;

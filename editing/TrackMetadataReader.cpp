@@ -82,14 +82,6 @@ TrackRecords TrackMetadataReader::tracksOf(Loaded& loaded, const std::optional<S
     return std::move(*tracks);
 }
 
-TrackRecords TrackMetadataReader::finishTracks(Loaded loaded, bool& artworkFlag,
-                                               const std::optional<SheetFile>& beside) const
-{
-    TrackRecords tracks = tracksOf(loaded, beside);
-    showArtwork(loaded, artworkFlag);
-    return tracks;
-}
-
 TrackRecord TrackMetadataReader::finish(Loaded loaded, bool& artworkFlag) const
 {
     showArtwork(loaded, artworkFlag);

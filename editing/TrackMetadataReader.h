@@ -8,10 +8,10 @@
 
 class CoverView;
 
-// Turns an audio file into a track record and makes the first embedded artwork of a drop the
-// cover. The work is split in two so that a drop can read many files on worker threads while
-// the interface thread applies the results in path order: load() on any thread, finish() on
-// the interface thread, in the drop's order.
+// Turns an audio file into track records and makes the first embedded artwork of a drop the
+// cover. The work is split so that a drop can read many files on worker threads while the
+// interface thread applies the results in path order: load() and tracksOf() on any thread,
+// showArtwork() on the interface thread, in the drop's order.
 class TrackMetadataReader {
 public:
     struct Loaded {
@@ -41,14 +41,12 @@ public:
     // Interface thread. While the drop's artwork flag is false, a file's artwork becomes the
     // cover (an undecodable one empties it) and sets the flag.
     TrackRecord finish(Loaded loaded, bool& artworkFlag) const;
+    // Interface thread: finish's artwork step alone, for tracks that tracksOf() built.
     void showArtwork(const Loaded& loaded, bool& artworkFlag) const;
     // Any thread: the tracks of a file that may hold several: those of the sheet beside it when
     // it holds together for this file, else those of the sheet inside it, else the file's own
     // record. Takes them from loaded, whose artwork stays.
     static TrackRecords tracksOf(Loaded& loaded, const std::optional<SheetFile>& beside);
-    // Both for a file that may hold several tracks.
-    TrackRecords finishTracks(Loaded loaded, bool& artworkFlag,
-                              const std::optional<SheetFile>& beside = std::nullopt) const;
     // Reads are likely soon: see MetadataSource::prepare.
     void prepare() const { source_.prepare(); }
     // Both steps at once, on the interface thread.

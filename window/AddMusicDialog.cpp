@@ -23,11 +23,6 @@
 #include <cstring>
 
 namespace {
-QString inFolder(const QString& folder, const QString& name)
-{
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
-
 // Several names in the field as Qt's own file dialog writes them, so the field reads the same.
 QString fieldText(const QStringList& names)
 {
@@ -126,9 +121,9 @@ AddMusicDialog::AddMusicDialog(QWidget* parent, const AddPanel& panel, FolderRea
     connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         const FolderEntry& entry = model_->entry(index.row());
         if (entry.isFolder)
-            openFolder(inFolder(folder_, entry.name));
+            openFolder(childPath(folder_, entry.name));
         else
-            take({inFolder(folder_, entry.name)});
+            take({childPath(folder_, entry.name)});
     });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AddMusicDialog::selectionChanged);
@@ -310,7 +305,7 @@ QStringList AddMusicDialog::selectedPaths() const
     std::sort(rows.begin(), rows.end()); // in the list's order, not the order of the clicks
     QStringList paths;
     for (const QModelIndex& row : rows)
-        paths << inFolder(folder_, model_->entry(row.row()).name);
+        paths << childPath(folder_, model_->entry(row.row()).name);
     return paths;
 }
 

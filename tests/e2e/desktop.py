@@ -455,6 +455,17 @@ def drop(display, player, items, title=None, at=DragSource.PLACE):
     return window
 
 
+def save_as(display, window, path):
+    """Ctrl+S on a new album, the path typed over the Save panel's proposed name and Return;
+    waits until the window's edited marker is gone (saved, and no alert)."""
+    display.key(window, "ctrl+s")
+    panel = display.wait_window("^Save As$")
+    display.key(panel, "ctrl+a")
+    display.xdotool("type", "--delay", 20, path)
+    display.key(panel, "Return")
+    display.wait_edited(window, False)
+
+
 class Monitor:
     """Records the sound server's monitor of the "ci" sink: what a listener would hear."""
 

@@ -41,12 +41,7 @@ class AddMusic(unittest.TestCase):
                 display.key(panel, "Return")
                 display.wait_gone(panel)
 
-                display.key(window, "ctrl+s")
-                save = display.wait_window("^Save As$")
-                display.key(save, "ctrl+a")
-                display.xdotool("type", "--delay", 20, document)
-                display.key(save, "Return")
-                display.wait_edited(window, False)
+                desktop.save_as(display, window, document)
             self.assertEqual(desktop.document_titles(document), ["First", "B1", "B2", "Zed"])
 
     def test_keys_open_folders_go_up_and_take_a_folders_files(self):
@@ -95,12 +90,7 @@ class AddMusic(unittest.TestCase):
                 display.key(panel, "Escape")
                 display.wait_gone(panel)
 
-                display.key(window, "ctrl+s")
-                save = display.wait_window("^Save As$")
-                display.key(save, "ctrl+a")
-                display.xdotool("type", "--delay", 20, document)
-                display.key(save, "Return")
-                display.wait_edited(window, False)
+                desktop.save_as(display, window, document)
             self.assertEqual(desktop.document_titles(document), ["B1", "B2"])
 
     def add_panel(self, display, window):

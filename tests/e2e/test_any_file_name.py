@@ -41,12 +41,7 @@ class AnyFileName(unittest.TestCase):
                 window = desktop.drop(display, player, [track], r"^Noir\*$")
                 self.play(display, window)
 
-                display.key(window, "ctrl+s")
-                save = display.wait_window("^Save As$")
-                display.key(save, "ctrl+a")
-                display.xdotool("type", "--delay", 20, document)
-                display.key(save, "Return")
-                display.wait_edited(window, False)  # saved, without an alert
+                desktop.save_as(display, window, document)
                 self.assertEqual(player_windows(player, window), [window], "no alert")
                 display.key(window, "ctrl+q")
                 player.process.wait(15)
@@ -116,12 +111,7 @@ class AnyFileName(unittest.TestCase):
                 display.key(panel, "Tab", "Return")
                 display.wait_gone(panel)
 
-                display.key(window, "ctrl+s")
-                save = display.wait_window("^Save As$")
-                display.key(save, "ctrl+a")
-                display.xdotool("type", "--delay", 20, document)
-                display.key(save, "Return")
-                display.wait_edited(window, False)
+                desktop.save_as(display, window, document)
                 self.assertEqual(player_windows(player, window), [window], "no alert")
                 display.key(window, "ctrl+q")
                 player.process.wait(15)

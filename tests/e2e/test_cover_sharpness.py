@@ -61,12 +61,7 @@ class ReopenedCoverIsSharp(unittest.TestCase):
                 before = wait_middle(display, window, lambda shot, last: shot.sharpness() > 15
                                      and shot.difference(last) < 1)
 
-                display.key(window, "ctrl+s")
-                panel = display.wait_window("^Save As$")
-                display.key(panel, "ctrl+a")
-                display.xdotool("type", "--delay", 20, doc)
-                display.key(panel, "Return")
-                display.wait_edited(window, False)  # saved: no longer edited
+                desktop.save_as(display, window, doc)
                 self.assertTrue(os.path.exists(doc))
                 display.key(window, "ctrl+q")
                 player.process.wait(10)

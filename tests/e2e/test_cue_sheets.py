@@ -77,12 +77,7 @@ class CueSheets(unittest.TestCase):
                 finally:
                     monitor.stop()
                 display.key(window, "space")  # paused
-                display.key(window, "ctrl+s")
-                save = display.wait_window("^Save As$")
-                display.key(save, "ctrl+a")
-                display.xdotool("type", "--delay", 20, document)
-                display.key(save, "Return")
-                display.wait_edited(window, False)
+                desktop.save_as(display, window, document)
             with open(document, "rb") as f:
                 saved = plistlib.load(f)
             self.assertEqual([(r["title"], r.get("start"), r.get("end")) for r in saved],

@@ -52,12 +52,7 @@ class FolderCover(unittest.TestCase):
                 window = desktop.drop(display, player, [folder], r"^Track 1\*$")
                 wait_colour(self, player, window)
 
-                display.key(window, "ctrl+s")
-                save = display.wait_window("^Save As$")
-                display.key(save, "ctrl+a")
-                display.xdotool("type", "--delay", 20, document)
-                display.key(save, "Return")
-                display.wait_edited(window, False)
+                desktop.save_as(display, window, document)
                 display.key(window, "ctrl+q")
                 player.process.wait(15)
 

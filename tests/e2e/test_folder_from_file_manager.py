@@ -47,12 +47,7 @@ class FolderFromFileManager(unittest.TestCase):
                 called = mpris.call("OpenUri", "s", uri)
                 self.assertEqual(called.returncode, 0, called.stderr)
 
-                display.key(window, "ctrl+s")
-                save = display.wait_window("^Save As$")
-                display.key(save, "ctrl+a")
-                display.xdotool("type", "--delay", 20, document)
-                display.key(save, "Return")
-                display.wait_edited(window, False)
+                desktop.save_as(display, window, document)
             self.assertEqual(desktop.document_titles(document), ["A1", "A2", "B1", "C1", "C2"])
 
 

@@ -552,9 +552,9 @@ TEST_F(TrackTags, FlacCuesheetBlockGivesItsTracks)
         SCOPED_TRACE(c.name);
         const QString file = path(QStringLiteral("cue.flac"));
         ASSERT_TRUE(writeBytes(file, withCueBlock(base, c.tracks, c.claimed)));
-        bool flag = false;
+        TrackMetadataReader::Loaded loaded = reader.load(file, true);
         QStringList tracks;
-        for (const TrackRecord& record : reader.finishTracks(reader.load(file, true), flag)) {
+        for (const TrackRecord& record : TrackMetadataReader::tracksOf(loaded, std::nullopt)) {
             QString track = record.value(TrackKey::Title) + u' ' + record.value(TrackKey::Artist);
             if (record.contains(TrackKey::Start))
                 track += u' ' + record.value(TrackKey::Start) + u'-' + record.value(TrackKey::End);
