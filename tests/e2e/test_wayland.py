@@ -95,6 +95,29 @@ class DropAndKeys(unittest.TestCase):
                 compositor.key(window, "ctrl+q")
                 self.assertEqual(player.process.wait(10), 0)
 
+    def test_add_music_takes_a_latin1_name_by_keys(self):
+        """Drives: Ctrl+Shift+O, then Down and Return in the panel from the virtual keyboard,
+        on a music folder whose one file has a Latin-1 name; Space; listens at the monitor."""
+        with tempfile.TemporaryDirectory() as home, desktop.AccessibilityBus():
+            music = os.path.join(home, "Music")
+            os.makedirs(music)
+            track = os.fsdecode(os.fsencode(music) + b"/caf\xe9.wav")
+            desktop.tone(track, 20, 440, tags={"title": "Caf"})
+            with desktop.Player(compositor, PLAYER, env={"HOME": home}) as player:
+                window = player.window()
+                compositor.key(window, "ctrl+shift+o")
+                panel = compositor.wait_window("^Add Music$")
+                desktop.wait_accessible("list item", "^caf\ufffd\\.wav$")  # shown readable
+                compositor.key(panel, "Down", "Return")
+                compositor.wait_gone(panel)
+                compositor.wait_title(window, "^Caf\\*$")
+                monitor = desktop.Monitor()
+                try:
+                    compositor.key(window, "space")
+                    self.assertTrue(monitor.wait_frequency(400, 480), "Space plays it")
+                finally:
+                    monitor.stop()
+
 
 class Windows(unittest.TestCase):
     def test_help_closes_with_escape(self):
