@@ -1,5 +1,7 @@
 // A drop of a large library against the plainest way of reading the same tags: one thread,
 // TagLib only, the three tags and nothing else. Also the memory an album of that size holds.
+// The same for a drop of 200 FLAC rips with CUE sheets, the player's drop in-process without
+// the display (bench/x11/run.sh cue-drop times it as a user meets it).
 //
 // The library (10,000 MP3 files in artist/album folders, a tenth with a cover) is generated
 // once into a temporary folder: one short tone made by ffmpeg, prefixed with a different ID3v2
@@ -120,6 +122,59 @@ const Library& library()
     return lib;
 }
 
+// 200 single-file FLAC rips, each with its CUE sheet of 12 tracks, one folder each.
+struct Rips {
+    QTemporaryDir dir;
+    QString root;
+    QStringList files; // the FLAC files, sorted
+};
+
+const Rips& rips()
+{
+    static Rips rips;
+    static const bool made = [] {
+        rips.root = rips.dir.filePath(QStringLiteral("Rips"));
+        const QString tone = rips.dir.filePath(QStringLiteral("tone.flac"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                      QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                      QStringLiteral("-i"), QStringLiteral("sine=duration=2:sample_rate=44100"),
+                      QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-sample_fmt"),
+                      QStringLiteral("s16"), QStringLiteral("-metadata"),
+                      QStringLiteral("artist=An Artist"), QStringLiteral("-c:a"),
+                      QStringLiteral("flac"), tone});
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+            qFatal("ffmpeg could not make the tone");
+        for (int n = 0; n < 200; ++n) {
+            const QString album = QStringLiteral("Album %1").arg(n, 4, 10, QLatin1Char('0'));
+            const QString folder = QStringLiteral("%1/Artist %2 - %3")
+                                       .arg(rips.root)
+                                       .arg(n / 20, 3, 10, QLatin1Char('0'))
+                                       .arg(album);
+            QDir().mkpath(folder);
+            QFile::copy(tone, folder + u'/' + album + QStringLiteral(".flac"));
+            rips.files << folder + u'/' + album + QStringLiteral(".flac");
+            QString sheet = QStringLiteral("REM GENRE Rock\r\nREM DATE 1999\r\nPERFORMER \"An "
+                                           "Artist\"\r\nTITLE \"%1\"\r\nFILE \"%1.wav\" WAVE\r\n")
+                                .arg(album);
+            for (int t = 0; t < 12; ++t)
+                sheet += QStringLiteral("  TRACK %1 AUDIO\r\n    TITLE \"Track %2\"\r\n    "
+                                        "PERFORMER \"An Artist\"\r\n    INDEX 01 00:%3:%4\r\n")
+                             .arg(t + 1, 2, 10, QLatin1Char('0'))
+                             .arg(t + 1)
+                             .arg(t * 10 / 75, 2, 10, QLatin1Char('0'))
+                             .arg(t * 10 % 75, 2, 10, QLatin1Char('0'));
+            QFile file(folder + u'/' + album + QStringLiteral(".cue"));
+            file.open(QIODevice::WriteOnly);
+            file.write(sheet.toUtf8());
+        }
+        return true;
+    }();
+    Q_UNUSED(made);
+    return rips;
+}
+
 class NoCover : public CoverView {
 public:
     void setImage(const QImage& image) override { image_ = image; }
@@ -224,6 +279,45 @@ void DropLibrary(benchmark::State& state)
     state.counters["album_rss_trimmed_MB"] = addedTrimmed;
 }
 
+void TagLibLoopRips(benchmark::State& state)
+{
+    const Rips& r = rips();
+    readTagsWithTagLib(r.files); // warm the cache
+    for (auto _ : state)
+        readTagsWithTagLib(r.files);
+}
+
+void DropRips(benchmark::State& state)
+{
+    const Rips& r = rips();
+    readTagsWithTagLib(r.files); // warm the cache
+    PosixDropFileSystem files;
+    TagLibMetadataSource tags;
+    NoCover pics;
+    EventBus bus;
+    Index moves = 0;
+    bus.addObserver(Events::Move, [&moves](const Event&) { ++moves; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bank = std::make_unique<AlbumList>();
+        DropIntake intake(*bank, bus, pics, nullptr, files, tags);
+        moves = 0;
+        state.ResumeTiming();
+        intake.performDragOperation({r.root});
+        state.PauseTiming();
+        if (bank->count() != Index(12 * r.files.size()) || moves != bank->count())
+            state.SkipWithError("the album is not complete");
+        bank.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(TagLibLoopRips)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(3);
+BENCHMARK(DropRips)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(3);
+
 BENCHMARK(TagLibLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
 BENCHMARK(DropLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
 
@@ -250,6 +344,9 @@ int main(int argc, char** argv)
     if (reporter.medians.count("TagLibLoop") && reporter.medians.count("DropLibrary"))
         std::printf("drop / TagLib loop (medians): %.3f\n",
                     reporter.medians["DropLibrary"] / reporter.medians["TagLibLoop"]);
+    if (reporter.medians.count("TagLibLoopRips") && reporter.medians.count("DropRips"))
+        std::printf("CUE drop / TagLib loop (medians): %.3f\n",
+                    reporter.medians["DropRips"] / reporter.medians["TagLibLoopRips"]);
     benchmark::Shutdown();
     return 0;
 }
