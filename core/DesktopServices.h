@@ -44,6 +44,7 @@ struct OpenPanel {
 struct AddPanel {
     QStringList allowedFileTypes; // of the files shown; folders always show
     QString directory;            // where it starts
+    QString fallback;             // where it starts instead when directory cannot be listed
     QString message;
 };
 

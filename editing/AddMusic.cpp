@@ -6,17 +6,11 @@
 #include "editing/DropIntake.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 AddMusic::AddMusic(Sheets& sheets, DropIntake& intake, const Localizer& text, QString musicFolder)
     : sheets_(sheets), intake_(intake), text_(text), musicFolder_(std::move(musicFolder))
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
-}
-
-QString AddMusic::startFolder(const QString& music, const QString& home)
-{
-    return !music.isEmpty() && QFileInfo(music).isDir() ? music : home;
 }
 
 void AddMusic::begin()
@@ -26,7 +20,10 @@ void AddMusic::begin()
     // A CUE sheet brings the files it names, as when it is dropped alone.
     panel.allowedFileTypes =
         FileKinds::audioExtensions() + QStringList{FileKinds::CueSheetExtension};
-    panel.directory = startFolder(musicFolder_, QDir::homePath());
+    // Whether the music folder is there is the panel's listing to find out, on its threads: a
+    // share gone away would hold the interface thread here.
+    panel.fallback = QDir::homePath();
+    panel.directory = musicFolder_.isEmpty() ? panel.fallback : musicFolder_;
     panel.message = text_.text(QT_TRANSLATE_NOOP(
         "Platterly", "Choose audio files or folders: they join the album as if dropped on it."));
     sheets_.beginAddPanel(panel, [this](int code, const QStringList& paths) {

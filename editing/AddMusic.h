@@ -7,8 +7,9 @@ class Localizer;
 class Sheets;
 
 // Album ▸ Add Music…: a panel for audio files and folders, starting in the user's music
-// folder, whose choice joins the album exactly as a drop of the same items would (the same
-// intake: the same order, the same cover rules). Building an album needs no mouse.
+// folder (the home folder where that cannot be listed), whose choice joins the album exactly as a
+// drop of the same items would (the same intake: the same order, the same cover rules). Building an
+// album needs no mouse.
 //
 // Interface thread only. Nothing is owned.
 class AddMusic {
@@ -17,9 +18,6 @@ public:
 
     // Opens the panel; the choice is appended once the user has made it.
     void begin();
-
-    // The music folder where it exists, otherwise the home folder.
-    static QString startFolder(const QString& music, const QString& home);
 
 private:
     Sheets& sheets_;

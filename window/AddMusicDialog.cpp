@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstring>
+#include <utility>
 
 namespace {
 // Several names in the field as Qt's own file dialog writes them, so the field reads the same.
@@ -178,10 +179,12 @@ AddMusicDialog::AddMusicDialog(QWidget* parent, const AddPanel& panel, FolderRea
 
     resize(640, 460);
     openFolder(panel.directory.isEmpty() ? QDir::homePath() : panel.directory);
+    fallback_ = panel.fallback; // after openFolder, which forgets it
 }
 
 void AddMusicDialog::openFolder(const QString& folder, const QString& select)
 {
+    fallback_.clear();          // the user has gone elsewhere before the first folder answered
     if (name_->text() == echo_) // the selection of the folder left, not a name typed
         name_->clear();
     echo_.clear();
@@ -208,6 +211,10 @@ void AddMusicDialog::openFolder(const QString& folder, const QString& select)
 
 void AddMusicDialog::showListing(const FolderListing& listing)
 {
+    // The start folder missing (no music folder) is no error to show: the fallback opens.
+    const QString fallback = std::exchange(fallback_, {});
+    if (listing.error != 0 && !fallback.isEmpty() && fallback != folder_)
+        return openFolder(fallback);
     listing_ = false;
     const bool focused = list_->hasFocus();
     model_->reset(listing.entries);

@@ -53,7 +53,8 @@ private:
     QStringList fileTypes_;
     QString folder_;
     QString select_;
-    QString echo_; // what the field shows of the selection
+    QString fallback_; // opened instead when the first folder cannot be listed
+    QString echo_;     // what the field shows of the selection
     QStringList chosen_;
     bool listing_ = false;
     bool closed_ = false; // accepted or cancelled: a late answer takes nothing

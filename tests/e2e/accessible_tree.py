@@ -3,7 +3,8 @@
     accessible_tree.py APPLICATION_NAME
 
 Each object: role, name, description, states, extents on the screen [x, y, width, height]
-and children; a table also gives its row count, column headers and row descriptions. Run as
+and children; a text field also gives its text, a table its row count, column headers and row
+descriptions. Run as
 a process of its own: the AT-SPI library keeps its first bus for the life of a process.
 """
 import json
@@ -35,6 +36,10 @@ def describe(node, depth=0):
         "extents": extents(node),
         "children": [],
     }
+    if node.get_role() == Atspi.Role.TEXT:
+        text = node.get_text_iface()
+        if text is not None:
+            item["text"] = Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))
     if node.get_role() == Atspi.Role.TABLE:
         table = node
         rows, columns = Atspi.Table.get_n_rows(table), Atspi.Table.get_n_columns(table)

@@ -756,7 +756,8 @@ class AccessibilityBus:
 
 def accessible_tree(application="Platterly", timeout=30):
     """What a screen reader sees of the application: nested dicts of role, name, description,
-    states, extents and children (tables: rows, column_headers, row_descriptions, cells), or
+    states, extents and children (text fields: text; tables: rows, column_headers,
+    row_descriptions, cells), or
     None while the application is not on the accessibility bus."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
     out = _run(sys.executable, script, application, timeout=timeout)

@@ -1,6 +1,7 @@
-"""Album ▸ Add Music… from the keyboard alone: Ctrl+Shift+O opens a panel in the music folder,
-names typed into it and Enter append those files and folders as a drop of them would; the
-panel's list opens folders and goes back up by keys, and says when a typed name is not there."""
+"""Album ▸ Add Music… from the keyboard alone: Ctrl+Shift+O opens a panel in the music folder
+(the home folder without one), names typed into it and Enter append those files and folders as
+a drop of them would; the panel's list opens folders and goes back up by keys, and says when a
+typed name is not there."""
 import os
 import sys
 import tempfile
@@ -92,6 +93,27 @@ class AddMusic(unittest.TestCase):
 
                 desktop.save_as(display, window, document)
             self.assertEqual(desktop.document_titles(document), ["B1", "B2"])
+
+    def test_without_a_music_folder_the_panel_opens_home(self):
+        """Ctrl+Shift+O in a home that has no Music folder: a screen reader reads the home
+        folder in the panel's Folder field and its folder in the list, and no error; Enter on
+        the list's first row opens that folder."""
+        with tempfile.TemporaryDirectory() as home, desktop.AccessibilityBus(), \
+                desktop.Display() as display:
+            os.makedirs(os.path.join(home, "Rips"))
+            desktop.tone(os.path.join(home, "Rips", "01.wav"), 1, tags={"title": "One"})
+            with desktop.Player(display, PLAYER, env={"HOME": home}) as player:
+                window = player.window()
+                panel = self.add_panel(display, window)
+                desktop.wait_accessible("list item", "^Rips$")
+                tree = desktop.accessible_tree()
+                self.assertEqual([field.get("text") for field in desktop.accessibles(
+                    tree, "text", "^Folder$")], [home])
+                self.assertEqual(desktop.accessibles(tree, "label", "cannot be read"), [])
+                display.key(panel, "Down", "Return")
+                desktop.wait_accessible("list item", r"^01\.wav$")
+                display.key(panel, "Escape")
+                display.wait_gone(panel)
 
     def add_panel(self, display, window):
         display.key(window, "ctrl+shift+o")

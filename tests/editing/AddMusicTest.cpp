@@ -1,5 +1,5 @@
-// Album ▸ Add Music… over real files: the panel starts in the music folder (or home), and what
-// it returns joins the album exactly as a drop of the same items.
+// Album ▸ Add Music… over real files: the panel is asked for the music folder (or home), and
+// what it returns joins the album exactly as a drop of the same items.
 #include "editing/AddMusic.h"
 
 #include "core/AlbumList.h"
@@ -26,25 +26,23 @@ struct Album : DropRig {
     }
 };
 
-TEST(AddMusic, StartsInTheMusicFolderOrHomeWhereItIsMissing)
+TEST(AddMusic, AsksForTheMusicFolderWithHomeAsTheFallback)
 {
-    QTemporaryDir dir;
-    const QString music = dir.filePath(QStringLiteral("Music"));
-    EXPECT_EQ(AddMusic::startFolder(music, dir.path()), dir.path());
-    EXPECT_EQ(AddMusic::startFolder({}, dir.path()), dir.path());
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Music")));
-    EXPECT_EQ(AddMusic::startFolder(music, dir.path()), music);
-
-    Album album;
-    FakeDesktop desktop;
-    AddMusic adder(desktop.sheets, album.intake, desktop.text, music);
-    adder.begin();
-    ASSERT_NE(desktop.sheets.addPanel(), nullptr);
-    EXPECT_EQ(desktop.sheets.addPanel()->directory, music);
-    EXPECT_EQ(desktop.sheets.addPanel()->allowedFileTypes,
-              FileKinds::audioExtensions() + QStringList{QStringLiteral("cue")});
-    desktop.sheets.finishAdd(ModalResponseCancel, {music});
-    EXPECT_EQ(album.bank.count(), 0u) << "a cancelled panel adds nothing";
+    // Neither is looked at here: the panel's listing finds out which one there is.
+    const QString music = QStringLiteral("/nowhere/Music");
+    for (const QString& asked : {music, QString()}) {
+        Album album;
+        FakeDesktop desktop;
+        AddMusic adder(desktop.sheets, album.intake, desktop.text, asked);
+        adder.begin();
+        ASSERT_NE(desktop.sheets.addPanel(), nullptr);
+        EXPECT_EQ(desktop.sheets.addPanel()->directory, asked.isEmpty() ? QDir::homePath() : music);
+        EXPECT_EQ(desktop.sheets.addPanel()->fallback, QDir::homePath());
+        EXPECT_EQ(desktop.sheets.addPanel()->allowedFileTypes,
+                  FileKinds::audioExtensions() + QStringList{QStringLiteral("cue")});
+        desktop.sheets.finishAdd(ModalResponseCancel, {music});
+        EXPECT_EQ(album.bank.count(), 0u) << "a cancelled panel adds nothing";
+    }
 }
 
 TEST(AddMusic, ChosenFilesAndFoldersJoinAsTheSameDropWould)

@@ -125,10 +125,10 @@ struct AddPanelRig {
     QListView* list = nullptr;
     QLineEdit* name = nullptr;
 
-    void begin(const QString& folder)
+    void begin(const QString& folder, const QString& fallback = {})
     {
         window.show();
-        sheets.beginAddPanel({{QStringLiteral("mp3")}, folder, QStringLiteral("Choose.")},
+        sheets.beginAddPanel({{QStringLiteral("mp3")}, folder, fallback, QStringLiteral("Choose.")},
                              [this](int c, const QStringList& paths) { code = c, chosen = paths; });
         dialog = openDialog<AddMusicDialog>(window);
         ASSERT_NE(dialog, nullptr);
@@ -225,6 +225,39 @@ TEST(QtSheets, AddPanelSaysWhatIsWrongAndStaysOpen)
     EXPECT_EQ(rig.code, -1);
     QTest::keyClick(rig.name, Qt::Key_Escape);
     TRY_COMPARE(rig.code, ModalResponseCancel);
+}
+
+TEST(QtSheets, AddPanelOpensTheFallbackSilentlyWhereTheStartFolderCannotBeListed)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Rips")));
+    const QString music = home.filePath(QStringLiteral("Music"));
+    enum { Missing, File, Present } const cases[] = {Missing, File, Present};
+    for (const auto kind : cases) {
+        SCOPED_TRACE(kind);
+        if (kind == File) {
+            ASSERT_TRUE(QFile(music).open(QIODevice::WriteOnly));
+        }
+        if (kind == Present) {
+            ASSERT_TRUE(QFile::remove(music));
+            ASSERT_TRUE(QDir(music).mkpath(QStringLiteral(".")));
+            ASSERT_TRUE(QFile(music + QStringLiteral("/a.mp3")).open(QIODevice::WriteOnly));
+        }
+        AddPanelRig rig;
+        rig.begin(music, home.path());
+        if (kind == Present) {
+            TRY_COMPARE(rig.shown(), QStringList{QStringLiteral("a.mp3")});
+            EXPECT_EQ(rig.dialog->folder(), music);
+        } else {
+            TRY_COMPARE(rig.shown(), QStringList{QStringLiteral("Rips")});
+            EXPECT_EQ(rig.dialog->folder(), home.path());
+        }
+        EXPECT_EQ(rig.dialog->findChild<QLineEdit*>(QStringLiteral("location"))->text(),
+                  rig.dialog->folder());
+        EXPECT_FALSE(
+            rig.dialog->findChild<QLabel*>(QStringLiteral("status"))->isVisibleTo(rig.dialog))
+            << "no error said";
+    }
 }
 
 TEST(QtSheets, AddPanelTabGoesTopToBottom)
