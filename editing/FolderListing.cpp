@@ -14,6 +14,7 @@
 #include <mutex>
 #include <numeric>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -213,7 +214,12 @@ struct FolderReader::Doors {
     FolderReader* reader; // none once the reader has gone
 };
 
-FolderReader::FolderReader() : doors_(std::make_shared<Doors>(this)) {}
+FolderReader::FolderReader(Starter start)
+    : start_(start ? std::move(start)
+                   : [](std::function<void()> work) { std::thread(std::move(work)).detach(); }),
+      doors_(std::make_shared<Doors>(this))
+{
+}
 
 FolderReader::~FolderReader()
 {
@@ -223,14 +229,20 @@ FolderReader::~FolderReader()
 }
 
 void FolderReader::run(Mailbox FolderReader::*box, unsigned request,
-                       std::function<std::function<void()>()> work)
+                       std::function<std::function<void()>(int threadError)> work)
 {
-    std::thread([doors = doors_, box, request, work = std::move(work)] {
-        std::function<void()> answer = work();
-        const std::lock_guard open(doors->lock);
-        if (doors->reader)
-            (doors->reader->*box).postFor(request, std::move(answer));
-    }).detach();
+    try {
+        start_([doors = doors_, box, request, work] {
+            std::function<void()> answer = work(0);
+            const std::lock_guard open(doors->lock);
+            if (doors->reader)
+                (doors->reader->*box).postFor(request, std::move(answer));
+        });
+    } catch (const std::system_error& failure) {
+        // No thread to be had (EAGAIN at the process's limit) is a folder that cannot be read,
+        // not the end of the player. Answered later all the same, as the callers expect.
+        (this->*box).postFor(request, work(failure.code().value()));
+    }
 }
 
 void FolderReader::list(const QString& folder, const QStringList& fileTypes,
@@ -239,8 +251,10 @@ void FolderReader::list(const QString& folder, const QStringList& fileTypes,
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     const unsigned request = listings_.renew();
     examinations_.renew();
-    run(&FolderReader::listings_, request, [folder, fileTypes, done = std::move(done)] {
-        return [done, listing = FolderListings::list(folder, fileTypes)] { done(listing); };
+    run(&FolderReader::listings_, request, [folder, fileTypes, done = std::move(done)](int error) {
+        FolderListing listing =
+            error != 0 ? FolderListing{folder, {}, error} : FolderListings::list(folder, fileTypes);
+        return [done, listing = std::move(listing)] { done(listing); };
     });
 }
 
@@ -249,7 +263,10 @@ void FolderReader::examine(const QString& text, const QString& folder, const QSt
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     const unsigned request = examinations_.renew();
-    run(&FolderReader::examinations_, request, [text, folder, home, done = std::move(done)] {
-        return [done, choice = FolderListings::examine(text, folder, home)] { done(choice); };
-    });
+    run(&FolderReader::examinations_, request,
+        [text, folder, home, done = std::move(done)](int error) {
+            TypedChoice choice = error != 0 ? TypedChoice{TypedChoice::Missing, {text}, error}
+                                            : FolderListings::examine(text, folder, home);
+            return [done, choice = std::move(choice)] { done(choice); };
+        });
 }

@@ -29,6 +29,7 @@ struct TypedChoice {
     enum Kind { Open, Take, Missing };
     Kind kind = Missing;
     QStringList paths; // Open: the folder; Take: the items; Missing: the name that is not there
+    int error = 0;     // errno when the names could not be looked at (Missing, the whole text)
 };
 
 namespace FolderListings {
@@ -58,7 +59,11 @@ TypedChoice examine(const QString& text, const QString& folder, const QString& h
 // what it answers once the reader has gone goes nowhere.
 class FolderReader {
 public:
-    FolderReader();
+    // Runs work on a thread of its own and lets it go, or throws std::system_error when no
+    // thread can be made; the default starts a std::thread. Tests give starters of their own.
+    using Starter = std::function<void(std::function<void()> work)>;
+
+    explicit FolderReader(Starter start = {});
     ~FolderReader();
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
@@ -72,10 +77,12 @@ public:
 
 private:
     struct Doors; // where the threads post, closed when the reader goes
-    // Runs work on a thread of its own, then posts what it gives through the mailbox.
+    // Runs work(0) on a thread of its own, then posts what it gives through the mailbox; where
+    // no thread can be made, posts work(errno), which answers without reading.
     void run(Mailbox FolderReader::*box, unsigned request,
-             std::function<std::function<void()>()> work);
+             std::function<std::function<void()>(int threadError)> work);
 
+    Starter start_;
     Mailbox listings_;
     Mailbox examinations_;
     std::shared_ptr<Doors> doors_;

@@ -219,8 +219,7 @@ void AddMusicDialog::showListing(const FolderListing& listing)
     const bool focused = list_->hasFocus();
     model_->reset(listing.entries);
     if (listing.error != 0)
-        say(QCoreApplication::translate("Platterly", "“%1” cannot be read: %2.")
-                .arg(readablePath(folder_), QString::fromLocal8Bit(std::strerror(listing.error))));
+        say(cannotRead(readablePath(folder_), listing.error));
     else if (listing.entries.isEmpty())
         say(QCoreApplication::translate("Platterly",
                                         "This folder holds no folders or music files."));
@@ -284,9 +283,12 @@ void AddMusicDialog::accept()
             self->take(choice.paths);
             break;
         case TypedChoice::Missing:
-            self->say(
-                QCoreApplication::translate("Platterly", "There is no file or folder named “%1”.")
-                    .arg(choice.paths.first()));
+            if (choice.error != 0)
+                self->say(self->cannotRead(choice.paths.first(), choice.error));
+            else
+                self->say(QCoreApplication::translate("Platterly",
+                                                      "There is no file or folder named “%1”.")
+                              .arg(choice.paths.first()));
             break;
         }
     });
@@ -329,6 +331,12 @@ void AddMusicDialog::selectionChanged()
     echo_ = fieldText(names);
     name_->setText(echo_);
     updateButtons();
+}
+
+QString AddMusicDialog::cannotRead(const QString& what, int error)
+{
+    return QCoreApplication::translate("Platterly", "“%1” cannot be read: %2.")
+        .arg(what, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 void AddMusicDialog::say(const QString& words)

@@ -46,6 +46,7 @@ private:
     void take(const QStringList& paths);
     QStringList selectedPaths() const;
     void selectionChanged();
+    static QString cannotRead(const QString& what, int error);
     void say(const QString& text);
     void updateButtons();
 

@@ -12,7 +12,11 @@
 // names that are not UTF-8 as they are.
 class QtSheets : public Sheets {
 public:
-    explicit QtSheets(QWidget* window) : window_(window) {}
+    // start makes the Add panel's listing threads (FolderReader's).
+    explicit QtSheets(QWidget* window, FolderReader::Starter start = {})
+        : window_(window), folders_(std::move(start))
+    {
+    }
 
     void beginAlert(const Alert& alert, std::function<void(int)> completion) override;
     void beginSavePanel(const SavePanel& panel,

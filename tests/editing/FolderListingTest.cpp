@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -268,4 +269,25 @@ TEST(AddMusicFolder, AReaderThatGoesWhileListingNeitherWaitsNorAnswers)
     other.list(f.path("A"), types, [&](const FolderListing& listing) { later = listing; });
     TRY_VERIFY(later.has_value());
     EXPECT_FALSE(answered);
+}
+
+TEST(AddMusicFolder, NoThreadToBeHadAnswersAsAFolderThatCannotBeRead)
+{
+    FolderReader reader([](std::function<void()>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    std::optional<FolderListing> listing;
+    std::optional<TypedChoice> typed;
+    const QString folder = QStringLiteral("/music");
+    reader.list(folder, types, [&](const FolderListing& answer) { listing = answer; });
+    reader.examine(QStringLiteral("\"a\" \"b\""), folder, QStringLiteral("/home/u"),
+                   [&](const TypedChoice& answer) { typed = answer; });
+    EXPECT_FALSE(listing || typed) << "answered later, as a thread would";
+    TRY_VERIFY(listing && typed);
+    EXPECT_EQ(listing->folder, folder);
+    EXPECT_EQ(listing->error, EAGAIN);
+    EXPECT_TRUE(listing->entries.isEmpty());
+    EXPECT_EQ(typed->kind, TypedChoice::Missing);
+    EXPECT_EQ(typed->error, EAGAIN);
+    EXPECT_EQ(typed->paths, QStringList{QStringLiteral("\"a\" \"b\"")}) << "the whole text";
 }

@@ -17,11 +17,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -117,8 +120,10 @@ TEST(QtSheets, ClosedPanelIsACancel)
 namespace {
 // The Add panel on a folder of real files, with the answer it gives.
 struct AddPanelRig {
+    explicit AddPanelRig(FolderReader::Starter start = {}) : sheets(&window, std::move(start)) {}
+
     QWidget window;
-    QtSheets sheets{&window};
+    QtSheets sheets;
     int code = -1;
     QStringList chosen;
     AddMusicDialog* dialog = nullptr;
@@ -258,6 +263,24 @@ TEST(QtSheets, AddPanelOpensTheFallbackSilentlyWhereTheStartFolderCannotBeListed
             rig.dialog->findChild<QLabel*>(QStringLiteral("status"))->isVisibleTo(rig.dialog))
             << "no error said";
     }
+}
+
+TEST(QtSheets, AddPanelWithoutThreadsSaysSoAndStaysOpen)
+{
+    QTemporaryDir dir;
+    AddPanelRig rig([](std::function<void()>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    rig.begin(dir.path());
+    auto* status = rig.dialog->findChild<QLabel*>(QStringLiteral("status"));
+    const QString why = QString::fromLocal8Bit(std::strerror(EAGAIN));
+    TRY_COMPARE(status->text(),
+                QStringLiteral("“%1” cannot be read: %2.").arg(readablePath(dir.path()), why));
+    rig.name->setText(QStringLiteral("b.mp3"));
+    QTest::keyClick(rig.name, Qt::Key_Return);
+    TRY_COMPARE(status->text(), QStringLiteral("“b.mp3” cannot be read: %1.").arg(why));
+    EXPECT_TRUE(rig.dialog->isVisible());
+    EXPECT_EQ(rig.code, -1);
 }
 
 TEST(QtSheets, AddPanelTabGoesTopToBottom)
