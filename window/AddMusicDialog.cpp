@@ -184,7 +184,8 @@ AddMusicDialog::AddMusicDialog(QWidget* parent, const AddPanel& panel, FolderRea
 
 void AddMusicDialog::openFolder(const QString& folder, const QString& select)
 {
-    fallback_.clear();          // the user has gone elsewhere before the first folder answered
+    fallback_.clear(); // the user has gone elsewhere before the first folder answered
+    looking_.clear();  // a listing overtakes the typed name's examination: it never answers
     if (name_->text() == echo_) // the selection of the folder left, not a name typed
         name_->clear();
     echo_.clear();
@@ -268,12 +269,19 @@ void AddMusicDialog::accept()
     const QString typed = name_->text();
     if (typed.trimmed().isEmpty() || typed == echo_)
         return take(selectedPaths());
+    looking_ = typed;
+    // Said when the looking takes long enough to be noticed (a slow share), as for a folder.
+    QTimer::singleShot(300, this, [this, typed] {
+        if (looking_ == typed)
+            say(QCoreApplication::translate("Platterly", "Looking for “%1”…").arg(typed.trimmed()));
+    });
     QPointer<AddMusicDialog> self(this);
     const QString folder = folder_;
     reader_.examine(typed, folder, QDir::homePath(), [self, folder](const TypedChoice& choice) {
         // A panel already closed (Esc while the name was looked at) takes nothing more.
         if (!self || self->closed_ || self->folder_ != folder)
             return;
+        self->looking_.clear(); // each answer below says what it found, or closes the panel
         switch (choice.kind) {
         case TypedChoice::Open:
             self->name_->clear();
@@ -297,6 +305,8 @@ void AddMusicDialog::accept()
 void AddMusicDialog::done(int result)
 {
     closed_ = true;
+    looking_.clear();
+    say({});
     QDialog::done(result);
 }
 

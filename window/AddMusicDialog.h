@@ -56,6 +56,7 @@ private:
     QString select_;
     QString fallback_; // opened instead when the first folder cannot be listed
     QString echo_;     // what the field shows of the selection
+    QString looking_;  // the typed text being examined, until its answer
     QStringList chosen_;
     bool listing_ = false;
     bool closed_ = false; // accepted or cancelled: a late answer takes nothing

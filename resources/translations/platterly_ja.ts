@@ -473,5 +473,10 @@
         <source>There is no file or folder named “%1”.</source>
         <translation>「%1」という名前のファイルまたはフォルダはありません。</translation>
     </message>
+    <message>
+        <location filename="../../window/AddMusicDialog.cpp" line="276"/>
+        <source>Looking for “%1”…</source>
+        <translation>「%1」を探しています…</translation>
+    </message>
 </context>
 </TS>

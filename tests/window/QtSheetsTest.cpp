@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -281,6 +282,47 @@ TEST(QtSheets, AddPanelWithoutThreadsSaysSoAndStaysOpen)
     TRY_COMPARE(status->text(), QStringLiteral("“b.mp3” cannot be read: %1.").arg(why));
     EXPECT_TRUE(rig.dialog->isVisible());
     EXPECT_EQ(rig.code, -1);
+}
+
+TEST(QtSheets, AddPanelSaysATypedNameIsLookedForUntilTheAnswer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("b.mp3"))).open(QIODevice::WriteOnly));
+    QList<std::function<void()>> held; // the reader's work, run when the test says
+    AddPanelRig rig([&](std::function<void()> work) { held << std::move(work); });
+    rig.begin(dir.path());
+    ASSERT_EQ(held.size(), 1);
+    held.takeFirst()(); // the listing
+    TRY_COMPARE(rig.shown(), QStringList{QStringLiteral("b.mp3")});
+    const QPointer<QLabel> status = rig.dialog->findChild<QLabel*>(QStringLiteral("status"));
+    auto lookFor = [&](const char* name) {
+        rig.name->setText(QString::fromUtf8(name));
+        QTest::keyClick(rig.name, Qt::Key_Return);
+        ASSERT_EQ(held.size(), 1) << "examined on a worker";
+    };
+
+    lookFor("nothing.mp3");
+    TRY_COMPARE(status->text(), QStringLiteral("Looking for “nothing.mp3”…"));
+    EXPECT_TRUE(status->isVisibleTo(rig.dialog));
+    EXPECT_EQ(rig.list->accessibleDescription(), status->text()) << "a screen reader hears it";
+    held.takeFirst()();
+    TRY_COMPARE(status->text(), QStringLiteral("There is no file or folder named “nothing.mp3”."));
+
+    lookFor("gone.mp3");
+    held.takeFirst()(); // a quick answer
+    TRY_VERIFY(status->text().contains(QStringLiteral("“gone.mp3”")));
+    // Past the delay of the looking text: it must not come after the answer.
+    QTest::qWait(400);
+    EXPECT_EQ(status->text(), QStringLiteral("There is no file or folder named “gone.mp3”."));
+
+    lookFor("b.mp3");
+    TRY_COMPARE(status->text(), QStringLiteral("Looking for “b.mp3”…"));
+    rig.dialog->reject();
+    EXPECT_EQ(status->text(), QString()) << "cancelled";
+    held.takeFirst()();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.code, ModalResponseCancel);
+    EXPECT_TRUE(rig.chosen.isEmpty());
 }
 
 TEST(QtSheets, AddPanelTabGoesTopToBottom)
