@@ -312,7 +312,7 @@ void AddMusicDialog::done(int result)
 
 void AddMusicDialog::take(const QStringList& paths)
 {
-    if (paths.isEmpty() || closed_)
+    if (paths.isEmpty())
         return;
     chosen_ = paths;
     QDialog::accept();
@@ -373,7 +373,7 @@ bool AddMusicDialog::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (watched == list_) {
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (enter) {
             activate(); // not the dialog's default button as well
             return true;
         }

@@ -379,15 +379,18 @@ TEST(QtSheets, AddPanelCancelledWhileANameIsLookedAtTakesNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("b.mp3"))).open(QIODevice::WriteOnly));
-    AddPanelRig rig;
+    QList<std::function<void()>> held; // the reader's work, run when the test says
+    AddPanelRig rig([&](std::function<void()> work) { held << std::move(work); });
     rig.begin(dir.path());
+    ASSERT_EQ(held.size(), 1);
+    held.takeFirst()(); // the listing
     TRY_COMPARE(rig.shown(), QStringList{QStringLiteral("b.mp3")});
     QList<int> codes;
     QObject::connect(rig.dialog, &QDialog::finished, [&](int result) { codes << result; });
     rig.name->setText(QStringLiteral("b.mp3"));
-    rig.dialog->accept(); // the name is looked at on a thread
-    // Time for the answer to be queued before the Esc: the order this test is about.
-    QTest::qSleep(300);
+    rig.dialog->accept(); // the name is looked at on a worker
+    ASSERT_EQ(held.size(), 1);
+    held.takeFirst()(); // its answer queued before the Esc: the order this test is about
     rig.dialog->reject();
     QCoreApplication::processEvents(); // delivers the answer queued meanwhile
     EXPECT_EQ(codes, QList<int>{QDialog::Rejected});
