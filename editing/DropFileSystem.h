@@ -9,8 +9,7 @@
 // against failures a test cannot provoke with real files (a folder that cannot be read, when
 // the tests run as root). Paths are lossless strings (core/NativePath.h).
 //
-// Interface thread, except readFile, isFile and readDirectory, which the drop's workers also
-// call for CUE sheets and the files they name.
+// Any thread: a drop is examined on worker threads, several at once.
 class DropFileSystem {
 public:
     struct Entry {

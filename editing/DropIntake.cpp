@@ -12,6 +12,10 @@
 #include <QImage>
 #include <QSet>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,42 +25,127 @@ namespace {
 constexpr int MaxWorkers = 2;
 } // namespace
 
+// A drag's reading ahead: its paths, and what a drop of them does once it is found out.
+struct DropIntake::Ahead {
+    QStringList paths;
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+    std::optional<Plan> plan; // none when the drop is to be examined at the drop
+};
+
 DropIntake::DropIntake(AlbumList& bank, EventBus& bus, CoverView& pics, const QObject* sender,
                        const DropFileSystem& files, const MetadataSource& tags, int coverSide)
     : bank_(bank), bus_(bus), pics_(pics), sender_(sender), files_(files),
       reader_(tags, pics, coverSide), coverSide_(coverSide)
 {
     pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MaxWorkers));
+    aheadPool_.setMaxThreadCount(1);
+}
+
+DropIntake::~DropIntake()
+{
+    stopAhead();
+    aheadPool_.waitForDone();
+}
+
+DropIntake::DragOperation DropIntake::draggingEntered(const QStringList& paths)
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    reader_.prepare();
+    stopAhead();
+    if (!paths.isEmpty()) {
+        ahead_ = std::make_shared<Ahead>();
+        ahead_->paths = paths;
+        aheadPool_.start([this, ahead = ahead_] {
+            // A document is opened only at the drop, and what follows it examined after that.
+            std::optional<Plan> plan =
+                examineAll(ahead->paths, ahead->stop, [](const QString&) { return false; });
+            std::lock_guard lock(ahead->mutex);
+            ahead->plan = std::move(plan);
+            ahead->done = true;
+            ahead->ready.notify_all();
+        });
+    }
+    return DragOperationCopy;
+}
+
+void DropIntake::draggingExited()
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    stopAhead();
+}
+
+void DropIntake::stopAhead()
+{
+    if (ahead_) {
+        ahead_->stop = true;
+        ahead_.reset(); // its thread holds it until it has stopped
+    }
 }
 
 bool DropIntake::performDragOperation(const QStringList& paths)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
-    if (paths.isEmpty())
+    if (paths.isEmpty()) {
+        stopAhead();
         return false;
+    }
+    std::optional<Plan> plan;
+    if (ahead_ && ahead_->paths == paths) {
+        const std::shared_ptr<Ahead> ahead = std::exchange(ahead_, {});
+        std::unique_lock lock(ahead->mutex);
+        ahead->ready.wait(lock, [&] { return ahead->done; });
+        plan = std::move(ahead->plan);
+    }
+    stopAhead();
+    if (!plan) {
+        const std::atomic<bool> go{false};
+        plan = examineAll(paths, go, [this](const QString& path) {
+            bus_.post(Events::Open, sender_, {{QStringLiteral("path"), path}});
+            return true;
+        });
+    }
+    apply(*plan);
+    bank_.setSelectionIndex(0);
+    return true;
+}
+
+std::optional<DropIntake::Plan> DropIntake::examineAll(const QStringList& paths,
+                                                       const std::atomic<bool>& stop,
+                                                       const Opener& open) const
+{
+    Plan plan;
     // One folder, the usual drop: its tags are read while the walk goes on, as the walk finds
     // the files in their sorted order.
     if (paths.size() == 1) {
         const std::optional<QString> resolved = files_.resolve(paths.front());
         if (resolved && files_.isDirectory(*resolved)) {
-            appendTracks([&](DropLoadQueue& queue) {
-                CoverSearch covers;
-                walkSorted(
-                    *resolved, [&queue](const Found& found) { queue.add(found); }, covers);
-                queue.searchCover(std::move(covers));
-            });
-            bank_.setSelectionIndex(0);
-            return true;
+            planTracks(
+                [&](DropLoadQueue& queue) {
+                    CoverSearch covers;
+                    walkSorted(
+                        *resolved, [&queue](const Found& found) { queue.add(found); }, covers,
+                        stop);
+                    queue.searchCover(std::move(covers));
+                },
+                plan, stop);
+            return plan;
         }
     }
     std::vector<Found> collected;
     CoverSearch covers;
-    bool picture = false;
-    for (const QString& path : paths)
-        if (!examine(path, collected, covers, picture))
+    for (const QString& path : paths) {
+        const std::optional<bool> further = examine(path, collected, covers, plan, stop, open);
+        if (!further)
+            return std::nullopt;
+        if (!*further)
             break;
+    }
     // A dropped picture keeps its place as the cover; otherwise the folders of dropped files
     // may hold one.
+    const bool picture = !plan.empty() && plan.back().kind == Step::Kind::Picture;
     if (picture) {
         covers = {};
     } else {
@@ -79,17 +168,46 @@ bool DropIntake::performDragOperation(const QStringList& paths)
     std::stable_sort(collected.begin(), collected.end(),
                      [](const Found& a, const Found& b) { return a.path < b.path; });
     if (!collected.empty() || !covers.empty())
-        appendTracks([&](DropLoadQueue& queue) {
-            for (const Found& found : collected)
-                queue.add(found);
-            queue.searchCover(std::move(covers));
-        });
-    bank_.setSelectionIndex(0);
-    return true;
+        planTracks(
+            [&](DropLoadQueue& queue) {
+                for (const Found& found : collected)
+                    queue.add(found);
+                queue.searchCover(std::move(covers));
+            },
+            plan, stop);
+    return plan;
 }
 
-bool DropIntake::examine(const QString& dropped, std::vector<Found>& collected, CoverSearch& covers,
-                         bool& picture)
+void DropIntake::apply(Plan& plan)
+{
+    bool artworkFlag = false;
+    for (Step& step : plan) {
+        switch (step.kind) {
+        case Step::Kind::Picture:
+            pics_.setImage(step.image);
+            bus_.post(Events::Move);
+            break;
+        case Step::Kind::Tracks:
+            reader_.showArtwork(step.loaded, artworkFlag);
+            for (TrackRecord& record : step.tracks) {
+                bank_.addObject(std::move(record));
+                bus_.post(Events::Move);
+            }
+            break;
+        case Step::Kind::FolderCover:
+            // No embedded artwork became the cover: a folder's picture does, as a dropped one.
+            if (!artworkFlag) {
+                pics_.setImage(step.image);
+                bus_.post(Events::Move);
+            }
+            break;
+        }
+    }
+}
+
+std::optional<bool> DropIntake::examine(const QString& dropped, std::vector<Found>& collected,
+                                        CoverSearch& covers, Plan& plan,
+                                        const std::atomic<bool>& stop, const Opener& open) const
 {
     const std::optional<QString> resolved = files_.resolve(dropped);
     if (!resolved)
@@ -101,7 +219,7 @@ bool DropIntake::examine(const QString& dropped, std::vector<Found>& collected, 
                 collected.push_back(found);
                 collected.back().fromFolder = true;
             },
-            covers);
+            covers, stop);
         return true;
     }
     switch (FileKinds::kindOf(*resolved, LetterCase::Any)) {
@@ -111,21 +229,23 @@ bool DropIntake::examine(const QString& dropped, std::vector<Found>& collected, 
     case FileKind::CueSheet:
         collected.push_back({*resolved, true, false});
         return true;
-    case FileKind::Image:
-        showPicture(*resolved);
-        bus_.post(Events::Move);
-        picture = true;
+    case FileKind::Image: {
+        const std::optional<QByteArray> data = files_.readFile(*resolved);
+        plan.push_back({.kind = Step::Kind::Picture,
+                        .image = data ? decodeImage(*data, coverSide_) : QImage()});
         return false;
+    }
     default:
         // A document only as written: "Notes.ALBUM" is passed over.
-        if (FileKinds::kindOf(*resolved, LetterCase::Exact) == FileKind::Document)
-            bus_.post(Events::Open, sender_, {{QStringLiteral("path"), *resolved}});
+        if (FileKinds::kindOf(*resolved, LetterCase::Exact) == FileKind::Document &&
+            !open(*resolved))
+            return std::nullopt;
         return true;
     }
 }
 
 void DropIntake::walkSorted(const QString& folder, const std::function<void(const Found&)>& found,
-                            CoverSearch& covers) const
+                            CoverSearch& covers, const std::atomic<bool>& stop) const
 {
     bool coverFound = false; // the first folder with one, in path order, is the one
     // A folder's entries are taken in the order their paths sort in, a folder's name counted
@@ -141,7 +261,7 @@ void DropIntake::walkSorted(const QString& folder, const std::function<void(cons
     };
     std::vector<Item> pending{{QString(), QString(), true, false, false}};
     std::vector<Item> entries;
-    while (!pending.empty()) {
+    while (!pending.empty() && !stop.load(std::memory_order_relaxed)) {
         const Item item = std::move(pending.back());
         pending.pop_back();
         if (!item.folder) {
@@ -184,15 +304,10 @@ void DropIntake::walkSorted(const QString& folder, const std::function<void(cons
     }
 }
 
-void DropIntake::showPicture(const QString& path)
+void DropIntake::planTracks(const std::function<void(DropLoadQueue&)>& addItems, Plan& plan,
+                            const std::atomic<bool>& stop) const
 {
-    const std::optional<QByteArray> data = files_.readFile(path);
-    pics_.setImage(data ? decodeImage(*data, coverSide_) : QImage());
-}
-
-void DropIntake::appendTracks(const std::function<void(DropLoadQueue&)>& addItems)
-{
-    DropLoadQueue queue(reader_, files_, coverSide_);
+    DropLoadQueue queue(reader_, files_, coverSide_, &stop);
     // The workers hold the queue: they are done before it goes, however this scope ends.
     struct Joined {
         DropLoadQueue& queue;
@@ -254,19 +369,11 @@ void DropIntake::appendTracks(const std::function<void(DropLoadQueue&)>& addItem
         });
     queue.buildTracks(order);
     queue.close();
-    bool artworkFlag = false;
     for (const DropLoadQueue::Build& build : order) {
         auto [tracks, loaded] = queue.takeTracks(build.item);
-        reader_.showArtwork(loaded, artworkFlag);
-        for (TrackRecord& record : tracks) {
-            bank_.addObject(std::move(record));
-            bus_.post(Events::Move);
-        }
+        plan.push_back(
+            {.kind = Step::Kind::Tracks, .loaded = std::move(loaded), .tracks = std::move(tracks)});
     }
-    // No embedded artwork became the cover: a folder's picture does, as a dropped one.
-    std::optional<QImage> cover = queue.takeCover();
-    if (!artworkFlag && cover) {
-        pics_.setImage(*cover);
-        bus_.post(Events::Move);
-    }
+    if (std::optional<QImage> cover = queue.takeCover())
+        plan.push_back({.kind = Step::Kind::FolderCover, .image = std::move(*cover)});
 }

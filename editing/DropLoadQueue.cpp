@@ -17,8 +17,8 @@ QString folderKey(const QString& folder)
 } // namespace
 
 DropLoadQueue::DropLoadQueue(const TrackMetadataReader& reader, const DropFileSystem& files,
-                             int coverSide)
-    : reader_(reader), files_(files), coverSide_(coverSide)
+                             int coverSide, const std::atomic<bool>* stop)
+    : reader_(reader), files_(files), coverSide_(coverSide), stop_(stop)
 {
 }
 
@@ -132,7 +132,7 @@ bool DropLoadQueue::work(bool block)
         coverClaimed_ = true;
         const CoverSearch search = std::move(coverSearch_);
         // Embedded artwork comes first: once some is found, the picture is not needed.
-        const bool needed = firstArtwork_ == SIZE_MAX;
+        const bool needed = firstArtwork_ == SIZE_MAX && !stopped();
         lock.unlock();
         std::optional<QImage> cover = needed ? loadCover(search) : std::nullopt;
         lock.lock();
@@ -156,10 +156,13 @@ bool DropLoadQueue::work(bool block)
     lock.unlock();
     TrackMetadataReader::Loaded loaded;
     Sheet sheet;
-    if (found.sheet)
+    if (stopped()) {
+        // Of no use now: the item stays empty.
+    } else if (found.sheet) {
         sheet = loadSheet(found);
-    else
+    } else {
         loaded = reader_.load(found.path, wantArtwork, found.wantLength);
+    }
     lock.lock();
     if (loaded.hasArtwork)
         firstArtwork_ = std::min(firstArtwork_, k);
@@ -211,6 +214,11 @@ const DropLoadQueue::Sheet& DropLoadQueue::takeSheet(qsizetype i)
     wait(i, done_);
     std::lock_guard lock(mutex_);
     return sheets_[std::size_t(i)];
+}
+
+bool DropLoadQueue::stopped() const
+{
+    return stop_ && stop_->load(std::memory_order_relaxed);
 }
 
 bool DropLoadQueue::unclaimed()

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -49,8 +50,10 @@ public:
         bool empty() const { return listed.empty() && unlisted.isEmpty(); }
     };
 
-    // Pictures are decoded no larger than coverSide on a side (0: at their own size).
-    DropLoadQueue(const TrackMetadataReader& reader, const DropFileSystem& files, int coverSide);
+    // Pictures are decoded no larger than coverSide on a side (0: at their own size). Once
+    // stop (when given) is set, items are no longer read: their results are empty.
+    DropLoadQueue(const TrackMetadataReader& reader, const DropFileSystem& files, int coverSide,
+                  const std::atomic<bool>* stop = nullptr);
 
     // The cover picture among a folder's entries: "cover" before "folder", "front" and
     // "album", each in any case and with any of its extensions, the first name in path order
@@ -94,6 +97,7 @@ public:
     const Sheet& takeSheet(qsizetype i);
 
 private:
+    bool stopped() const;
     bool unclaimed();
     // Until flags[i] is set, loading and building unclaimed items meanwhile.
     void wait(qsizetype i, const std::vector<char>& flags);
@@ -113,6 +117,7 @@ private:
     const TrackMetadataReader& reader_;
     const DropFileSystem& files_;
     int coverSide_;
+    const std::atomic<bool>* stop_;
     mutable std::mutex mutex_;
     std::condition_variable workReady_; // an item to claim, or the end
     std::condition_variable ready_;     // a result, for the interface thread

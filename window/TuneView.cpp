@@ -328,8 +328,16 @@ void TuneView::dragEnterEvent(QDragEnterEvent* event)
     // Only drags that carry local file names are offered to the intake.
     dragPaths_ = localFilePaths(*event->mimeData());
     dragAccepted_ = drops_ && !dragPaths_.isEmpty() &&
-                    drops_->draggingEntered() == DropIntake::DragOperationCopy;
+                    drops_->draggingEntered(dragPaths_) == DropIntake::DragOperationCopy;
     dragMoveEvent(event);
+}
+
+void TuneView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (std::exchange(dragAccepted_, false))
+        drops_->draggingExited();
+    dragPaths_.clear();
+    event->accept();
 }
 
 void TuneView::dragMoveEvent(QDragMoveEvent* event)

@@ -11,14 +11,21 @@
 #include "support/DropRig.h"
 #include "support/FakeDesktop.h"
 #include "support/TagFixtures.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -241,7 +248,6 @@ TEST_F(Drop, PictureEndsTheExaminationOfItems)
 
 TEST_F(Drop, EachMoveFollowsItsAppendAndOpenIsHandledBeforeTheNextItem)
 {
-    addExisting(1);
     make({QStringLiteral("b.mp3"), QStringLiteral("doc.album"), QStringLiteral("f/a.mp3")});
     // The handler loads the document as document control would: its tracks come before the
     // drop's, and a file it writes into a folder dropped later is found there.
@@ -254,13 +260,29 @@ TEST_F(Drop, EachMoveFollowsItsAppendAndOpenIsHandledBeforeTheNextItem)
         bank.addObject(makeTrackRecord(QStringLiteral("/doc/track.mp3"), {}, {}, {}));
         writeBytes(path(QStringLiteral("f/written.mp3")), {});
     });
-    EXPECT_TRUE(drop({QStringLiteral("b.mp3"), QStringLiteral("doc.album"), QStringLiteral("f")}));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("open"), QStringLiteral("move 2"),
-                                QStringLiteral("move 3"), QStringLiteral("move 4")}));
-    EXPECT_EQ(trackPaths(),
-              (QStringList{QStringLiteral("/doc/track.mp3"), QStringLiteral("b.mp3"),
-                           QStringLiteral("f/a.mp3"), QStringLiteral("f/written.mp3")}));
-    EXPECT_EQ(bank.selectionIndex(), 0u);
+    const QStringList items{QStringLiteral("b.mp3"), QStringLiteral("doc.album"),
+                            QStringLiteral("f")};
+    // Also when the drag was read ahead as it hovered, before the document was opened.
+    for (const bool hovered : {false, true}) {
+        SCOPED_TRACE(hovered ? "read ahead" : "dropped at once");
+        bank.removeObjects(bank.arrangedObjects());
+        addExisting(1);
+        log.clear();
+        QFile::remove(path(QStringLiteral("f/written.mp3")));
+        if (hovered) {
+            QStringList paths;
+            for (const QString& item : items)
+                paths << path(item);
+            intake.draggingEntered(paths);
+        }
+        EXPECT_TRUE(drop(items));
+        EXPECT_EQ(log, (QStringList{QStringLiteral("open"), QStringLiteral("move 2"),
+                                    QStringLiteral("move 3"), QStringLiteral("move 4")}));
+        EXPECT_EQ(trackPaths(),
+                  (QStringList{QStringLiteral("/doc/track.mp3"), QStringLiteral("b.mp3"),
+                               QStringLiteral("f/a.mp3"), QStringLiteral("f/written.mp3")}));
+        EXPECT_EQ(bank.selectionIndex(), 0u);
+    }
 }
 
 TEST_F(Drop, TracksGetTheirTagsAndAppendAfterTheAlbumWithTheFirstTrackSelected)
@@ -355,6 +377,9 @@ TEST_F(Drop, WorkersFinishingInAnyOrderKeepPathOrderAndTheFirstArtwork)
         log.clear();
         pics.setImage({});
         const int before = pics.changes;
+        // Dropped while the drag's reading ahead is still under way, after the first round.
+        if (round > 0)
+            slow.draggingEntered({path(QStringLiteral("f"))});
         EXPECT_TRUE(slow.performDragOperation({path(QStringLiteral("f"))}));
         EXPECT_EQ(trackPaths(), tree);
         for (int i = 0; i < 300; ++i)
@@ -365,6 +390,123 @@ TEST_F(Drop, WorkersFinishingInAnyOrderKeepPathOrderAndTheFirstArtwork)
         EXPECT_EQ(centreColour(pics.image()), 0xff0000u);
         EXPECT_EQ(pics.changes - before, 1);
     }
+}
+
+// Counts the files read, and holds each read while the gate is shut.
+class GatedSource : public MetadataSource {
+public:
+    Tags read(const QString& path, bool, bool) const override
+    {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+        --waiting_;
+        ++reads_;
+        changed_.notify_all();
+        Tags tags;
+        tags.items = {{CommonKey::Title, titles_.value(path.section(u'/', -1))}};
+        return tags;
+    }
+    void setOpen(bool open)
+    {
+        std::lock_guard lock(mutex_);
+        open_ = open;
+        changed_.notify_all();
+    }
+    void setTitle(const QString& name, const QString& title)
+    {
+        std::lock_guard lock(mutex_);
+        titles_.insert(name, title);
+    }
+    // Until the count of reads (or of reads held at the gate) is at least n.
+    bool waitFor(int n, bool held = false) const
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return (held ? waiting_ : reads_) >= n; });
+    }
+    int reads() const
+    {
+        std::lock_guard lock(mutex_);
+        return reads_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool open_ = true;
+    QHash<QString, QString> titles_;
+    mutable int waiting_ = 0;
+    mutable int reads_ = 0;
+};
+
+TEST_F(Drop, ADragIsReadWhileItHoversAndChangesNothingBeforeItsDrop)
+{
+    GatedSource source;
+    DropIntake hover(bank, bus, pics, &view, files, source);
+    QStringList tree;
+    for (int i = 0; i < 20; ++i)
+        tree << QStringLiteral("f/%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+    make(tree << QStringLiteral("f/cover.png"));
+    ASSERT_TRUE(writeBytes(path(QStringLiteral("f/cover.png")), pngData(0x0000ff)));
+    tree.removeLast();
+    addExisting(2);
+    const int changes = pics.changes;
+    hover.draggingEntered({path(QStringLiteral("f"))});
+    ASSERT_TRUE(source.waitFor(20));
+    QTest::qWait(20); // time itself: whatever the reading ahead would change has had its chance
+    EXPECT_EQ(bank.count(), 2u);
+    EXPECT_EQ(bank.selectionIndex(), 1u);
+    EXPECT_EQ(pics.changes, changes);
+    EXPECT_TRUE(log.isEmpty());
+
+    EXPECT_TRUE(hover.performDragOperation({path(QStringLiteral("f"))}));
+    EXPECT_EQ(source.reads(), 20) << "the drop takes what was read as the drag hovered";
+    EXPECT_EQ(trackPaths().mid(2), tree);
+    EXPECT_EQ(log.size(), 21); // a move for each track and one for the folder's cover
+    EXPECT_EQ(log.back(), QStringLiteral("move 22"));
+    EXPECT_EQ(centreColour(pics.image()), 0x0000ffu);
+    EXPECT_EQ(bank.selectionIndex(), 0u);
+}
+
+TEST_F(Drop, ADragThatLeavesOrDropsOtherPathsIsReadAgainAndStopsReading)
+{
+    GatedSource source;
+    auto hover = std::make_unique<DropIntake>(bank, bus, pics, &view, files, source);
+    make({QStringLiteral("f/a.mp3"), QStringLiteral("g/b.mp3")});
+    const QStringList f{path(QStringLiteral("f"))}, g{path(QStringLiteral("g"))};
+
+    // Left: the drop of the same folder later reads it again, as it is then.
+    source.setTitle(QStringLiteral("a.mp3"), QStringLiteral("Before"));
+    hover->draggingEntered(f);
+    ASSERT_TRUE(source.waitFor(1));
+    hover->draggingExited();
+    source.setTitle(QStringLiteral("a.mp3"), QStringLiteral("After"));
+    EXPECT_TRUE(hover->performDragOperation(f));
+    ASSERT_EQ(bank.count(), 1u);
+    EXPECT_EQ(bank.arrangedObjects()[0].value(TrackKey::Title), QStringLiteral("After"));
+
+    // Entered with one folder, dropped with another: the other's tracks alone.
+    hover->draggingEntered(f);
+    EXPECT_TRUE(hover->performDragOperation(g));
+    EXPECT_EQ(trackPaths(), (QStringList{QStringLiteral("f/a.mp3"), QStringLiteral("g/b.mp3")}));
+
+    // A large drag that leaves stops being read: the reads under way end, no more start, and
+    // the intake can go at once.
+    QStringList tree;
+    for (int i = 0; i < 300; ++i)
+        tree << QStringLiteral("big/%1.mp3").arg(i, 3, 10, QLatin1Char('0'));
+    make(tree);
+    const int before = source.reads();
+    source.setOpen(false);
+    hover->draggingEntered({path(QStringLiteral("big"))});
+    ASSERT_TRUE(source.waitFor(1, true));
+    hover->draggingExited();
+    source.setOpen(true);
+    hover.reset();
+    EXPECT_LE(source.reads() - before, 3) << "at most one read under way on each thread";
+    EXPECT_EQ(bank.count(), 2u);
 }
 
 // Notes whether a folder's picture was read on the interface thread.
