@@ -186,6 +186,8 @@ void Interface::finishLaunching()
     publishMediaControls();
     updater_->view().awakeFromNib();
     lengths_->release();
+    // The track table, on a turn of its own: the first Ctrl+I then only shows it.
+    QTimer::singleShot(0, window_.get(), [this] { pops().prepare(); });
 }
 
 void Interface::openFile(const QString& path)

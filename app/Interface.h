@@ -54,7 +54,7 @@ public:
     AlbumList& bank() { return bank_; }
     EventBus& bus() { return bus_; }
     UpdaterParts& updater() { return *updater_; }
-    // The track table and its popover, made when first asked for.
+    // The track table and its popover, made once the launch is over (or when asked for sooner).
     ListView& list();
     Transport& transport() { return *transport_; }
     AlbumPopover& pops();
@@ -96,7 +96,7 @@ private:
     std::unique_ptr<MediaControls> media_;
     std::unique_ptr<CoverArtFile> coverArt_;
     std::unique_ptr<MprisService> mpris_;
-    // Made when first asked for.
+    // Made after the launch, or when first asked for.
     ListView* list_ = nullptr; // owned by pops_
     std::unique_ptr<AlbumPopover> pops_;
     std::unique_ptr<HelpWindow> helpWindow_;

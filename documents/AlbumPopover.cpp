@@ -40,6 +40,14 @@ void AlbumPopover::showBesideDish()
     activateWindow();
 }
 
+void AlbumPopover::prepare()
+{
+    list_->prepare();
+    ensurePolished();
+    layout()->activate();
+    create();
+}
+
 QRect AlbumPopover::placement(const QRect& dishRect, QSize preferred, const QRect& screen)
 {
     // Room between the dish, less the gap, and the edges of the screen.

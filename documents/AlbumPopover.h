@@ -18,6 +18,9 @@ public:
     bool isShown() const override { return isVisible(); }
     void close() override { hide(); }
     void showBesideDish() override;
+    // Does ahead what its first show would otherwise do while the user waits: its style, its
+    // layout and its window at the display server, which stays unmapped.
+    void prepare();
 
     // The size it takes where the screen has room.
     static constexpr QSize PreferredSize{480, 320};

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -63,16 +64,75 @@ ListView::ListView(AlbumList& bank, EventBus& bus, QWidget* parent)
 
 void ListView::awakeFromNib()
 {
-    setModel(&bank_);
-    setSelectionModel(bank_.selectionModel());
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setAccessibleName(tr("Tracks"));
-    fitColumns();
+    if (isVisible())
+        attach();
+}
+
+void ListView::prepare()
+{
+    if (isVisible() || model())
+        return;
+    attach();
+    setModel(nullptr); // nothing of this to keep for its show
+}
+
+void ListView::attach()
+{
+    if (model() == &bank_)
+        return;
+    // Each model set makes a selection model of the view's own, which the album's replaces.
+    QItemSelectionModel* const unused = selectionModel();
+    setModel(&bank_);
+    QItemSelectionModel* const made = selectionModel();
+    setSelectionModel(bank_.selectionModel());
+    for (QItemSelectionModel* own : {unused, made})
+        if (own && own->parent() == this)
+            delete own;
+    if (columnWidths_.size() != AlbumList::ColumnCount) {
+        fitColumns();
+        return;
+    }
+    for (int column = 0; column < AlbumList::ColumnCount; ++column)
+        horizontalHeader()->resizeSection(column, columnWidths_[column]);
+}
+
+void ListView::detach()
+{
+    if (model() != &bank_)
+        return;
+    scrolled_ = verticalScrollBar()->value();
+    columnWidths_.clear();
+    for (int column = 0; column < AlbumList::ColumnCount; ++column)
+        columnWidths_.append(horizontalHeader()->sectionSize(column));
+    setModel(nullptr);
+}
+
+void ListView::showEvent(QShowEvent* event)
+{
+    attach();
+    QTableView::showEvent(event);
+    // Laid out by now (the item view does it as it shows): back where it was, with the current
+    // track in view.
+    if (scrolled_ != 0) {
+        verticalScrollBar()->setValue(scrolled_);
+        scrolled_ = 0;
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+    }
+}
+
+void ListView::hideEvent(QHideEvent* event)
+{
+    QTableView::hideEvent(event);
+    detach();
 }
 
 void ListView::focusSelection()
 {
+    attach();
     const Index selected = bank_.selectionIndex();
     if (selected != NoIndex) {
         const QModelIndex current = bank_.index(int(selected), 0);
@@ -180,12 +240,16 @@ void ListView::paintEvent(QPaintEvent* event)
 void ListView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
-    fitColumns();
+    // Only a change of the room for them: shown again at the same size, the columns keep the
+    // widths they had.
+    if (viewport()->width() != fittedWidth_)
+        fitColumns();
 }
 
 void ListView::fitColumns()
 {
     const int width = viewport()->width();
+    fittedWidth_ = width;
     QHeaderView* header = horizontalHeader();
     const int number = PreferredColumnWidths[AlbumList::NumberColumn];
     const int length = PreferredColumnWidths[AlbumList::LengthColumn];

@@ -5,7 +5,10 @@
 #include "documents/AlbumPopover.h"
 #include "editing/ListView.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,4 +119,121 @@ TEST(AlbumInfo, OpensWithTheKeyboardOnTheSelectedTrack)
     EXPECT_EQ(list->currentIndex().row(), 1);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(bank.selectionIndexes(), (IndexSet{2}));
+}
+
+namespace {
+// A long album in a popover beside a dish, as the player has them.
+struct LongAlbum {
+    AlbumList bank;
+    EventBus bus;
+    QWidget dish;
+    ListView* list = new ListView(bank, bus);
+    AlbumPopover pops{list, &dish};
+
+    explicit LongAlbum(int tracks = 400)
+    {
+        for (int i = 0; i < tracks; ++i)
+            bank.addObject(track(i));
+        dish.resize(200, 200);
+        dish.show();
+        list->awakeFromNib();
+    }
+    static TrackRecord track(int i)
+    {
+        return makeTrackRecord(QStringLiteral("/m/%1.mp3").arg(i), QStringLiteral("T%1").arg(i), {},
+                               {});
+    }
+    void open()
+    {
+        info(pops);
+        // What the table does once it shows (its layout, the scroll bars it then needs).
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+    bool inView(int row) const
+    {
+        const QRect rect = list->visualRect(bank.index(row, 0));
+        return rect.isValid() && list->viewport()->rect().contains(rect);
+    }
+    // What the table shows of each row: its title, as the album has it.
+    void expectRowsOfTheAlbum() const
+    {
+        const QAbstractItemModel* shown = list->model();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->rowCount(), int(bank.count()));
+        for (int row = 0; row < shown->rowCount(); ++row)
+            ASSERT_EQ(shown->index(row, AlbumList::TitleColumn).data().toString(),
+                      bank.arrangedObjects().at(row).value(TrackKey::Title))
+                << row;
+    }
+    void expectEveryColumnInView() const
+    {
+        int total = 0;
+        for (int column = 0; column < AlbumList::ColumnCount; ++column)
+            total += list->horizontalHeader()->sectionSize(column);
+        EXPECT_LE(total, list->viewport()->width());
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    }
+};
+} // namespace
+
+TEST(AlbumInfo, ShowsTheAlbumAsItIsAtEachOpening)
+{
+    LongAlbum album;
+    album.pops.prepare(); // as the player does once it has launched
+    album.bank.setSelectionIndex(300);
+    album.open();
+    ASSERT_TRUE(album.pops.isShown());
+    album.expectRowsOfTheAlbum();
+    album.expectEveryColumnInView();
+    EXPECT_TRUE(album.inView(300));
+    EXPECT_EQ(album.list->currentIndex().row(), 300);
+
+    // Edited while it is closed: rows appended, removed and moved, a length, the selection.
+    album.pops.close();
+    EXPECT_EQ(album.list->model(), nullptr) << "a closed table answers no row that comes";
+    for (int i = 400; i < 410; ++i)
+        album.bank.addObject(LongAlbum::track(i));
+    album.bank.removeObjectsAtArrangedObjectIndexes({0, 1, 2});
+    album.bank.insertObject(LongAlbum::track(999), 5);
+    album.bank.setLength(QStringLiteral("/m/10.mp3"), 61'000'000);
+    album.bank.setSelectionIndexes({20, 21});
+    album.open();
+    album.expectRowsOfTheAlbum();
+    album.expectEveryColumnInView();
+    EXPECT_EQ(album.list->model()->index(8, AlbumList::LengthColumn).data().toString(),
+              QStringLiteral("1:01"))
+        << "track 10, below the three removed and the one inserted";
+    EXPECT_EQ(album.list->selectionModel(), album.bank.selectionModel());
+    QList<int> selected;
+    for (const QModelIndex& index : album.list->selectionModel()->selectedRows())
+        selected << index.row();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (QList<int>{20, 21}));
+    EXPECT_TRUE(album.inView(20));
+    // The keyboard acts on what shows: Delete takes the selected rows away.
+    QTest::keyClick(album.list, Qt::Key_Delete);
+    EXPECT_EQ(album.bank.count(), Index(406));
+    album.expectRowsOfTheAlbum();
+}
+
+TEST(AlbumInfo, ReopensWhereItWasScrolledAndWithTheColumnsAsTheyWere)
+{
+    LongAlbum album;
+    album.open();
+    // Scrolled away from the current track, which stays where it is.
+    album.list->scrollTo(album.bank.index(200, 0), QAbstractItemView::PositionAtTop);
+    const int scrolled = album.list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    album.list->horizontalHeader()->resizeSection(AlbumList::TitleColumn, 90);
+    QList<int> widths;
+    for (int column = 0; column < AlbumList::ColumnCount; ++column)
+        widths << album.list->horizontalHeader()->sectionSize(column);
+    album.pops.close();
+    album.bank.setSelectionIndex(202);
+    album.open();
+    EXPECT_EQ(album.list->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(album.inView(202));
+    for (int column = 0; column < AlbumList::ColumnCount; ++column)
+        EXPECT_EQ(album.list->horizontalHeader()->sectionSize(column), widths[column]) << column;
 }
