@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <memory>
 #include <tuple>
 
@@ -46,13 +47,9 @@ void LengthReader::waitForIdle()
 void LengthReader::rowsCameIn(int first, int last)
 {
     const TrackRecords& records = bank_.arrangedObjects();
-    for (int row = first; row <= last; ++row) {
-        const QString& path = records.at(row).value(TrackKey::Path);
-        if (!bank_.length(path))
-            pending_.append({Index(row), path});
-    }
-    if (!pending_.isEmpty())
-        dispatchTurn_.request();
+    for (int row = first; row <= last; ++row)
+        pending_.append({Index(row), records.at(row)});
+    dispatchTurn_.request();
 }
 
 void LengthReader::release()
@@ -82,10 +79,27 @@ void LengthReader::run(unsigned request, const Job& job)
         });
         sinceSent.restart();
     };
-    for (const auto& [row, path] : job) {
+    if (readFor_ != request) { // a new album
+        read_.clear();
+        readFor_ = request;
+    }
+    // The files read for this job's rows, for their other rows in it (the parts of one file).
+    QHash<QString, std::int64_t> lengths;
+    for (const auto& [row, record] : job) {
         if (mailbox_.current() != request)
             return; // the album these rows were in has gone
-        found->append({row, path, tags_.length(path)});
+        const QString path = record.value(TrackKey::Path);
+        std::int64_t length = -1;
+        if (const auto known = lengths.constFind(path); known != lengths.cend()) {
+            length = *known;
+        } else if (read_.contains(path)) {
+            continue; // noted in the album by an earlier job
+        } else {
+            length = tags_.length(path);
+            lengths.insert(path, length);
+            read_.insert(path);
+        }
+        found->append({row, path, length});
         if (found->size() >= BatchSize || sinceSent.elapsed() >= BatchMilliseconds)
             send();
     }

@@ -3,9 +3,11 @@
 #include "core/IndexSet.h"
 #include "core/Mailbox.h"
 #include "core/OncePerTurn.h"
+#include "core/TrackRecord.h"
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <utility>
@@ -16,8 +18,12 @@ class MetadataSource;
 // Finds the lengths of the tracks that come into the album (a drop, an opened document, a
 // resumed album) in their files' headers, on a thread of its own, and notes each in the album
 // as it comes: the table fills in while the user may already play, and a drop, which waits
-// for the tags of every file, does not wait for their lengths too. A track whose length is
-// known already (a row moved, a file added twice) is not read again.
+// for the tags of every file, does not wait for their lengths too. Each file is read once for
+// the album, however many of its tracks come (the parts of a CUE sheet's file, a row moved, a
+// file added twice), until the album empties.
+//
+// A row that comes costs the interface thread only a copy of its record: the worker looks up
+// the path, which on a drop's new records is the first touch of their memory.
 //
 // Made, used and destroyed on the interface thread; the files are read on the worker.
 class LengthReader : public QObject {
@@ -37,7 +43,7 @@ public:
     void waitForIdle();
 
 private:
-    using Job = QList<std::pair<Index, QString>>; // row and path
+    using Job = QList<std::pair<Index, TrackRecord>>; // row and record
 
     void rowsCameIn(int first, int last);
     void dispatch();
@@ -50,5 +56,8 @@ private:
     // Rows come in bursts (a document's tracks, one by one): one job per burst.
     OncePerTurn dispatchTurn_{[this] { dispatch(); }};
     bool held_ = false;
+    // The worker's own: the files read for the album of request readFor_.
+    QSet<QString> read_;
+    unsigned readFor_ = 0;
     QThreadPool pool_; // one worker; joined before the mailbox goes
 };

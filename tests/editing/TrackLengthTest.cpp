@@ -71,21 +71,33 @@ TEST(LengthReader, FindsTheLengthsOfRowsThatCameWithoutOneOffTheInterfaceThread)
     AlbumList bank;
     CountingSource source;
     LengthReader reader(bank, source);
+    bank.addObject(track(QStringLiteral("/known")));
+    reader.waitForIdle();
+    ASSERT_EQ(source.reads.load(), 1);
     QSignalSpy changed(&bank, &QAbstractItemModel::dataChanged);
-    bank.setLength(QStringLiteral("/known"), 5'000'000); // read for a row before
+    // Rows 1 to 5; /a twice, as two parts of one file are.
     bank.addObjects({track(QStringLiteral("/a")), track(QStringLiteral("/known")),
                      track(QStringLiteral("/unknown"))});
     bank.addObject(track(QStringLiteral("/abc")));
+    bank.addObject(track(QStringLiteral("/a")));
     reader.waitForIdle();
-    EXPECT_EQ(source.reads.load(), 3) << "once per row without a length, in one job";
-    EXPECT_EQ(source.threads.load(), 3);
+    EXPECT_EQ(source.reads.load(), 4) << "once per file not read before, in one job";
+    EXPECT_EQ(source.threads.load(), 4);
     EXPECT_EQ(bank.length(QStringLiteral("/a")), 2'000'000);
     EXPECT_EQ(bank.length(QStringLiteral("/unknown")), -1);
-    EXPECT_EQ(bank.data(bank.index(3, AlbumList::LengthColumn), Qt::DisplayRole),
-              QStringLiteral("0:04"));
-    EXPECT_EQ(bank.data(bank.index(2, AlbumList::LengthColumn), Qt::DisplayRole), QString());
-    for (const QList<QVariant>& signal : changed)
+    auto shown = [&](int row) {
+        return bank.data(bank.index(row, AlbumList::LengthColumn), Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(shown(2), QStringLiteral("0:06"));
+    EXPECT_EQ(shown(3), QString());
+    EXPECT_EQ(shown(4), QStringLiteral("0:04"));
+    // Each row whose length came is redrawn, both parts of /a too; nothing but lengths.
+    QSet<int> rows;
+    for (const QList<QVariant>& signal : changed) {
         EXPECT_EQ(signal[0].toModelIndex().column(), AlbumList::LengthColumn);
+        rows.insert(signal[0].toModelIndex().row());
+    }
+    EXPECT_EQ(rows, (QSet<int>{1, 3, 4, 5}));
 }
 
 // A launch holds the reading back; what came in meanwhile is read once it lets go.
