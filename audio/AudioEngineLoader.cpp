@@ -82,8 +82,11 @@ void AudioEngineLoader::settle()
     }
     state_ = engine_ ? State::Loaded : State::Failed;
     if (engine_) {
-        if (!prepared_.isEmpty())
-            engine_->prepareFor(std::exchange(prepared_, {}));
+        for (const QString& path : std::exchange(prepared_, {})) {
+            if (!engine_->wantsPaths())
+                break;
+            engine_->prepareFor(path);
+        }
         if (!next_.path.isEmpty())
             engine_->setNext(next_);
         if (volume_)
@@ -130,11 +133,19 @@ void AudioEngineLoader::setVolume(double volume)
         engine_->setVolume(volume);
 }
 
-void AudioEngineLoader::prepareFor(const QStringList& paths)
+void AudioEngineLoader::prepareFor(const QString& path)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
     if (state_ == State::Loaded)
-        engine_->prepareFor(paths);
-    else
-        prepared_ << paths;
+        engine_->prepareFor(path);
+    else if (state_ != State::Failed)
+        prepared_ << path;
+}
+
+bool AudioEngineLoader::wantsPaths() const
+{
+    PLATTERLY_ASSERT_INTERFACE_THREAD();
+    if (state_ == State::Loaded)
+        return engine_->wantsPaths();
+    return state_ != State::Failed;
 }

@@ -42,7 +42,9 @@ public:
     std::unique_ptr<AudioPlayer> create(const TrackSource& source,
                                         Failure* failure = nullptr) override;
     void setNext(const TrackSource& next) override;
-    void prepareFor(const QStringList& paths) override;
+    // Kept until the engine is in, then passed on.
+    void prepareFor(const QString& path) override;
+    bool wantsPaths() const override;
     void setVolume(double volume) override;
 
 private:

@@ -55,18 +55,20 @@ void EnginePlayerFactory::setNext(const TrackSource& next)
     next_->setNext(next);
 }
 
-void EnginePlayerFactory::prepareFor(const QStringList& paths)
+void EnginePlayerFactory::prepareFor(const QString& path)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
-    if (ffmpegLoader_.joinable())
+    if (ffmpegWanted_ || path.endsWith(u".mp3", Qt::CaseInsensitive) ||
+        path.endsWith(u".mp2", Qt::CaseInsensitive))
         return;
-    const bool needsFfmpeg = std::any_of(paths.begin(), paths.end(), [](const QString& path) {
-        return !path.endsWith(u".mp3", Qt::CaseInsensitive) &&
-               !path.endsWith(u".mp2", Qt::CaseInsensitive);
-    });
-    if (needsFfmpeg) {
-        ffmpegLoader_ = std::thread(prepareFfmpeg);
-    }
+    // After the burst of tracks it came with: a drop's appends keep their core to themselves.
+    ffmpegWanted_ = true;
+    ffmpegStart_.request();
+}
+
+void EnginePlayerFactory::startLoadingFfmpeg()
+{
+    ffmpegLoader_ = std::thread(prepareFfmpeg);
 }
 
 void EnginePlayerFactory::setVolume(double volume)

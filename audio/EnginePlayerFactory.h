@@ -2,6 +2,7 @@
 
 #include "audio/CaptureLog.h"
 #include "audio/pcm/ReplayGain.h"
+#include "core/OncePerTurn.h"
 #include "playback/AudioPlayer.h"
 
 #include <QString>
@@ -55,9 +56,10 @@ public:
     // plays in the same output format, so that it follows without a gap; the next part of the
     // file playing now is queued at once and opens nothing (audio/NextTrack.h).
     void setNext(const TrackSource& next) override;
-    // Loads FFmpeg on a thread of its own when a path is not MPEG audio by its name. The
-    // factory waits for that thread when it goes.
-    void prepareFor(const QStringList& paths) override;
+    // Loads FFmpeg on a thread of its own, on the next turn of the event loop, when a path is
+    // not MPEG audio by its name. The factory waits for that thread when it goes.
+    void prepareFor(const QString& path) override;
+    bool wantsPaths() const override { return !ffmpegWanted_; }
     // The sound server's streams only: the capture and null outputs keep every sample as it is.
     void setVolume(double volume) override;
 
@@ -66,6 +68,7 @@ public:
 
 private:
     bool soundOutputAvailable();
+    void startLoadingFfmpeg();
     std::function<std::unique_ptr<AudioSink>()> sinkMaker() const;
 
     const Output output_;
@@ -78,4 +81,6 @@ private:
     std::shared_ptr<NextTrack> next_; // shared with the players
     // Loads FFmpeg, once; joined when the factory goes (FFmpeg may not unload under it).
     std::thread ffmpegLoader_;
+    bool ffmpegWanted_ = false;
+    OncePerTurn ffmpegStart_{[this] { startLoadingFfmpeg(); }};
 };

@@ -111,10 +111,13 @@ public:
     // The track that would play next, so it can be decoded ahead; an empty path for none. The
     // next part of the file that plays now continues its decoding: nothing is opened for it.
     virtual void setNext(const TrackSource& next) { (void)next; }
-    // Tracks that came into the album, which the user may play next: the engine may get ready
-    // for them off the interface thread, so that the first play does not wait for it. Called
-    // once per burst of edits with the paths that came in; cheap per path.
-    virtual void prepareFor(const QStringList& paths) { (void)paths; }
+    // A track that came into the album, which the user may play next: the engine may get ready
+    // for it off the interface thread, once the burst of edits it came with is over, so that the
+    // first play does not wait for it. Cheap; asked only while wantsPaths().
+    virtual void prepareFor(const QString& path) { (void)path; }
+    // Whether prepareFor could still get anything ready: false once all it gets ready for is
+    // under way, and the tracks that come need not be looked at.
+    virtual bool wantsPaths() const { return false; }
     // The volume of the players' own sound streams (not the device's), 0 to 1: every stream
     // plays at it from its start, and a change reaches the streams playing at once.
     virtual void setVolume(double volume) { (void)volume; }

@@ -301,12 +301,11 @@ void Transport::albumChanged()
 
 void Transport::announceAlbumPaths(int first, int last)
 {
+    // Only while the factory has something to get ready: then a row costs nothing here, not even
+    // the look-up of its path.
     const auto& records = bank_.arrangedObjects();
-    for (int row = first; row <= last; ++row)
-        albumPaths_ << records.at(row).value(TrackKey::Path);
-    // Once per burst of edits, with the paths that came in.
-    if (!albumPaths_.isEmpty())
-        albumPathsTurn_.request();
+    for (int row = first; row <= last && factory_.wantsPaths(); ++row)
+        factory_.prepareFor(records.at(row).value(TrackKey::Path));
 }
 
 void Transport::announceNext(bool always)

@@ -113,8 +113,8 @@ private:
     void albumChanged();
     // Tells the factory which track would follow the selection.
     void announceNext(bool always);
-    // Tells the factory of tracks that came into the album (rows first to last), once per
-    // burst of edits.
+    // Tells the factory of tracks that came into the album (rows first to last), while it has
+    // something to get ready for them.
     void announceAlbumPaths(int first, int last);
 
     AlbumList& bank_;
@@ -134,8 +134,6 @@ private:
         if (player_)
             announceNext(false);
     }};
-    QStringList albumPaths_; // came in since the factory was last told
-    OncePerTurn albumPathsTurn_{[this] { factory_.prepareFor(std::exchange(albumPaths_, {})); }};
     double volume_ = 1.0;
     Repeat repeat_ = Repeat::Off;
     Index failedInARow_ = 0; // tracks that gave up part-way, one after the other

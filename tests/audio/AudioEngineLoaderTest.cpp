@@ -182,7 +182,7 @@ TEST(AudioEngineLoader, LoadsFfmpegOnlyForAFileThatNeedsIt)
     if (!loadedBefore) {
         {
             AudioEngineLoader loader(GainMode::Album, {QStringLiteral(PLATTERLY_ENGINE_MODULE)});
-            loader.prepareFor({mp3});
+            loader.prepareFor(mp3);
             int reports = 0;
             Qt::HANDLE thread = nullptr;
             ASSERT_TRUE(waitLoaded(loader, &reports, &thread));
@@ -192,11 +192,12 @@ TEST(AudioEngineLoader, LoadsFfmpegOnlyForAFileThatNeedsIt)
 
     // Told of an album with a WAV in it, the engine loads FFmpeg before any play.
     AudioEngineLoader loader(GainMode::Album, {QStringLiteral(PLATTERLY_ENGINE_MODULE)});
-    loader.prepareFor({mp3}); // kept until the engine is in
+    loader.prepareFor(mp3); // kept until the engine is in
     int reports = 0;
     Qt::HANDLE thread = nullptr;
     ASSERT_TRUE(waitLoaded(loader, &reports, &thread));
-    loader.prepareFor({mp3, wav});
+    loader.prepareFor(mp3);
+    loader.prepareFor(wav);
     EXPECT_TRUE(QTest::qWaitFor(ffmpegLoaded, 10000));
     Failure failure = Failure::None;
     EXPECT_TRUE(loader.create(wav, &failure)) << int(failure);

@@ -433,6 +433,20 @@ TEST(Transport, TellsTheFactoryWhichTrackComesNext)
     EXPECT_EQ(rig.factory.nextPaths, QStringList({e, QString(), e, QString()}));
 }
 
+TEST(Transport, TellsTheFactoryOfTheTracksThatComeWhileItWantsThem)
+{
+    Rig rig(2);
+    const auto path = [](const char* name) { return trackPath(QLatin1String(name)); };
+    EXPECT_EQ(rig.factory.prepared, QStringList({path("a"), path("b")}));
+    // Inserted rows too; once the factory has what it needs, what comes is not looked at.
+    rig.factory.wantsNoMoreAfter = path("d");
+    rig.bank.insertObject(makeTrackRecord(path("c"), {}, {}, {}), 0);
+    rig.bank.addObjects(
+        {makeTrackRecord(path("d"), {}, {}, {}), makeTrackRecord(path("e"), {}, {}, {})});
+    rig.bank.addObject(makeTrackRecord(path("f"), {}, {}, {}));
+    EXPECT_EQ(rig.factory.prepared, QStringList({path("a"), path("b"), path("c"), path("d")}));
+}
+
 TEST(Feedback, EachImageHidesOneSecondAfterItsOwnShowing)
 {
     FakeOverlay feed;

@@ -78,6 +78,13 @@ public:
         nextSources << next;
     }
     void setVolume(double volume) override { volumes.push_back(volume); }
+    // Wants paths until it is told of one that wantsNoMoreAfter names.
+    void prepareFor(const QString& path) override
+    {
+        prepared << path;
+        wanting = wanting && path != wantsNoMoreAfter;
+    }
+    bool wantsPaths() const override { return wanting; }
 
     QSet<QString> missing;           // paths that fail to open
     std::int64_t defaultLength = -1; // of the players made
@@ -86,6 +93,9 @@ public:
     QStringList nextPaths;
     QList<TrackSource> nextSources;
     std::vector<double> volumes;
+    QStringList prepared;
+    QString wantsNoMoreAfter;
+    bool wanting = true;
     QSet<FakePlayer*> alive;
     FakePlayer* last = nullptr; // the player made last, while it lives
 };
