@@ -70,10 +70,16 @@ void AlbumList::setSelectionIndexes(const IndexSet& indexes)
     selectRows(valid);
 }
 
-void AlbumList::addObject(const TrackRecord& record)
+void AlbumList::addObject(TrackRecord record)
 {
     PLATTERLY_ASSERT_INTERFACE_THREAD();
-    addObjects({record});
+    Changing changing(changing_);
+    const int row = int(records_.size());
+    beginInsertRows({}, row, row);
+    records_.append(std::move(record));
+    markInserted(Index(row), 1);
+    endInsertRows();
+    ensureSelection(0);
 }
 
 void AlbumList::addObjects(const TrackRecords& records)

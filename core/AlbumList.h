@@ -53,7 +53,9 @@ public:
     // Selects exactly those indexes; those not below the count are ignored.
     void setSelectionIndexes(const IndexSet& indexes);
 
-    void addObject(const TrackRecord& record);
+    // One row, as a drop appends them: no list is made for it, and a record moved in is not
+    // copied.
+    void addObject(TrackRecord record);
     void addObjects(const TrackRecords& records);
     // Inserts so that the record stands at the index; the count appends, beyond it nothing.
     void insertObject(const TrackRecord& record, Index atArrangedObjectIndex);
