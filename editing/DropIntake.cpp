@@ -101,8 +101,8 @@ bool DropIntake::performDragOperation(const QStringList& paths)
     }
     stopAhead();
     if (!plan) {
-        const std::atomic<bool> go{false};
-        plan = examineAll(paths, go, [this](const QString& path) {
+        const std::atomic<bool> never{false};
+        plan = examineAll(paths, never, [this](const QString& path) {
             bus_.post(Events::Open, sender_, {{QStringLiteral("path"), path}});
             return true;
         });
