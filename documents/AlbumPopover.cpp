@@ -42,8 +42,8 @@ void AlbumPopover::showBesideDish()
 
 void AlbumPopover::prepare()
 {
-    list_->prepare();
     ensurePolished();
+    list_->prepare();
     layout()->activate();
     create();
 }

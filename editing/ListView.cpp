@@ -39,6 +39,36 @@ protected:
         option->decorationSize = QSize(side, side);
     }
 };
+
+// The column header measures its texts once: the table takes the album each time it shows, and
+// each model set would measure them again, which is much of what showing it costs. Its texts
+// never change; its font and style may, and it measures again after they do.
+class ColumnHeader : public QHeaderView {
+public:
+    explicit ColumnHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true); // as the table's own header
+    }
+    QSize sizeHint() const override
+    {
+        if (!hint_.isValid() && count() > 0)
+            hint_ = QHeaderView::sizeHint();
+        return hint_.isValid() ? hint_ : QHeaderView::sizeHint();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::FontChange || type == QEvent::StyleChange ||
+            type == QEvent::LanguageChange)
+            hint_ = {};
+        return QHeaderView::event(event);
+    }
+
+private:
+    mutable QSize hint_;
+};
 } // namespace
 
 ListView::ListView(AlbumList& bank, EventBus& bus, QWidget* parent)
@@ -54,6 +84,7 @@ ListView::ListView(AlbumList& bank, EventBus& bus, QWidget* parent)
     setShowGrid(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
+    setHorizontalHeader(new ColumnHeader(this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);

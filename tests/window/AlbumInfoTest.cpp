@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -236,4 +237,21 @@ TEST(AlbumInfo, ReopensWhereItWasScrolledAndWithTheColumnsAsTheyWere)
     EXPECT_TRUE(album.inView(202));
     for (int column = 0; column < AlbumList::ColumnCount; ++column)
         EXPECT_EQ(album.list->horizontalHeader()->sectionSize(column), widths[column]) << column;
+}
+
+TEST(AlbumInfo, TheColumnHeaderFitsItsTextsInTheFontItHas)
+{
+    LongAlbum album(3);
+    album.open();
+    // As tall as a table's own header over the same columns.
+    QTableView plain;
+    plain.setModel(&album.bank);
+    const int height = album.list->horizontalHeader()->sizeHint().height();
+    EXPECT_EQ(height, plain.horizontalHeader()->sizeHint().height());
+    album.pops.close();
+    QFont larger = album.list->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    album.list->setFont(larger);
+    album.open();
+    EXPECT_GT(album.list->horizontalHeader()->sizeHint().height(), height);
 }
