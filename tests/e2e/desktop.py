@@ -588,6 +588,12 @@ class Monitor:
             raise AssertionError(f"not one jump: heard {found}")
         return found[0]
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
     def stop(self):
         self.process.terminate()
         self.process.wait(10)

@@ -133,14 +133,11 @@ class AnyFileName(unittest.TestCase):
         return panel
 
     def play(self, display, window):
-        monitor = desktop.Monitor()
-        try:
+        with desktop.Monitor() as monitor:
             display.key(window, "space")
             self.assertTrue(monitor.wait_frequency(420, 460), "Space plays the track")
             display.key(window, "space")
             self.assertTrue(monitor.wait_silence(), "Space again pauses")
-        finally:
-            monitor.stop()
 
 
 if __name__ == "__main__":

@@ -96,8 +96,7 @@ class CuePlaying(unittest.TestCase):
             window = player.window()
             display.wait_title(window, "^One — Band$")
             self.mpris.wait()
-            monitor = desktop.Monitor()
-            try:
+            with desktop.Monitor() as monitor:
                 display.key(window, "space")
                 self.assertTrue(monitor.wait_sound(5), "Space plays")
                 first = self.mpris.track_id()
@@ -109,8 +108,6 @@ class CuePlaying(unittest.TestCase):
                 self.assertNotEqual(metadata["mpris:trackid"]["data"], first)
                 self.wait_frames(monitor, RATE // 2)
                 frames = heard(monitor.samples())
-            finally:
-                monitor.stop()
         boundary = 150 * CD_FRAME
         self.assertIn(boundary - 1, frames, "the first part's last frame was heard")
         start = frames.index(boundary - 1) - RATE
@@ -126,8 +123,7 @@ class CuePlaying(unittest.TestCase):
             window = player.window()
             display.wait_title(window, "^One — Band$")
             self.mpris.wait()
-            monitor = desktop.Monitor()
-            try:
+            with desktop.Monitor() as monitor:
                 display.key(window, "space")
                 self.assertTrue(monitor.wait_sound(5), "Space plays")
                 steps = [("ctrl+Right", "Two", 150), ("ctrl+Right", "Three", 300),
@@ -154,8 +150,6 @@ class CuePlaying(unittest.TestCase):
                 self.assert_landed(landed, 300 * CD_FRAME, "Seek past the end")
                 self.assertLess(self.mpris.get("Position"), 2 * SECOND)
                 self.assertEqual(self.mpris.get("Metadata")["mpris:length"]["data"], 4 * SECOND)
-            finally:
-                monitor.stop()
 
     def test_a_relaunch_resumes_at_the_part_and_place_it_was_left_at(self):
         """Drives: the player launched with the document, Ctrl+Right to the second part, Space
@@ -183,15 +177,12 @@ class CuePlaying(unittest.TestCase):
                 window = player.window()
                 display.wait_title(window, "^Two — Band$")
                 self.mpris.wait()
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor:
                     since = len(monitor.samples())
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_sound(5), "Space goes on")
                     self.wait_frames(monitor, RATE // 4)
                     frames = heard(monitor.samples()[since:])
-                finally:
-                    monitor.stop()
         first = next(f for f in frames if f is not None)
         self.assert_landed(first, 150 * CD_FRAME + target * RATE // SECOND, "resumed")
 

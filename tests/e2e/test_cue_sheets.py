@@ -68,14 +68,11 @@ class CueSheets(unittest.TestCase):
                 display.wait_title(window, r"^One — Band\*$")
                 self.assertEqual(self.table(display, window),
                                  RIP_TABLE + [["4", "Encore", "Band", "Unknown"]])
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor:
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_sound(5), "the first track of the rip plays")
                     display.key(window, "ctrl+Right")
                     display.wait_title(window, r"^Two — Guest\*$")
-                finally:
-                    monitor.stop()
                 display.key(window, "space")  # paused
                 desktop.save_as(display, window, document)
             with open(document, "rb") as f:

@@ -75,12 +75,9 @@ class DebianPackage(unittest.TestCase):
                 window = player.window()
                 # The tag module read the titles; the audio engine plays them.
                 desktop.drop(display, player, [folder], "^Tone 1 — Packager")
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor:
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_frequency(400, 480), "Space plays the album")
-                finally:
-                    monitor.stop()
                 self.assertNotIn("no module", player.output())
 
     def test_unpacked_player_hears_of_a_new_version_and_installs_nothing(self):

@@ -21,14 +21,11 @@ class DropAndPlay(unittest.TestCase):
                 desktop.tone(os.path.join(folder, f"{i + 1:02} Track.wav"), 3, frequency)
             with desktop.Player(display, PLAYER) as player:
                 window = desktop.drop(display, player, [folder])  # the drop is an edit
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor:
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_sound(5), "Space plays the dropped album")
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_silence(), "Space again pauses")
-                finally:
-                    monitor.stop()
 
     def test_drag_let_go_elsewhere_adds_nothing_and_a_later_drop_reads_the_folder_anew(self):
         """The player reads a drag's files as it hovers: one that leaves and is let go over
@@ -58,16 +55,13 @@ class DropAndPlay(unittest.TestCase):
                     source.close()
                 desktop.tone(os.path.join(folder, "02 High.wav"), 30, 880)
                 desktop.drop(display, player, [folder])
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor:
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_frequency(400, 480), "the first track plays")
                     # Next reaches the file written after the hover, not a second copy of the
                     # first: the drag let go elsewhere appended nothing.
                     display.key(window, "ctrl+Right")
                     self.assertTrue(monitor.wait_frequency(840, 920), "Next plays the second")
-                finally:
-                    monitor.stop()
 
 
 if __name__ == "__main__":

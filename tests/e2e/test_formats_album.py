@@ -58,8 +58,7 @@ def loud_seconds(samples, rate=48000, channels=2, threshold=0.05):
 
 class FormatsAlbum(unittest.TestCase):
     def play_through(self, display, window, expected=QUIETER):
-        monitor = desktop.Monitor()
-        try:
+        with desktop.Monitor() as monitor:
             display.key(window, "space")
             self.assertTrue(monitor.wait_sound(5), "Space plays the album")
             self.assertTrue(monitor.wait_heard_for(0.5), "Space plays the album")
@@ -69,8 +68,6 @@ class FormatsAlbum(unittest.TestCase):
             while monitor.level(0.3) > 0.01 and time.monotonic() < deadline:
                 time.sleep(0.1)
             seconds, rms = loud_seconds(monitor.samples())
-        finally:
-            monitor.stop()
         print(f"heard {seconds:.2f} s of tone at RMS {rms:.4f} ({20 * math.log10(rms / LEVEL):.2f} dB"
               f" against the untagged level)", file=sys.stderr)
         self.assertAlmostEqual(seconds, len(TRACKS) * SECONDS, delta=0.1,

@@ -36,8 +36,7 @@ class MediaKeys(unittest.TestCase):
             desktop.album_document(document, tracks)
             with desktop.Player(display, PLAYER, [document]) as player:
                 window = player.window()
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor:
                     steps = [
                         ("XF86AudioPlay", "plays the first track", (400, 480)),
                         ("XF86AudioPause", "pauses", None),
@@ -57,8 +56,6 @@ class MediaKeys(unittest.TestCase):
                             self.assertTrue(monitor.wait_frequency(*pitch), f"{key} {what}")
                         else:
                             self.assertTrue(monitor.wait_silence(), f"{key} {what}")
-                finally:
-                    monitor.stop()
 
 
 class HelpWindow(unittest.TestCase):

@@ -4,6 +4,7 @@ widgets read them (xesam:asText over the session bus): a lyrics file beside the 
 right time and after a seek; ID3v2 SYLT and USLT; Ctrl+L, which hides and shows them and is
 kept across launches.
 """
+import contextlib
 import json
 import os
 import queue
@@ -133,8 +134,7 @@ class Lyrics(unittest.TestCase):
                 self.mpris.wait()
                 desktop.wait_accessible(role="status bar")  # on the bus, with nothing yet
                 events = Events()
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor, contextlib.closing(events):
                     display.key(window, "space")
                     start = first_sound(monitor)
                     for at, name in TIMES[:3]:
@@ -152,9 +152,6 @@ class Lyrics(unittest.TestCase):
                     self.assertEqual(metadata["xesam:asText"]["data"],
                                      "First line\nAgain and again\nThird line\n"
                                      "Again and again\nLast line")
-                finally:
-                    events.close()
-                    monitor.stop()
 
                 # Ctrl+L hides them; the cover shows as it does without lyrics.
                 display.key(window, "ctrl+l")

@@ -32,13 +32,10 @@ class NowPlaying(unittest.TestCase):
                 # The drop is an edit: the marker stays at the end.
                 desktop.drop(display, player, [folder], r"^Blue — Ann\*$")
 
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor:
                     display.key(window, "ctrl+Right")
                     display.wait_title(window, r"^Grün \[\*\] 緑 — Bob\*$")
                     self.assertTrue(monitor.wait_frequency(620, 700), "the second track plays")
-                finally:
-                    monitor.stop()
 
                 display.key(window, "ctrl+i")
                 desktop.wait_accessible("dialog", "^Album Info$")

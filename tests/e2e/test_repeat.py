@@ -91,62 +91,59 @@ class Repeat(unittest.TestCase):
         """Clicks Controls ▸ Repeat Album, plays with Space and listens across the wrap from the
         last track to the first; sets LoopStatus to Track and to None over the bus; relaunches."""
         last = [int(seconds * RATE) - 1 for seconds in LENGTHS]
-        with desktop.AccessibilityBus(), desktop.Display() as display:
-            monitor = desktop.Monitor()
-            try:
-                with desktop.Player(display, PLAYER, [self.document]) as player:
-                    window = player.window()
-                    self.mpris.wait()
-                    self.assertEqual(self.mpris.get("LoopStatus"), "None")
-                    self.assertFalse(self.mpris.get("Shuffle"))
-                    self.assertNotEqual(self.mpris.set("Shuffle", "b", "true").returncode, 0,
-                                        "Shuffle cannot be set")
+        with desktop.AccessibilityBus(), desktop.Display() as display, \
+                desktop.Monitor() as monitor:
+            with desktop.Player(display, PLAYER, [self.document]) as player:
+                window = player.window()
+                self.mpris.wait()
+                self.assertEqual(self.mpris.get("LoopStatus"), "None")
+                self.assertFalse(self.mpris.get("Shuffle"))
+                self.assertNotEqual(self.mpris.set("Shuffle", "b", "true").returncode, 0,
+                                    "Shuffle cannot be set")
 
-                    self.click_repeat_album(player, window)
-                    wait_for(lambda: self.mpris.get("LoopStatus") == "Playlist",
-                             "LoopStatus Playlist after the menu")
-                    display.key(window, "space")
-                    self.assertTrue(monitor.wait_sound(5), "Space plays")
-                    since = len(monitor.samples())
-                    # Round the album: 1 -> 2 -> 1 (the wrap) -> 2.
-                    found = self.joins(monitor, since, 3)
-                    expected = [((0, last[0]), (1, 0)), ((1, last[1]), (0, 0)),
-                                ((0, last[0]), (1, 0))]
-                    self.assertEqual([(b, a) for b, a, _ in found], expected,
-                                     "every frame of each track, then the next from its first")
-                    self.assertTrue(all(seamless for _, _, seamless in found),
-                                    f"no silence at any join: {found}")
-                    self.assertEqual(self.mpris.get("PlaybackStatus"), "Playing")
+                self.click_repeat_album(player, window)
+                wait_for(lambda: self.mpris.get("LoopStatus") == "Playlist",
+                         "LoopStatus Playlist after the menu")
+                display.key(window, "space")
+                self.assertTrue(monitor.wait_sound(5), "Space plays")
+                since = len(monitor.samples())
+                # Round the album: 1 -> 2 -> 1 (the wrap) -> 2.
+                found = self.joins(monitor, since, 3)
+                expected = [((0, last[0]), (1, 0)), ((1, last[1]), (0, 0)),
+                            ((0, last[0]), (1, 0))]
+                self.assertEqual([(b, a) for b, a, _ in found], expected,
+                                 "every frame of each track, then the next from its first")
+                self.assertTrue(all(seamless for _, _, seamless in found),
+                                f"no silence at any join: {found}")
+                self.assertEqual(self.mpris.get("PlaybackStatus"), "Playing")
 
-                    # Track: the first track, once it has begun, starts again at its end.
-                    since = self.at_start_of(monitor, 0)
-                    self.assertEqual(self.mpris.set("LoopStatus", "s", "Track").returncode, 0)
-                    found = self.joins(monitor, since, 2)
-                    self.assertEqual([(b, a) for b, a, _ in found],
-                                     [((0, last[0]), (0, 0))] * 2, "the same track, twice")
-                    self.assertTrue(all(seamless for _, _, seamless in found), found)
-                    self.assertFalse(self.menu_checked(player, window),
-                                     "Repeat Album is not checked while the track repeats")
+                # Track: the first track, once it has begun, starts again at its end.
+                since = self.at_start_of(monitor, 0)
+                self.assertEqual(self.mpris.set("LoopStatus", "s", "Track").returncode, 0)
+                found = self.joins(monitor, since, 2)
+                self.assertEqual([(b, a) for b, a, _ in found],
+                                 [((0, last[0]), (0, 0))] * 2, "the same track, twice")
+                self.assertTrue(all(seamless for _, _, seamless in found), found)
+                self.assertFalse(self.menu_checked(player, window),
+                                 "Repeat Album is not checked while the track repeats")
 
-                    # None: the album plays to its end and stops, as without repeat.
-                    self.at_start_of(monitor, 0)
-                    self.assertEqual(self.mpris.set("LoopStatus", "s", "None").returncode, 0)
-                    wait_for(lambda: self.mpris.get("PlaybackStatus") == "Stopped",
-                             "the end of the album", timeout=10)
-                    self.assertTrue(monitor.wait_silence())
+                # None: the album plays to its end and stops, as without repeat.
+                self.at_start_of(monitor, 0)
+                self.assertEqual(self.mpris.set("LoopStatus", "s", "None").returncode, 0)
+                wait_for(lambda: self.mpris.get("PlaybackStatus") == "Stopped",
+                         "the end of the album", timeout=10)
+                self.assertTrue(monitor.wait_silence())
 
-                    # The menu is the last word before quitting.
-                    self.click_repeat_album(player, window)
-                    wait_for(lambda: self.mpris.get("LoopStatus") == "Playlist", "Playlist again")
-                    self.assertTrue(self.menu_checked(player, window))
+                # The menu is the last word before quitting.
+                self.click_repeat_album(player, window)
+                wait_for(lambda: self.mpris.get("LoopStatus") == "Playlist", "Playlist again")
+                self.assertTrue(self.menu_checked(player, window))
 
-                with desktop.Player(display, PLAYER, [self.document], keep_settings=True) as again:
-                    window = again.window()
-                    self.mpris.wait()
-                    self.assertEqual(self.mpris.get("LoopStatus"), "Playlist", "kept across launches")
-                    self.assertTrue(self.menu_checked(again, window))
-            finally:
-                monitor.stop()
+            with desktop.Player(display, PLAYER, [self.document], keep_settings=True) as again:
+                window = again.window()
+                self.mpris.wait()
+                self.assertEqual(self.mpris.get("LoopStatus"), "Playlist", "kept across launches")
+                self.assertTrue(self.menu_checked(again, window))
 
 
 if __name__ == "__main__":

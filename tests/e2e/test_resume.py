@@ -75,8 +75,7 @@ class Resume(unittest.TestCase):
         with self.player(display, [self.document], settings) as player:
             window = player.window()
             display.wait_title(window, "^Constant — Tones$")
-            monitor = desktop.Monitor()
-            try:
+            with desktop.Monitor() as monitor:
                 display.key(window, "ctrl+Right")
                 display.wait_title(window, "^Sweep — Tones$")
                 self.assertTrue(monitor.wait_frequency(290, 340), "the sweep starts")
@@ -85,8 +84,6 @@ class Resume(unittest.TestCase):
                 heard = monitor.frequency(0.2)
                 display.key(window, "ctrl+q")
                 player.process.wait(10)
-            finally:
-                monitor.stop()
         self.assertGreater(heard, sweep(3))
         return heard
 
@@ -99,8 +96,7 @@ class Resume(unittest.TestCase):
             with self.player(display) as player:
                 window = player.window()
                 display.wait_title(window, "^Sweep — Tones$")  # the album and its track, unedited
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor:
                     # What is tested is that nothing plays: a whole second of silence.
                     self.assertTrue(holds(lambda: monitor.level(0.1) < 0.005, 1.0),
                                     "paused until Space")
@@ -108,8 +104,6 @@ class Resume(unittest.TestCase):
                     self.assertTrue(monitor.wait_sound(5), "Space goes on")
                     self.assertTrue(monitor.wait_heard_for(0.2), "Space goes on")
                     again = monitor.frequency(0.2)
-                finally:
-                    monitor.stop()
             # Within a second of where it stopped (the sweep rises 40 Hz a second).
             self.assertLess(abs(again - heard), 45, f"stopped at {heard:.0f} Hz, went on at "
                                                     f"{again:.0f} Hz")
@@ -121,8 +115,7 @@ class Resume(unittest.TestCase):
         with desktop.Display() as display:
             with self.player(display) as player:
                 window = desktop.drop(display, player, self.tracks, r"^Constant — Tones\*$")
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor:
                     display.key(window, "ctrl+Right")
                     self.assertTrue(monitor.wait_frequency(290, 340), "the sweep starts")
                     # Once the sweep is heard past its fourth second, the next record of the
@@ -134,22 +127,17 @@ class Resume(unittest.TestCase):
                     self.assertTrue(wait_until(lambda: state_record(folder) != before, 15),
                                     "a record is written while it plays")
                     heard = monitor.frequency(0.2)
-                finally:
-                    monitor.stop()
                 player.process.kill()
                 player.process.wait(10)
             with self.player(display) as player:
                 window = player.window()
                 # Untitled and unedited: no marker claims edits, none is claimed saved.
                 display.wait_title(window, "^Sweep — Tones$")
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor:
                     display.key(window, "space")
                     self.assertTrue(monitor.wait_sound(5), "Space goes on")
                     self.assertTrue(monitor.wait_heard_for(0.2), "Space goes on")
                     again = monitor.frequency(0.2)
-                finally:
-                    monitor.stop()
             # Recorded every five seconds while it played: it goes on from the last record.
             self.assertTrue(sweep(4) < again < heard + 25, f"killed at {heard:.0f} Hz, went on "
                                                            f"at {again:.0f} Hz")

@@ -117,184 +117,170 @@ class SeekAndMediaControls(unittest.TestCase):
     def test_set_position_lands_on_the_sample_and_position_follows_the_sound(self):
         """Drives: SetPosition and Seek over the session bus while playing and while paused
         (Space); listens for the counter's first frame after each jump; reads Position."""
-        with desktop.Display() as display:
-            monitor = desktop.Monitor()
+        with desktop.Display() as display, desktop.Monitor() as monitor:
             exact = None
-            try:
-                player, window = self.start(display, monitor)
-                with player:
-                    # Read a second of the track apart, as heard.
-                    self.assertTrue(monitor.wait_heard_for(0.3))
-                    first, at = self.mpris.get("Position"), now_heard(monitor)
-                    wait_heard(monitor, 0, at[1] + RATE)
-                    second = self.mpris.get("Position")
-                    self.assertAlmostEqual((second - first) / SECOND, 1.0, delta=0.2,
-                                           msg="Position advances with the audio")
-                    now = now_heard(monitor)
-                    self.assertAlmostEqual(self.mpris.get("Position") / SECOND, now[1] / RATE,
-                                           delta=0.25, msg="Position is what is heard")
-                    self.assertTrue(self.mpris.get("CanSeek"))
-                    exact = monitor
-                    track = self.mpris.track_id()
+            player, window = self.start(display, monitor)
+            with player:
+                # Read a second of the track apart, as heard.
+                self.assertTrue(monitor.wait_heard_for(0.3))
+                first, at = self.mpris.get("Position"), now_heard(monitor)
+                wait_heard(monitor, 0, at[1] + RATE)
+                second = self.mpris.get("Position")
+                self.assertAlmostEqual((second - first) / SECOND, 1.0, delta=0.2,
+                                       msg="Position advances with the audio")
+                now = now_heard(monitor)
+                self.assertAlmostEqual(self.mpris.get("Position") / SECOND, now[1] / RATE,
+                                       delta=0.25, msg="Position is what is heard")
+                self.assertTrue(self.mpris.get("CanSeek"))
+                exact = monitor
+                track = self.mpris.track_id()
 
-                    for target in (6_500_021, 3_000_000):
-                        since = len(exact.samples())
-                        answer = self.mpris.call("SetPosition", "ox", track, target)
-                        self.assertEqual(answer.returncode, 0, answer.stderr)
-                        _, landed, _ = exact.only_jump(since, heard)
-                        asked = target * RATE / SECOND
-                        print(f"SetPosition {target} us: heard frame {landed[1]} first, asked "
-                              f"{asked:.2f}", file=sys.stderr)
-                        self.assertEqual(landed[0], 0, "the same track")
-                        self.assertGreaterEqual(landed[1], int(asked), "not before the place")
-                        self.assertLessEqual(landed[1], asked + MISSED)
-                        position = self.mpris.get("Position") / SECOND
-                        self.assertGreaterEqual(position, target / SECOND)
-                        self.assertLess(position, target / SECOND + 2.0)
-
-                    # Relative, from where the listener is.
+                for target in (6_500_021, 3_000_000):
                     since = len(exact.samples())
-                    self.assertEqual(self.mpris.call("Seek", "x", 2 * SECOND).returncode, 0)
-                    before, landed, _ = exact.only_jump(since, heard)
-                    self.assertAlmostEqual((landed[1] - before[1]) / RATE, 2.0, delta=0.3)
+                    answer = self.mpris.call("SetPosition", "ox", track, target)
+                    self.assertEqual(answer.returncode, 0, answer.stderr)
+                    _, landed, _ = exact.only_jump(since, heard)
+                    asked = target * RATE / SECOND
+                    print(f"SetPosition {target} us: heard frame {landed[1]} first, asked "
+                          f"{asked:.2f}", file=sys.stderr)
+                    self.assertEqual(landed[0], 0, "the same track")
+                    self.assertGreaterEqual(landed[1], int(asked), "not before the place")
+                    self.assertLessEqual(landed[1], asked + MISSED)
+                    position = self.mpris.get("Position") / SECOND
+                    self.assertGreaterEqual(position, target / SECOND)
+                    self.assertLess(position, target / SECOND + 2.0)
 
-                    # Paused: the seek is silent, and play starts exactly there.
-                    display.key(window, "space")
-                    self.assertTrue(monitor.wait_silence(), "Space pauses")
-                    quiet = len(monitor.samples())
-                    self.mpris.call("SetPosition", "ox", track, 9 * SECOND)
-                    deadline = time.monotonic() + 5
-                    while self.mpris.get("Position") != 9 * SECOND and \
-                            time.monotonic() < deadline:
-                        time.sleep(0.05)
-                    # An absence: a second recorded after the seek was taken, none of it heard.
-                    monitor.wait_recorded(len(monitor.samples()) + 2 * RATE)
-                    self.assertEqual(self.mpris.get("PlaybackStatus"), "Paused")
-                    self.assertTrue(all(f is None for f in heard(monitor.samples()[quiet:])),
-                                    "nothing heard while paused")
-                    self.assertEqual(self.mpris.get("Position"), 9 * SECOND)
-                    display.key(window, "space")
-                    self.assertTrue(monitor.wait_sound(5))
-                    self.assertTrue(monitor.wait_heard_for(0.25), "and plays on")
-                    frames = heard(exact.samples())
-                    resumed = max(i for i in range(1, len(frames))
-                                  if frames[i] and frames[i - 1] is None)
-                    self.assertEqual(frames[resumed][0], 0)
-                    self.assertGreaterEqual(frames[resumed][1], 9 * RATE, "play goes on from there")
-                    self.assertLessEqual(frames[resumed][1], 9 * RATE + MISSED)
-            finally:
-                monitor.stop()
+                # Relative, from where the listener is.
+                since = len(exact.samples())
+                self.assertEqual(self.mpris.call("Seek", "x", 2 * SECOND).returncode, 0)
+                before, landed, _ = exact.only_jump(since, heard)
+                self.assertAlmostEqual((landed[1] - before[1]) / RATE, 2.0, delta=0.3)
+
+                # Paused: the seek is silent, and play starts exactly there.
+                display.key(window, "space")
+                self.assertTrue(monitor.wait_silence(), "Space pauses")
+                quiet = len(monitor.samples())
+                self.mpris.call("SetPosition", "ox", track, 9 * SECOND)
+                deadline = time.monotonic() + 5
+                while self.mpris.get("Position") != 9 * SECOND and \
+                        time.monotonic() < deadline:
+                    time.sleep(0.05)
+                # An absence: a second recorded after the seek was taken, none of it heard.
+                monitor.wait_recorded(len(monitor.samples()) + 2 * RATE)
+                self.assertEqual(self.mpris.get("PlaybackStatus"), "Paused")
+                self.assertTrue(all(f is None for f in heard(monitor.samples()[quiet:])),
+                                "nothing heard while paused")
+                self.assertEqual(self.mpris.get("Position"), 9 * SECOND)
+                display.key(window, "space")
+                self.assertTrue(monitor.wait_sound(5))
+                self.assertTrue(monitor.wait_heard_for(0.25), "and plays on")
+                frames = heard(exact.samples())
+                resumed = max(i for i in range(1, len(frames))
+                              if frames[i] and frames[i - 1] is None)
+                self.assertEqual(frames[resumed][0], 0)
+                self.assertGreaterEqual(frames[resumed][1], 9 * RATE, "play goes on from there")
+                self.assertLessEqual(frames[resumed][1], 9 * RATE + MISSED)
 
     def test_left_and_right_move_five_seconds_and_ctrl_still_changes_tracks(self):
         """Drives: Right, Left and Ctrl+Right typed into the focused main window (XTest);
         listens for the counter's jumps."""
-        with desktop.Display() as display:
-            exact = monitor = desktop.Monitor()
-            try:
-                player, window = self.start(display, monitor)
-                with player:
-                    wait_heard(monitor, 0, RATE)  # a second in: Left goes back 5 s, then to 0
-                    for key, seconds in (("Right", 5), ("Left", -5), ("Left", -5)):
-                        since = len(exact.samples())
-                        display.key(window, key)
-                        before, landed, _ = exact.only_jump(since, heard)
-                        self.assertEqual(landed[0], 0)
-                        # From where the player was when the key came: at most the latency on.
-                        expected = max(before[1] / RATE + seconds, 0)
-                        self.assertAlmostEqual(landed[1] / RATE, expected, delta=0.35,
-                                               msg=f"{key} moves {seconds} s")
-                        if expected == 0:
-                            self.assertLessEqual(landed[1], MISSED, "before the start: the start")
+        with desktop.Display() as display, desktop.Monitor() as monitor:
+            exact = monitor
+            player, window = self.start(display, monitor)
+            with player:
+                wait_heard(monitor, 0, RATE)  # a second in: Left goes back 5 s, then to 0
+                for key, seconds in (("Right", 5), ("Left", -5), ("Left", -5)):
                     since = len(exact.samples())
-                    display.key(window, "ctrl+Right")
-                    _, landed, _ = exact.only_jump(since, heard)
-                    self.assertEqual(landed[0], 1, "Ctrl+Right: the next track")
-                    self.assertLessEqual(landed[1], MISSED, "from its start")
-            finally:
-                monitor.stop()
+                    display.key(window, key)
+                    before, landed, _ = exact.only_jump(since, heard)
+                    self.assertEqual(landed[0], 0)
+                    # From where the player was when the key came: at most the latency on.
+                    expected = max(before[1] / RATE + seconds, 0)
+                    self.assertAlmostEqual(landed[1] / RATE, expected, delta=0.35,
+                                           msg=f"{key} moves {seconds} s")
+                    if expected == 0:
+                        self.assertLessEqual(landed[1], MISSED, "before the start: the start")
+                since = len(exact.samples())
+                display.key(window, "ctrl+Right")
+                _, landed, _ = exact.only_jump(since, heard)
+                self.assertEqual(landed[0], 1, "Ctrl+Right: the next track")
+                self.assertLessEqual(landed[1], MISSED, "from its start")
 
     def test_bad_input_from_the_media_controls(self):
         """Drives: SetPosition with a stale track id, past the end and negative; Seek past the
         end; OpenUri of another scheme, a missing file and an audio file, over the session
         bus; listens to what plays on."""
-        with desktop.Display() as display:
-            exact = monitor = desktop.Monitor()
-            try:
-                player, window = self.start(display, monitor)
-                with player:
-                    track = self.mpris.track_id()
-                    stale = track.rsplit("/", 1)[0] + "/1_0000000000000000"
-                    for what, args in (("a stale track id", (stale, 2 * SECOND)),
-                                       ("past the end", (track, 15 * SECOND)),
-                                       ("a negative position", (track, -SECOND))):
-                        since = len(exact.samples())
-                        answer = self.mpris.call("SetPosition", "ox", *args)
-                        self.assertEqual(answer.returncode, 0, answer.stderr)
-                        self.no_jump(exact, since, f"SetPosition with {what} is ignored")
-
-                    for uri, error in (("https://example.org/a.wav", "InvalidArgs"),
-                                       ("file:///no/such/file.wav", "FileNotFound"),
-                                       ("mailto:someone@example.org", "InvalidArgs")):
-                        answer = self.mpris.call("OpenUri", "s", uri)
-                        self.assertNotEqual(answer.returncode, 0, f"{uri} is refused")
-                        self.assertIsNone(player.process.poll(), "the player lives on")
-                    self.assertEqual(self.mpris.get("PlaybackStatus"), "Playing")
-
-                    # Past the end: the next track from its start, as at the end of a track.
+        with desktop.Display() as display, desktop.Monitor() as monitor:
+            exact = monitor
+            player, window = self.start(display, monitor)
+            with player:
+                track = self.mpris.track_id()
+                stale = track.rsplit("/", 1)[0] + "/1_0000000000000000"
+                for what, args in (("a stale track id", (stale, 2 * SECOND)),
+                                   ("past the end", (track, 15 * SECOND)),
+                                   ("a negative position", (track, -SECOND))):
                     since = len(exact.samples())
-                    self.assertEqual(self.mpris.call("Seek", "x", 60 * SECOND).returncode, 0)
-                    _, landed, _ = exact.only_jump(since, heard)
-                    self.assertEqual(landed[0], 1)
-                    self.assertLessEqual(landed[1], MISSED)
-                    self.assertEqual(self.mpris.get("Metadata")["xesam:trackNumber"]["data"], 2)
+                    answer = self.mpris.call("SetPosition", "ox", *args)
+                    self.assertEqual(answer.returncode, 0, answer.stderr)
+                    self.no_jump(exact, since, f"SetPosition with {what} is ignored")
 
-                    # A file that is there joins the album, as one opened from the file
-                    # manager does.
-                    extra = os.path.join(self.music.name, "Extra.wav")
-                    desktop.tone(extra, 1, 440, rate=RATE)
-                    uri = "file://" + extra.replace(" ", "%20")
-                    self.assertEqual(self.mpris.call("OpenUri", "s", uri).returncode, 0)
-                    display.wait_window(r"^Platterly\*$|Counters\*")
-            finally:
-                monitor.stop()
+                for uri, error in (("https://example.org/a.wav", "InvalidArgs"),
+                                   ("file:///no/such/file.wav", "FileNotFound"),
+                                   ("mailto:someone@example.org", "InvalidArgs")):
+                    answer = self.mpris.call("OpenUri", "s", uri)
+                    self.assertNotEqual(answer.returncode, 0, f"{uri} is refused")
+                    self.assertIsNone(player.process.poll(), "the player lives on")
+                self.assertEqual(self.mpris.get("PlaybackStatus"), "Playing")
+
+                # Past the end: the next track from its start, as at the end of a track.
+                since = len(exact.samples())
+                self.assertEqual(self.mpris.call("Seek", "x", 60 * SECOND).returncode, 0)
+                _, landed, _ = exact.only_jump(since, heard)
+                self.assertEqual(landed[0], 1)
+                self.assertLessEqual(landed[1], MISSED)
+                self.assertEqual(self.mpris.get("Metadata")["xesam:trackNumber"]["data"], 2)
+
+                # A file that is there joins the album, as one opened from the file
+                # manager does.
+                extra = os.path.join(self.music.name, "Extra.wav")
+                desktop.tone(extra, 1, 440, rate=RATE)
+                uri = "file://" + extra.replace(" ", "%20")
+                self.assertEqual(self.mpris.call("OpenUri", "s", uri).returncode, 0)
+                display.wait_window(r"^Platterly\*$|Counters\*")
 
     def test_volume_sets_the_stream_at_the_server_and_is_remembered(self):
         """Drives: the Volume property set over the session bus, a seek, a quit and a
         relaunch; reads the player's stream volume from the sound server (pactl)."""
-        with desktop.Display() as display:
-            monitor = desktop.Monitor()
-            try:
-                player, window = self.start(display, monitor)
-                with player:
-                    self.assertEqual(desktop.sink_input_volumes(), [100])
-                    self.assertEqual(self.mpris.set("Volume", "d", 0.5).returncode, 0)
-                    self.assertEqual(wait_volumes([50]), [50],
-                                     "the player's own stream, not the device")
-                    self.assertEqual(self.mpris.get("Volume"), 0.5)
-                    # A seek plays from a stream of its own, at the same volume.
-                    before = streams()
-                    self.mpris.call("SetPosition", "ox", self.mpris.track_id(), 4 * SECOND)
-                    deadline = time.monotonic() + 5
-                    while not streams() - before and time.monotonic() < deadline:
-                        time.sleep(0.05)
-                    self.assertTrue(streams() - before, "a stream of its own")
-                    self.assertEqual(wait_volumes([50]), [50])
-                    self.assertEqual(self.mpris.set("Volume", "d", 1.5).returncode, 0)
-                    self.assertEqual(self.mpris.get("Volume"), 1.0, "clamped")
-                    self.assertEqual(self.mpris.set("Volume", "d", 0.25).returncode, 0)
-                    player.quit()
-                # Its stream and its name on the bus gone: what follows is the next player's.
-                self.assertEqual(wait_volumes([]), [])
-                self.mpris.wait_gone()
-                player = desktop.Player(display, PLAYER, [self.document], keep_settings=True)
-                with player:
-                    window = player.window()
-                    self.mpris.wait()
-                    self.assertEqual(self.mpris.get("Volume"), 0.25, "remembered")
-                    display.key(window, "space")
-                    self.assertEqual(wait_volumes([25]), [25])
-            finally:
-                monitor.stop()
+        with desktop.Display() as display, desktop.Monitor() as monitor:
+            player, window = self.start(display, monitor)
+            with player:
+                self.assertEqual(desktop.sink_input_volumes(), [100])
+                self.assertEqual(self.mpris.set("Volume", "d", 0.5).returncode, 0)
+                self.assertEqual(wait_volumes([50]), [50],
+                                 "the player's own stream, not the device")
+                self.assertEqual(self.mpris.get("Volume"), 0.5)
+                # A seek plays from a stream of its own, at the same volume.
+                before = streams()
+                self.mpris.call("SetPosition", "ox", self.mpris.track_id(), 4 * SECOND)
+                deadline = time.monotonic() + 5
+                while not streams() - before and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertTrue(streams() - before, "a stream of its own")
+                self.assertEqual(wait_volumes([50]), [50])
+                self.assertEqual(self.mpris.set("Volume", "d", 1.5).returncode, 0)
+                self.assertEqual(self.mpris.get("Volume"), 1.0, "clamped")
+                self.assertEqual(self.mpris.set("Volume", "d", 0.25).returncode, 0)
+                player.quit()
+            # Its stream and its name on the bus gone: what follows is the next player's.
+            self.assertEqual(wait_volumes([]), [])
+            self.mpris.wait_gone()
+            player = desktop.Player(display, PLAYER, [self.document], keep_settings=True)
+            with player:
+                window = player.window()
+                self.mpris.wait()
+                self.assertEqual(self.mpris.get("Volume"), 0.25, "remembered")
+                display.key(window, "space")
+                self.assertEqual(wait_volumes([25]), [25])
 
 
 if __name__ == "__main__":

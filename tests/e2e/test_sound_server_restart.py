@@ -104,12 +104,10 @@ class SoundServerRestart(unittest.TestCase):
 
     def place_heard(self, monitor, what):
         """Where in the sweep the monitor hears the music (back); the monitor then stops."""
-        try:
+        with monitor:
             self.assertTrue(monitor.wait_sound(5), what)
             self.assertTrue(monitor.wait_heard_for(0.2), what)  # a pitch to read
             return position(monitor)
-        finally:
-            monitor.stop()
 
     def test_music_comes_back_by_itself_after_a_restart(self):
         self.run_with_own_server(self.play_through_a_restart)
@@ -128,16 +126,13 @@ class SoundServerRestart(unittest.TestCase):
         server.pactl("set-default-sink", "usb")
         with desktop.Player(display, PLAYER, [os.path.join(folder, "01 Sweep.wav")]) as player:
             window = player.window()
-            monitor = desktop.Monitor(device="usb.monitor")
-            try:
+            with desktop.Monitor(device="usb.monitor") as monitor:
                 display.key(window, "space")
                 self.assertTrue(monitor.wait_sound(5), "Space plays on the device")
                 wait_loud(monitor, 1)
                 ears = desktop.Monitor()  # the built-in sink, silent until the unplug
                 server.pactl("unload-module", usb)
                 heard = loud_seconds(monitor)
-            finally:
-                monitor.stop()
             resumed = self.place_heard(ears, "the music goes on on the other sink")
             print(f"heard {heard:.2f} s on the device; the next sink went on from {resumed:.2f} s")
             self.assertAlmostEqual(resumed, heard, delta=0.3, msg="from the place kept")
@@ -149,15 +144,12 @@ class SoundServerRestart(unittest.TestCase):
         sweep(os.path.join(folder, "01 Sweep.wav"))
         with desktop.Player(display, PLAYER, [os.path.join(folder, "01 Sweep.wav")]) as player:
             window = player.window()
-            monitor = desktop.Monitor()
-            try:
+            with desktop.Monitor() as monitor:
                 display.key(window, "space")
                 self.assertTrue(monitor.wait_sound(5), "Space plays the album")
                 wait_loud(monitor, 1)
                 server.stop()
                 heard = loud_seconds(monitor)
-            finally:
-                monitor.stop()
             alert = player.alert(window, timeout=GRACE + 10)
             time.sleep(3)  # an absence: three seconds more with the server away, one alert
             self.assertEqual(len(player.windows()), 2, "one alert, once")
@@ -182,15 +174,12 @@ class SoundServerRestart(unittest.TestCase):
             windows = len(display.xdotool("search", "--onlyvisible", "--pid",
                                           player.process.pid, check=False).split())
 
-            monitor = desktop.Monitor()
-            try:
+            with desktop.Monitor() as monitor:
                 display.key(window, "space")
                 self.assertTrue(monitor.wait_sound(5), "Space plays the album")
                 wait_loud(monitor, 1)
                 server.stop()  # parec ends with it
                 heard = loud_seconds(monitor)
-            finally:
-                monitor.stop()
             time.sleep(1.5)  # the outage, well within the grace period: its length is tested
             server.start()
             back = time.monotonic()
@@ -198,15 +187,12 @@ class SoundServerRestart(unittest.TestCase):
             playing = time.monotonic() - back
             # A null sink renders two seconds ahead when it starts, so ears on it hear
             # nothing that early; they tell where in the track the music came back.
-            monitor = desktop.Monitor()
-            try:
+            with desktop.Monitor() as monitor:
                 self.assertTrue(monitor.wait_sound(5), "the music comes back by itself")
                 self.assertTrue(monitor.wait_heard_for(0.2), "a pitch to read")
                 resumed = position(monitor)
                 self.assertTrue(monitor.wait_frequency(800, 960, SWEEP + 5),
                                 "and plays on into the next track")
-            finally:
-                monitor.stop()
             print(f"heard {heard:.2f} s before the server went; playing again "
                   f"{playing:.2f} s after it was back, from {resumed:.2f} s into the track")
             self.assertLess(playing, 2.0, "within 2 s of the server's return")

@@ -1,6 +1,7 @@
 """The player on a Wayland compositor (headless sway, tests/e2e/wayland.py): what a user does
 most, with the compositor's own drag and drop, moves, popups and activation. One compositor
 serves the whole file; each test starts its own players."""
+import contextlib
 import os
 import subprocess
 import sys
@@ -55,15 +56,12 @@ class DropAndKeys(unittest.TestCase):
             for what, dropped in cases.items():
                 with self.subTest(what), desktop.Player(compositor, PLAYER) as player:
                     window = desktop.drop(compositor, player, dropped)
-                    monitor = desktop.Monitor()
-                    try:
+                    with desktop.Monitor() as monitor:
                         compositor.key(window, "space")
                         self.assertTrue(monitor.wait_frequency(400, 480), "Space plays track 1")
                         compositor.key(window, "ctrl+Right")
                         self.assertTrue(monitor.wait_frequency(620, 700),
                                         "Ctrl+Right plays track 2")
-                    finally:
-                        monitor.stop()
 
     def test_space_typed_as_the_window_appears_plays(self):
         """Drives: Space from the virtual keyboard the moment the compositor gives a new
@@ -75,14 +73,10 @@ class DropAndKeys(unittest.TestCase):
             for launch in range(3):
                 with self.subTest(launch=launch):
                     events = wayland.WindowEvents(compositor, ("org.platterly", ["space"]))
-                    monitor = desktop.Monitor()
-                    try:
-                        with desktop.Player(compositor, PLAYER, [document]):
-                            events.next("focus", "org.platterly", timeout=30)
-                            self.assertTrue(monitor.wait_sound(5), "Space plays")
-                    finally:
-                        monitor.stop()
-                        events.close()
+                    with contextlib.closing(events), desktop.Monitor() as monitor, \
+                            desktop.Player(compositor, PLAYER, [document]):
+                        events.next("focus", "org.platterly", timeout=30)
+                        self.assertTrue(monitor.wait_sound(5), "Space plays")
 
     def test_ctrl_q_quits(self):
         """Drives: Ctrl+Q on the main window of a player with an album document."""
@@ -111,12 +105,9 @@ class DropAndKeys(unittest.TestCase):
                 compositor.key(panel, "Down", "Return")
                 compositor.wait_gone(panel)
                 compositor.wait_title(window, "^Caf\\*$")
-                monitor = desktop.Monitor()
-                try:
+                with desktop.Monitor() as monitor:
                     compositor.key(window, "space")
                     self.assertTrue(monitor.wait_frequency(400, 480), "Space plays it")
-                finally:
-                    monitor.stop()
 
 
 class Windows(unittest.TestCase):
