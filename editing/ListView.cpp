@@ -6,6 +6,7 @@
 
 #include <QDrag>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -108,20 +109,16 @@ void ListView::prepare()
         return;
     attach();
     setModel(nullptr); // nothing of this to keep for its show
+    deleteUnusedSelectionModels();
 }
 
 void ListView::attach()
 {
     if (model() == &bank_)
         return;
-    // Each model set makes a selection model of the view's own, which the album's replaces.
-    QItemSelectionModel* const unused = selectionModel();
     setModel(&bank_);
-    QItemSelectionModel* const made = selectionModel();
     setSelectionModel(bank_.selectionModel());
-    for (QItemSelectionModel* own : {unused, made})
-        if (own && own->parent() == this)
-            delete own;
+    deleteUnusedSelectionModels();
     if (columnWidths_.size() != AlbumList::ColumnCount) {
         fitColumns();
         return;
@@ -139,6 +136,16 @@ void ListView::detach()
     for (int column = 0; column < AlbumList::ColumnCount; ++column)
         columnWidths_.append(horizontalHeader()->sectionSize(column));
     setModel(nullptr);
+    deleteUnusedSelectionModels();
+}
+
+void ListView::deleteUnusedSelectionModels()
+{
+    // Each model set makes a selection model of the view's own and one for each header, which
+    // the view's next one replaces; kept, each would go on answering every change of the album.
+    for (QItemSelectionModel* made : findChildren<QItemSelectionModel*>())
+        if (made != selectionModel())
+            delete made;
 }
 
 void ListView::showEvent(QShowEvent* event)

@@ -53,6 +53,7 @@ private:
     // The album in the table and its selection the album's, or neither.
     void attach();
     void detach();
+    void deleteUnusedSelectionModels();
     // The row above which a drop at this point lands; the count below the last row.
     Index proposedRow(QPoint position) const;
     void fitColumns();

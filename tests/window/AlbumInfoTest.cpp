@@ -6,6 +6,7 @@
 #include "editing/ListView.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -254,4 +255,27 @@ TEST(AlbumInfo, TheColumnHeaderFitsItsTextsInTheFontItHas)
     album.list->setFont(larger);
     album.open();
     EXPECT_GT(album.list->horizontalHeader()->sizeHint().height(), height);
+}
+
+TEST(AlbumInfo, EachOpeningLeavesNothingBehindThatAnswersTheAlbum)
+{
+    LongAlbum album(3);
+    // Selection models that the table and its headers made and no longer use.
+    const auto made = [&](const QAbstractItemModel* of) {
+        int count = 0;
+        for (const QItemSelectionModel* model : album.pops.findChildren<QItemSelectionModel*>())
+            count += (!of || model->model() == of) && model != album.list->selectionModel();
+        return count;
+    };
+    album.pops.prepare();
+    album.open();
+    album.pops.close();
+    const int unused = made(nullptr);
+    for (int opening = 0; opening < 5; ++opening) {
+        album.open();
+        EXPECT_EQ(made(&album.bank), 0) << "each would answer every row that comes";
+        album.pops.close();
+    }
+    EXPECT_EQ(made(&album.bank), 0);
+    EXPECT_EQ(made(nullptr), unused);
 }
