@@ -74,11 +74,14 @@ protected:
         }
     }
 
-    bool drop(const QStringList& items)
+    // Hovered: dragged over the view first, so that the drop takes what was read meanwhile.
+    bool drop(const QStringList& items, bool hovered = false)
     {
         QStringList paths;
         for (const QString& item : items)
             paths << path(item);
+        if (hovered)
+            intake.draggingEntered(paths);
         return intake.performDragOperation(paths);
     }
 
@@ -167,15 +170,20 @@ TEST_F(Drop, CollectsSortsAndResolvesItems)
         log.clear();
 
         make(names(c.tree));
-        EXPECT_TRUE(drop(names(c.dropped)));
-        EXPECT_EQ(trackPaths(), names(c.tracks));
-        QStringList opened;
-        for (const QString& entry : log)
-            if (entry.startsWith(u"open "))
-                opened << entry.mid(5);
-        EXPECT_EQ(opened, names(c.opened));
-        EXPECT_EQ(bank.selectionIndex(), c.tracks.empty() ? NoIndex : 0);
-        EXPECT_EQ(pics.changes, 0);
+        for (const bool hovered : {false, true}) {
+            SCOPED_TRACE(hovered ? "read ahead" : "dropped at once");
+            bank.removeObjects(bank.arrangedObjects());
+            log.clear();
+            EXPECT_TRUE(drop(names(c.dropped), hovered));
+            EXPECT_EQ(trackPaths(), names(c.tracks));
+            QStringList opened;
+            for (const QString& entry : log)
+                if (entry.startsWith(u"open "))
+                    opened << entry.mid(5);
+            EXPECT_EQ(opened, names(c.opened));
+            EXPECT_EQ(bank.selectionIndex(), c.tracks.empty() ? NoIndex : 0);
+            EXPECT_EQ(pics.changes, 0);
+        }
     }
 }
 
@@ -231,19 +239,22 @@ TEST_F(Drop, PictureEndsTheExaminationOfItems)
 {
     const QByteArray red = pngData(0xff0000);
     ASSERT_TRUE(writeBytes(path(QStringLiteral("cover.png")), pngData(0x0000ff)));
-    for (const bool artwork : {false, true}) {
-        SCOPED_TRACE(artwork ? "a has artwork" : "a has none");
-        bank.removeObjects(bank.arrangedObjects());
-        log.clear();
-        ASSERT_TRUE(writeMp3(path(QStringLiteral("a.mp3")),
-                             {{}, artwork ? QList<QByteArray>{red} : QList<QByteArray>{}}));
-        ASSERT_TRUE(writeMp3(path(QStringLiteral("b.mp3")), {}));
-        EXPECT_TRUE(
-            drop({QStringLiteral("a.mp3"), QStringLiteral("cover.png"), QStringLiteral("b.mp3")}));
-        EXPECT_EQ(trackPaths(), QStringList{QStringLiteral("a.mp3")});
-        EXPECT_EQ(log, (QStringList{QStringLiteral("move 0"), QStringLiteral("move 1")}));
-        EXPECT_EQ(centreColour(pics.image()), artwork ? 0xff0000u : 0x0000ffu);
-    }
+    for (const bool hovered : {false, true})
+        for (const bool artwork : {false, true}) {
+            SCOPED_TRACE(artwork ? "a has artwork" : "a has none");
+            SCOPED_TRACE(hovered ? "read ahead" : "dropped at once");
+            bank.removeObjects(bank.arrangedObjects());
+            log.clear();
+            ASSERT_TRUE(writeMp3(path(QStringLiteral("a.mp3")),
+                                 {{}, artwork ? QList<QByteArray>{red} : QList<QByteArray>{}}));
+            ASSERT_TRUE(writeMp3(path(QStringLiteral("b.mp3")), {}));
+            EXPECT_TRUE(drop(
+                {QStringLiteral("a.mp3"), QStringLiteral("cover.png"), QStringLiteral("b.mp3")},
+                hovered));
+            EXPECT_EQ(trackPaths(), QStringList{QStringLiteral("a.mp3")});
+            EXPECT_EQ(log, (QStringList{QStringLiteral("move 0"), QStringLiteral("move 1")}));
+            EXPECT_EQ(centreColour(pics.image()), artwork ? 0xff0000u : 0x0000ffu);
+        }
 }
 
 TEST_F(Drop, EachMoveFollowsItsAppendAndOpenIsHandledBeforeTheNextItem)
@@ -269,13 +280,7 @@ TEST_F(Drop, EachMoveFollowsItsAppendAndOpenIsHandledBeforeTheNextItem)
         addExisting(1);
         log.clear();
         QFile::remove(path(QStringLiteral("f/written.mp3")));
-        if (hovered) {
-            QStringList paths;
-            for (const QString& item : items)
-                paths << path(item);
-            intake.draggingEntered(paths);
-        }
-        EXPECT_TRUE(drop(items));
+        EXPECT_TRUE(drop(items, hovered));
         EXPECT_EQ(log, (QStringList{QStringLiteral("open"), QStringLiteral("move 2"),
                                     QStringLiteral("move 3"), QStringLiteral("move 4")}));
         EXPECT_EQ(trackPaths(),
