@@ -151,6 +151,28 @@ struct AddPanelRig {
         return names;
     }
 };
+
+// The folder and the held work of a HeldAddPanelRig, made before its panel and gone after it.
+struct HeldWork {
+    QTemporaryDir dir;
+    QList<std::function<void()>> held; // the reader's work, run when the test says
+};
+
+// A panel over a folder that holds b.mp3, whose reader's work runs only when the test says;
+// the folder's listing has run once it has begun.
+struct HeldAddPanelRig : HeldWork, AddPanelRig {
+    HeldAddPanelRig() : AddPanelRig([this](std::function<void()> work) { held << std::move(work); })
+    {
+    }
+    void beginHeld()
+    {
+        ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("b.mp3"))).open(QIODevice::WriteOnly));
+        begin(dir.path());
+        ASSERT_EQ(held.size(), 1);
+        held.takeFirst()(); // the listing
+        TRY_COMPARE(shown(), QStringList{QStringLiteral("b.mp3")});
+    }
+};
 } // namespace
 
 TEST(QtSheets, AddPanelShowsAndTakesNamesThatAreNotUtf8)
@@ -286,14 +308,9 @@ TEST(QtSheets, AddPanelWithoutThreadsSaysSoAndStaysOpen)
 
 TEST(QtSheets, AddPanelSaysATypedNameIsLookedForUntilTheAnswer)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("b.mp3"))).open(QIODevice::WriteOnly));
-    QList<std::function<void()>> held; // the reader's work, run when the test says
-    AddPanelRig rig([&](std::function<void()> work) { held << std::move(work); });
-    rig.begin(dir.path());
-    ASSERT_EQ(held.size(), 1);
-    held.takeFirst()(); // the listing
-    TRY_COMPARE(rig.shown(), QStringList{QStringLiteral("b.mp3")});
+    HeldAddPanelRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.beginHeld());
+    QList<std::function<void()>>& held = rig.held;
     const QPointer<QLabel> status = rig.dialog->findChild<QLabel*>(QStringLiteral("status"));
     auto lookFor = [&](const char* name) {
         rig.name->setText(QString::fromUtf8(name));
@@ -377,14 +394,9 @@ TEST(QtSheets, AddPanelEnterActsOnTheFocusedControl)
 
 TEST(QtSheets, AddPanelCancelledWhileANameIsLookedAtTakesNothing)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("b.mp3"))).open(QIODevice::WriteOnly));
-    QList<std::function<void()>> held; // the reader's work, run when the test says
-    AddPanelRig rig([&](std::function<void()> work) { held << std::move(work); });
-    rig.begin(dir.path());
-    ASSERT_EQ(held.size(), 1);
-    held.takeFirst()(); // the listing
-    TRY_COMPARE(rig.shown(), QStringList{QStringLiteral("b.mp3")});
+    HeldAddPanelRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.beginHeld());
+    QList<std::function<void()>>& held = rig.held;
     QList<int> codes;
     QObject::connect(rig.dialog, &QDialog::finished, [&](int result) { codes << result; });
     rig.name->setText(QStringLiteral("b.mp3"));
